@@ -1,0 +1,55 @@
+// vorlan-cli's subcommand table. Each subcommand lives in its own cmd_*.cpp and
+// registers itself with a static `Registrar`; options are declared once in the
+// command's table, which drives parsing, --help and the "did you mean" hint.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vorlan::cli {
+
+// A usage error: exit status 2 with the command's usage line.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct OptionSpec {
+    std::string_view name;       // "--mode" or "-o"
+    std::string_view valueName;  // "N"; empty for a flag without value
+    std::string_view help;
+};
+
+class ParsedArgs {
+public:
+    std::vector<std::pair<std::string, std::string>> options;  // in command-line order
+    std::vector<std::string> positionals;
+
+    bool has(std::string_view name) const;
+    // The last value given for the option.
+    std::optional<std::string> value(std::string_view name) const;
+    // Every value given for the option, in order.
+    std::vector<std::string> values(std::string_view name) const;
+    // The value as a conversion mode 0..7 (default 0); UsageError otherwise.
+    int mode() const;
+};
+
+struct Command {
+    std::string_view name;
+    std::string_view usage;    // after "vorlan-cli NAME "
+    std::string_view summary;  // one line for --help
+    std::vector<OptionSpec> options;
+    int (*run)(const ParsedArgs& args);  // returns the exit status; throws vorlan::Error for work errors
+};
+
+struct Registrar {
+    explicit Registrar(Command command);
+};
+
+const std::vector<Command>& Commands();
+
+}  // namespace vorlan::cli

@@ -1,0 +1,193 @@
+// vorlan-cli: the conversion core, the OBJ reader and the renderer from the
+// command line. Exit status: 0 success, 1 an error of the work (its text on
+// standard error), 2 a usage error (with a usage line).
+#include "cli.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <iostream>
+
+#include "convert/error.h"
+
+namespace vorlan::cli {
+
+namespace {
+
+std::vector<Command>& registry() {
+    static std::vector<Command> commands;
+    return commands;
+}
+
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The nearest of `candidates` to `word`, or empty when none is close.
+std::string nearest(std::string_view word, const std::vector<std::string_view>& candidates) {
+    std::string best;
+    std::size_t bestDistance = 3;
+    for (auto candidate : candidates) {
+        const auto distance = editDistance(word, candidate);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = std::string(candidate);
+        }
+    }
+    return best;
+}
+
+std::string usageLine(const Command& command) {
+    return "usage: vorlan-cli " + std::string(command.name) + " " + std::string(command.usage);
+}
+
+void printHelp(std::ostream& out) {
+    out << "usage: vorlan-cli COMMAND [OPTIONS] ARGS...\n"
+           "       vorlan-cli --help | --version\n\ncommands:\n";
+    for (const auto& command : Commands()) {
+        out << "  " << command.name << " " << command.usage << "\n      " << command.summary << "\n";
+        for (const auto& option : command.options) {
+            std::string left = std::string(option.name);
+            if (!option.valueName.empty()) left += " " + std::string(option.valueName);
+            out << "      " << left << std::string(left.size() < 22 ? 22 - left.size() : 1, ' ') << option.help
+                << "\n";
+        }
+    }
+}
+
+ParsedArgs parse(const Command& command, int argc, char** argv) {
+    ParsedArgs parsed;
+    bool optionsEnded = false;
+    for (int i = 0; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        // "-" alone is a value (standard output), "--" ends the options.
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            parsed.positionals.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::string_view name = arg;
+        std::optional<std::string> inlineValue;
+        if (auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            inlineValue = std::string(arg.substr(eq + 1));
+        }
+        const auto spec = std::find_if(command.options.begin(), command.options.end(),
+                                       [&](const OptionSpec& o) { return o.name == name; });
+        if (spec == command.options.end()) {
+            std::vector<std::string_view> names;
+            for (const auto& o : command.options) names.push_back(o.name);
+            std::string message = "unknown option '" + std::string(name) + "'";
+            if (auto hint = nearest(name, names); !hint.empty()) message += " (did you mean '" + hint + "'?)";
+            throw UsageError(message);
+        }
+        if (spec->valueName.empty()) {
+            if (inlineValue) throw UsageError("option '" + std::string(name) + "' takes no value");
+            parsed.options.emplace_back(std::string(name), std::string());
+            continue;
+        }
+        if (!inlineValue) {
+            if (i + 1 >= argc) throw UsageError("option '" + std::string(name) + "' needs a value");
+            inlineValue = std::string(argv[++i]);
+        }
+        parsed.options.emplace_back(std::string(name), *inlineValue);
+    }
+    return parsed;
+}
+
+}  // namespace
+
+Registrar::Registrar(Command command) {
+    auto& commands = registry();
+    const auto at = std::lower_bound(commands.begin(), commands.end(), command.name,
+                                     [](const Command& c, std::string_view n) { return c.name < n; });
+    commands.insert(at, std::move(command));
+}
+
+const std::vector<Command>& Commands() { return registry(); }
+
+bool ParsedArgs::has(std::string_view name) const {
+    return std::any_of(options.begin(), options.end(), [&](const auto& o) { return o.first == name; });
+}
+
+std::optional<std::string> ParsedArgs::value(std::string_view name) const {
+    for (auto it = options.rbegin(); it != options.rend(); ++it)
+        if (it->first == name) return it->second;
+    return std::nullopt;
+}
+
+std::vector<std::string> ParsedArgs::values(std::string_view name) const {
+    std::vector<std::string> result;
+    for (const auto& o : options)
+        if (o.first == name) result.push_back(o.second);
+    return result;
+}
+
+int ParsedArgs::mode() const {
+    const auto text = value("--mode");
+    if (!text) return 0;
+    if (text->size() != 1 || (*text)[0] < '0' || (*text)[0] > '7')
+        throw UsageError("mode must be a number from 0 to 7, not '" + *text + "'");
+    return (*text)[0] - '0';
+}
+
+}  // namespace vorlan::cli
+
+int main(int argc, char** argv) {
+    using namespace vorlan::cli;
+    if (argc < 2) {
+        printHelp(std::cerr);
+        return 2;
+    }
+    const std::string_view first = argv[1];
+    if (first == "--help" || first == "-h" || first == "help") {
+        printHelp(std::cout);
+        return 0;
+    }
+    if (first == "--version") {
+        std::cout << "VORLAN " VORLAN_VERSION_TEXT "\n";
+        return 0;
+    }
+    const auto& commands = Commands();
+    const auto command = std::find_if(commands.begin(), commands.end(), [&](const Command& c) { return c.name == first; });
+    if (command == commands.end()) {
+        std::vector<std::string_view> names;
+        for (const auto& c : commands) names.push_back(c.name);
+        std::cerr << "vorlan-cli: unknown command '" << first << "'";
+        if (auto hint = nearest(first, names); !hint.empty()) std::cerr << " (did you mean '" << hint << "'?)";
+        std::cerr << "\nusage: vorlan-cli COMMAND [OPTIONS] ARGS... (see vorlan-cli --help)\n";
+        return 2;
+    }
+    try {
+        for (int i = 2; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--help") == 0) {
+                std::cout << usageLine(*command) << "\n";
+                return 0;
+            }
+        }
+        return command->run(parse(*command, argc - 2, argv + 2));
+    } catch (const UsageError& e) {
+        std::cerr << "vorlan-cli " << command->name << ": " << e.what() << "\n" << usageLine(*command) << "\n";
+        return 2;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "Out of memory\n";
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+}

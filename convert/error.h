@@ -1,0 +1,34 @@
+// The program's exceptions. Every error is an exception carrying the text that
+// the user sees; only the application's one error handler (and vorlan-cli's
+// main) turns them into a message box or an exit status.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace vorlan {
+
+class Error : public std::runtime_error {
+public:
+    explicit Error(const std::string& message) : std::runtime_error(message) {}
+};
+
+// "Cannot open file "<full path>". <system reason>"
+class FileOpenError : public Error {
+public:
+    using Error::Error;
+};
+
+// "Cannot create file "<full path>". <system reason>"
+class FileCreateError : public Error {
+public:
+    using Error::Error;
+};
+
+// "Stream write error"
+class StreamWriteError : public Error {
+public:
+    using Error::Error;
+};
+
+}  // namespace vorlan

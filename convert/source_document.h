@@ -1,0 +1,28 @@
+// The source document: an OBJ file read into a line list, every line
+// normalised (tabs to blanks, trimmed), and its material library found.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "line_list.h"
+
+namespace vorlan {
+
+// Replaces `SourceLines` by the normalised lines of the file and returns the
+// full path of the material library named by the last `mtllib` line that has
+// a name (empty when none, or none that resolves). Read errors reach the caller
+// and leave `SourceLines` unchanged.
+std::string LoadSourceDocument(LineList& SourceLines, const std::string& fileName);
+
+// The full path of `fileName` taken relative to `folder`, or empty when the
+// folder cannot be entered (missing, not a folder, no search permission, empty).
+// Does not touch the process's working folder, so it is safe from any thread.
+std::string ExpandPathIn(std::string_view folder, std::string_view fileName);
+
+// The material library's last `map_Kd` name that carries a name, resolved
+// against the library's folder (commas read as full stops), or empty. Read
+// errors of the library reach the caller.
+std::string FindDiffuseMap(const std::string& materialLibraryPath);
+
+}  // namespace vorlan

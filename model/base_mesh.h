@@ -31,12 +31,17 @@ public:
     // cached drawing when this differs from the value it drew last.
     std::uint64_t StructureRevision() const { return m_structureRevision; }
 
+    // The line at which the last read ended, also when it failed (0 before any
+    // read); lets a caller place an error that carries no line of its own.
+    std::int64_t LastReadLineNumber() const { return m_lastReadLineNumber; }
+
 protected:
     virtual void StructureChanged() { ++m_structureRevision; }
 
 private:
     std::unique_ptr<TMeshObjectList> m_meshObjects;
     std::uint64_t m_structureRevision = 0;
+    std::int64_t m_lastReadLineNumber = 0;
 };
 
 }  // namespace vorlan::model

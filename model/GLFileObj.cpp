@@ -1,0 +1,409 @@
+#include "model/GLFileObj.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <string_view>
+
+#include <fast_float/fast_float.h>
+
+namespace vorlan::model {
+
+namespace {
+
+constexpr std::size_t kChunkSize = 10240;
+
+// Characters are bytes 0..255; this turns them into UTF-8 for names and messages.
+std::string latin1ToUtf8(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x80) {
+            text.push_back(c);
+            continue;
+        }
+        text.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+    return text;
+}
+
+std::string_view stripLeading(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) <= 32) ++i;
+    return text.substr(i);
+}
+
+// The text before the next blank; `rest` becomes what follows, stripped.
+std::string_view takeOperand(std::string_view& rest) {
+    const auto blank = rest.find(' ');
+    if (blank == std::string_view::npos) {
+        const auto operand = rest;
+        rest = {};
+        return operand;
+    }
+    const auto operand = rest.substr(0, blank);
+    rest = stripLeading(rest.substr(blank + 1));
+    return operand;
+}
+
+// The text before the next "/"; `rest` becomes what follows, stripped.
+std::string_view takeField(std::string_view& rest) {
+    const auto slash = rest.find('/');
+    if (slash == std::string_view::npos) {
+        const auto field = rest;
+        rest = {};
+        return field;
+    }
+    const auto field = rest.substr(0, slash);
+    rest = stripLeading(rest.substr(slash + 1));
+    return field;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// [+|-] digits [. digits] [(e|E) [+|-] digit digits]; either run of mantissa
+// digits may be empty. The value is the nearest single-precision number.
+bool parseFloat(std::string_view text, float& value) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin;
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    const char* const mantissa = p;
+    std::size_t digits = 0;
+    while (p != end && isDigit(*p)) ++p, ++digits;
+    if (p != end && *p == '.') {
+        ++p;
+        while (p != end && isDigit(*p)) ++p, ++digits;
+    }
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p != end && (*p == '+' || *p == '-')) ++p;
+        const char* const exponent = p;
+        while (p != end && isDigit(*p)) ++p;
+        if (p == exponent) return false;
+    }
+    if (p != end) return false;
+    if (digits == 0) {  // ".", "-.", ".e5": a mantissa without digits reads as zero
+        value = negative ? -0.0f : 0.0f;
+        return true;
+    }
+    // fast_float wants the sign as "-" only and at least one mantissa digit
+    // before or after the point, which the checks above guarantee.
+    float magnitude = 0;
+    const auto result = fast_float::from_chars(mantissa, end, magnitude);
+    if (result.ptr != end) {
+        // Only the exponent can be out of range here; its sign decides.
+        const char* e = mantissa;
+        while (e != end && *e != 'e' && *e != 'E') ++e;
+        const bool tiny = e + 1 < end && e[1] == '-';
+        magnitude = tiny ? 0.0f : std::numeric_limits<float>::infinity();
+    }
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// An index field: [+|-] decimal digits, or hexadecimal digits after "$", "x",
+// "X", "0x" or "0X". Empty, malformed or outside the 32-bit signed range: 0.
+std::int32_t parseIndex(std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    unsigned base = 10;
+    if (p != end && (*p == '$' || *p == 'x' || *p == 'X')) {
+        base = 16;
+        ++p;
+    } else if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        base = 16;
+        p += 2;
+    }
+    if (p == end) return 0;
+    const std::uint64_t limit = negative ? 0x80000000ull : 0x7FFFFFFFull;
+    std::uint64_t magnitude = 0;
+    for (; p != end; ++p) {
+        const int digit = base == 10 ? (isDigit(*p) ? *p - '0' : -1) : hexDigit(*p);
+        if (digit < 0) return 0;
+        magnitude = magnitude * base + static_cast<unsigned>(digit);
+        if (magnitude > limit) return 0;
+    }
+    return negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude))
+                    : static_cast<std::int32_t>(magnitude);
+}
+
+// k = 0: absent; k > 0: k - 1; k < 0: counted back from the list's end.
+std::int32_t resolveIndex(std::int32_t k, std::size_t count) {
+    if (k > 0) return k - 1;
+    if (k == 0) return -1;
+    const std::int64_t index = static_cast<std::int64_t>(count) + k;
+    return index > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
+                                                             : static_cast<std::int32_t>(index);
+}
+
+// Letter case folded for the group-name registry: ASCII and the Latin-1
+// letters, the characters that bytes 0..255 stand for.
+unsigned char foldCase(unsigned char c) {
+    if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);
+    return c;
+}
+
+struct FoldedLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const {
+        const std::size_t n = std::min(a.size(), b.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto x = foldCase(static_cast<unsigned char>(a[i]));
+            const auto y = foldCase(static_cast<unsigned char>(b[i]));
+            if (x != y) return x < y;
+        }
+        return a.size() < b.size();
+    }
+};
+
+struct RegisteredGroup {
+    std::string name;  // as written, in bytes
+    TOBJFGVertexNormalTexIndexList* group;
+};
+
+TAffineVector cornerNormal(const TAffineVectorList& positions, std::int32_t previous, std::int32_t corner,
+                           std::int32_t next) {
+    const auto count = static_cast<std::int64_t>(positions.size());
+    const auto valid = [count](std::int32_t i) { return i >= 0 && i < count; };
+    // A corner whose positions lie outside the list has no direction either.
+    if (!valid(previous) || !valid(corner) || !valid(next)) return {};
+    const TAffineVector& p0 = positions[static_cast<std::size_t>(previous)];
+    const TAffineVector& p1 = positions[static_cast<std::size_t>(corner)];
+    const TAffineVector& p2 = positions[static_cast<std::size_t>(next)];
+    // In double, so that short edges of small models do not underflow to a zero length.
+    const double ax = double(p1.X) - p0.X, ay = double(p1.Y) - p0.Y, az = double(p1.Z) - p0.Z;
+    const double bx = double(p2.X) - p0.X, by = double(p2.Y) - p0.Y, bz = double(p2.Z) - p0.Z;
+    const double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    // Collinear or coinciding positions (every corner of a polygon of one or two
+    // corners among them): the zero vector, as no direction exists.
+    if (!(length > 0) || !std::isfinite(length)) return {};
+    return {static_cast<float>(nx / length), static_cast<float>(ny / length), static_cast<float>(nz / length)};
+}
+
+class ObjReader {
+public:
+    ObjReader(vorlan::TStream& stream, TMeshObject& mesh, std::int64_t& lineNumber)
+        : m_stream(stream), m_mesh(mesh), m_lineNumber(lineNumber) {}
+
+    void Read() {
+        m_lineNumber = 0;
+        m_mesh.Mode = TMeshObjectMode::momFaceGroups;
+        while (!m_endOfInput) {
+            readLine();
+            processLine();
+        }
+        m_mesh.FaceGroups.SortByMaterial();
+        computeMissingNormals();
+        m_mesh.Positions.shrink_to_fit();
+        m_mesh.TexCoords.shrink_to_fit();
+        m_mesh.Normals.shrink_to_fit();
+    }
+
+private:
+    bool loadChunk() {
+        m_bufferLength = m_stream.Read(m_buffer.data(), kChunkSize);
+        m_bufferPosition = 0;
+        m_chunkLoaded = true;
+        return m_bufferLength != 0;
+    }
+
+    void readLine() {
+        ++m_lineNumber;
+        m_line.clear();
+        if (!m_chunkLoaded) loadChunk();
+        for (;;) {
+            if (m_bufferPosition == m_bufferLength && !loadChunk()) {
+                m_endOfInput = true;
+                return;
+            }
+            const std::uint8_t* const start = m_buffer.data() + m_bufferPosition;
+            const std::uint8_t* const stop = m_buffer.data() + m_bufferLength;
+            const std::uint8_t* p = start;
+            bool tab = false;
+            while (p != stop && *p != 10 && *p != 13) tab |= *p++ == 9;
+            const std::size_t before = m_line.size();
+            m_line.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p - start));
+            if (tab) {
+                for (std::size_t i = before; i < m_line.size(); ++i)
+                    if (m_line[i] == '\t') m_line[i] = ' ';
+            }
+            m_bufferPosition = static_cast<std::size_t>(p - m_buffer.data());
+            if (p == stop) continue;
+            ++m_bufferPosition;
+            // The byte after a line end, in the next chunk if need be, is part
+            // of it when it is CR or LF too.
+            if (m_bufferPosition == m_bufferLength && !loadChunk()) return;
+            const std::uint8_t after = m_buffer[m_bufferPosition];
+            if (after == 10 || after == 13) ++m_bufferPosition;
+            return;
+        }
+    }
+
+    [[noreturn]] void fail(const std::string& message) const { throw EGLOBJFileError(message, m_lineNumber); }
+
+    void processLine() {
+        const std::string_view line(m_line);
+        if (line.empty() || line[0] == '#' || line[0] == '$') return;
+        const auto blank = line.find(' ');
+        const std::string_view keyword = line.substr(0, blank);
+        std::string_view rest = blank == std::string_view::npos ? std::string_view() : stripLeading(line.substr(blank + 1));
+
+        std::array<char, 7> upper{};
+        if (keyword.size() < upper.size()) {
+            for (std::size_t i = 0; i < keyword.size(); ++i) {
+                const char c = keyword[i];
+                upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+            }
+            const std::string_view key(upper.data(), keyword.size());
+            if (key == "V") return readVector(rest, 4, m_mesh.Positions);
+            if (key == "VT") return readVector(rest, 3, m_mesh.TexCoords);
+            if (key == "VN") return readVector(rest, 3, m_mesh.Normals);
+            if (key == "F") return readFace(rest);
+            if (key == "G") return selectGroup(takeOperand(rest));
+            if (key == "USEMTL") {
+                takeOperand(rest);
+                return selectGroup(m_current ? std::string_view(m_currentName) : std::string_view());
+            }
+            if (key == "VP" || key == "O" || key == "S" || key == "MTLLIB") return;
+            if (key == "T") return readStrip(rest);
+            if (key == "Q") {
+                if (!m_current) fail("q-line without preceding t-line.");
+                return addCorners(rest);
+            }
+        }
+        std::string upperKeyword(keyword);
+        for (char& c : upperKeyword)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        fail("Unsupported Command '" + latin1ToUtf8(upperKeyword) + "'");
+    }
+
+    void readVector(std::string_view rest, int wanted, TAffineVectorList& list) {
+        float values[4] = {0, 0, 0, 0};
+        for (int i = 0; i < wanted && !rest.empty(); ++i) {
+            const auto operand = takeOperand(rest);
+            if (!parseFloat(operand, values[i]))
+                fail("'" + latin1ToUtf8(operand) + "' is not a valid floating-point constant.");
+        }
+        // `v` reads w and drops it; `vt` keeps w = 0.
+        list.push_back({values[0], values[1], &list == &m_mesh.TexCoords ? 0.0f : values[2]});
+    }
+
+    void addCorners(std::string_view rest) {
+        while (!rest.empty()) {
+            std::string_view fields = takeOperand(rest);
+            const auto position = parseIndex(takeField(fields));
+            const auto texCoord = parseIndex(takeField(fields));
+            const auto normal = parseIndex(takeField(fields));
+            m_current->AddCorner(resolveIndex(position, m_mesh.Positions.size()),
+                                 resolveIndex(normal, m_mesh.Normals.size()),
+                                 resolveIndex(texCoord, m_mesh.TexCoords.size()));
+        }
+    }
+
+    void readFace(std::string_view rest) {
+        if (rest.empty()) return;
+        if (!m_current) selectGroup({});
+        addCorners(rest);
+        m_current->PolygonComplete();
+    }
+
+    void readStrip(std::string_view rest) {
+        // Created in strip mode, unnamed and unregistered.
+        m_current = &m_mesh.FaceGroups.Add<TOBJFGVertexNormalTexIndexList>();
+        m_currentName.clear();
+        addCorners(rest);
+    }
+
+    void selectGroup(std::string_view name) {
+        // The registry keeps, per name without regard to case, only the group
+        // registered last: the only one a lookup can find.
+        const auto found = m_registry.find(name);
+        if (found != m_registry.end() && found->second.name == name && found->second.group->PolygonSizes().empty()) {
+            m_current = found->second.group;
+            m_currentName = found->second.name;
+            return;
+        }
+        auto& group = m_mesh.FaceGroups.Add<TOBJFGVertexNormalTexIndexList>();
+        group.GroupName = latin1ToUtf8(name);
+        group.SetMode(objfgmmPolygons);
+        RegisteredGroup entry{std::string(name), &group};
+        if (found != m_registry.end())
+            found->second = std::move(entry);
+        else
+            m_registry.emplace(std::string(name), std::move(entry));
+        m_current = &group;
+        m_currentName = std::string(name);
+    }
+
+    void computeMissingNormals() {
+        for (std::size_t g = 0; g < m_mesh.FaceGroups.Count(); ++g) {
+            auto* group = dynamic_cast<TOBJFGVertexNormalTexIndexList*>(&m_mesh.FaceGroups[g]);
+            if (!group) continue;
+            group->ShrinkToFit();
+            if (group->Mode() != objfgmmPolygons) continue;
+            std::size_t first = 0;
+            for (const std::int32_t size : group->PolygonSizes()) {
+                const auto n = static_cast<std::size_t>(size);
+                for (std::size_t i = 0; i < n; ++i) {
+                    const std::size_t corner = first + i;
+                    if (group->NormalIndices[corner] >= 0) continue;
+                    const std::size_t previous = first + (i + n - 1) % n;
+                    const std::size_t next = first + (i + 1) % n;
+                    const TAffineVector normal =
+                        cornerNormal(m_mesh.Positions, group->VertexIndices[previous], group->VertexIndices[corner],
+                                     group->VertexIndices[next]);
+                    group->NormalIndices[corner] = static_cast<std::int32_t>(m_mesh.Normals.push_back(normal));
+                }
+                first += n;
+            }
+        }
+    }
+
+    vorlan::TStream& m_stream;
+    TMeshObject& m_mesh;
+    std::int64_t& m_lineNumber;
+
+    std::array<std::uint8_t, kChunkSize> m_buffer{};
+    std::size_t m_bufferLength = 0;
+    std::size_t m_bufferPosition = 0;
+    bool m_chunkLoaded = false;
+    bool m_endOfInput = false;
+    std::string m_line;
+
+    TOBJFGVertexNormalTexIndexList* m_current = nullptr;
+    std::string m_currentName;  // the current group's name in bytes
+    std::map<std::string, RegisteredGroup, FoldedLess> m_registry;
+};
+
+}  // namespace
+
+void TGLOBJVectorFile::LoadFromStream(vorlan::TStream& stream) {
+    TMeshObject& mesh = Owner().MeshObjects().Add();
+    ObjReader(stream, mesh, m_lineNumber).Read();
+}
+
+void RegisterOBJFormats(TVectorFileFormatsList& formats) {
+    const TVectorFileClass create = [](TGLBaseMesh& owner) -> std::unique_ptr<TVectorFile> {
+        return std::make_unique<TGLOBJVectorFile>(owner);
+    };
+    formats.Add("obj", "WaveFront model file", create);
+    formats.Add("objf", "Stripe model file", create);
+}
+
+}  // namespace vorlan::model

@@ -1,0 +1,96 @@
+#include "model/mesh.h"
+
+#include <algorithm>
+
+#include "model/GLFileObj.h"
+
+namespace vorlan::model {
+
+namespace {
+
+// "model/mesh.cpp" rather than the build machine's absolute path.
+std::string_view projectRelative(std::string_view file) {
+    for (std::string_view top : {"model/", "convert/", "preview/", "app/"}) {
+        if (const auto at = file.rfind(top); at != std::string_view::npos) return file.substr(at);
+    }
+    if (const auto slash = file.rfind('/'); slash != std::string_view::npos) return file.substr(slash + 1);
+    return file;
+}
+
+std::string locatedText(const std::string& text, const std::source_location& where) {
+    return text + " (" + std::string(projectRelative(where.file_name())) + ", line " + std::to_string(where.line()) + ")";
+}
+
+}  // namespace
+
+EAssertionFailed::EAssertionFailed(const std::string& text, std::source_location where)
+    : vorlan::Error(locatedText(text, where)), m_text(text) {}
+
+void TOBJFGVertexNormalTexIndexList::SetMode(TOBJFGMode mode) {
+    if (mode == m_mode) return;
+    if (!VertexIndices.empty()) throw EAssertionFailed("Decide on the mode before adding vertices.");
+    m_mode = mode;
+    // The size list belongs to polygon mode only.
+    m_polygonSizes = TIntegerList();
+}
+
+void TOBJFGVertexNormalTexIndexList::AddCorner(std::int32_t vertexIndex, std::int32_t normalIndex,
+                                               std::int32_t texCoordIndex) {
+    VertexIndices.push_back(vertexIndex);
+    NormalIndices.push_back(normalIndex);
+    TexCoordIndices.push_back(texCoordIndex);
+    ++m_pendingCorners;
+}
+
+void TOBJFGVertexNormalTexIndexList::PolygonComplete() {
+    if (m_mode != objfgmmPolygons)
+        throw EAssertionFailed("PolygonComplete may only be called for Facegroups with Mode=objfgmmPolygons.");
+    m_polygonSizes.push_back(m_pendingCorners);
+    m_pendingCorners = 0;
+}
+
+void TOBJFGVertexNormalTexIndexList::ShrinkToFit() {
+    VertexIndices.shrink_to_fit();
+    NormalIndices.shrink_to_fit();
+    TexCoordIndices.shrink_to_fit();
+    m_polygonSizes.shrink_to_fit();
+}
+
+void TFaceGroups::SortByMaterial() {
+    // Without a material library no material blends, so only the names order
+    // the groups; the stable sort keeps equal groups in creation order.
+    std::stable_sort(m_items.begin(), m_items.end(),
+                     [](const std::unique_ptr<TFaceGroup>& a, const std::unique_ptr<TFaceGroup>& b) {
+                         return a->MaterialName < b->MaterialName;
+                     });
+}
+
+TMeshObject& TMeshObjectList::Add() {
+    m_items.push_back(std::make_unique<TMeshObject>(*this));
+    return *m_items.back();
+}
+
+void TVectorFileFormatsList::Add(std::string_view extension, std::string_view description,
+                                 TVectorFileClass vectorFileClass) {
+    std::string lower(extension);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    m_items.push_back({std::move(lower), std::string(description), vectorFileClass});
+}
+
+TVectorFileClass TVectorFileFormatsList::FindExt(std::string_view extension) const {
+    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
+        if (it->Extension == extension) return it->VectorFileClass;
+    return nullptr;
+}
+
+TVectorFileFormatsList& GetVectorFileFormats() {
+    static TVectorFileFormatsList formats = [] {
+        TVectorFileFormatsList list;
+        RegisterOBJFormats(list);
+        return list;
+    }();
+    return formats;
+}
+
+}  // namespace vorlan::model

@@ -1,0 +1,117 @@
+// A growable contiguous array of trivially copyable elements. Unlike
+// std::vector it grows with realloc, which for large blocks moves pages
+// (mremap) instead of copying them into fresh memory: reading a big model then
+// touches each page of its lists once, and ShrinkToFit costs nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+#include <type_traits>
+
+namespace vorlan::model {
+
+template <class T>
+class PodList {
+    static_assert(std::is_trivially_copyable_v<T>, "PodList holds plain data only");
+
+public:
+    PodList() = default;
+    PodList(std::initializer_list<T> items) {
+        reserve(items.size());
+        for (const T& item : items) push_back(item);
+    }
+    PodList(const PodList& other) { *this = other; }
+    PodList(PodList&& other) noexcept
+        : m_data(other.m_data), m_size(other.m_size), m_capacity(other.m_capacity) {
+        other.m_data = nullptr;
+        other.m_size = other.m_capacity = 0;
+    }
+    PodList& operator=(const PodList& other) {
+        if (this == &other) return *this;
+        m_size = 0;
+        reserve(other.m_size);
+        if (other.m_size) std::memcpy(m_data, other.m_data, other.m_size * sizeof(T));
+        m_size = other.m_size;
+        return *this;
+    }
+    PodList& operator=(PodList&& other) noexcept {
+        if (this == &other) return *this;
+        std::free(m_data);
+        m_data = other.m_data;
+        m_size = other.m_size;
+        m_capacity = other.m_capacity;
+        other.m_data = nullptr;
+        other.m_size = other.m_capacity = 0;
+        return *this;
+    }
+    ~PodList() { std::free(m_data); }
+
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    std::size_t capacity() const { return m_capacity; }
+    T* data() { return m_data; }
+    const T* data() const { return m_data; }
+    T& operator[](std::size_t i) { return m_data[i]; }
+    const T& operator[](std::size_t i) const { return m_data[i]; }
+    T* begin() { return m_data; }
+    T* end() { return m_data + m_size; }
+    const T* begin() const { return m_data; }
+    const T* end() const { return m_data + m_size; }
+    T& back() { return m_data[m_size - 1]; }
+    const T& back() const { return m_data[m_size - 1]; }
+
+    // Appends and returns the new element's index.
+    std::size_t push_back(const T& value) {
+        if (m_size == m_capacity) grow(m_size + 1);
+        m_data[m_size] = value;
+        return m_size++;
+    }
+    void clear() { m_size = 0; }
+    void reserve(std::size_t count) {
+        if (count > m_capacity) setCapacity(count);
+    }
+    // Grows or shrinks; new elements are zero.
+    void resize(std::size_t count) {
+        reserve(count);
+        if (count > m_size) std::memset(static_cast<void*>(m_data + m_size), 0, (count - m_size) * sizeof(T));
+        m_size = count;
+    }
+    void shrink_to_fit() {
+        if (m_capacity > m_size) setCapacity(m_size);
+    }
+
+    friend bool operator==(const PodList& a, const PodList& b) {
+        if (a.m_size != b.m_size) return false;
+        for (std::size_t i = 0; i < a.m_size; ++i)
+            if (!(a.m_data[i] == b.m_data[i])) return false;
+        return true;
+    }
+
+private:
+    void grow(std::size_t needed) {
+        std::size_t next = m_capacity < 16 ? 16 : m_capacity + m_capacity / 2;
+        setCapacity(next < needed ? needed : next);
+    }
+    void setCapacity(std::size_t count) {
+        if (count == 0) {
+            std::free(m_data);
+            m_data = nullptr;
+            m_capacity = 0;
+            return;
+        }
+        if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+        void* moved = std::realloc(m_data, count * sizeof(T));
+        if (!moved) throw std::bad_alloc();
+        m_data = static_cast<T*>(moved);
+        m_capacity = count;
+    }
+
+    T* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
+}  // namespace vorlan::model

@@ -1,0 +1,264 @@
+// vorlan-cli info: what an open would show of a file, as text or JSON. The file
+// goes through the same steps as the window's open: the source document, the
+// conversion under --mode, the texture lookup, and the reader fed the document
+// written into an in-memory stream.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "cli.h"
+#include "convert/conversion.h"
+#include "convert/error.h"
+#include "convert/line_list.h"
+#include "convert/source_document.h"
+#include "convert/stream.h"
+#include "convert/text.h"
+#include "model/GLFileObj.h"
+#include "model/base_mesh.h"
+#include "model/mesh.h"
+
+namespace vorlan::cli {
+
+namespace {
+
+using model::TAffineVector;
+using model::TAffineVectorList;
+using model::TIntegerList;
+using model::TOBJFGVertexNormalTexIndexList;
+
+struct TextureInfo {
+    std::string path;  // FindDiffuseMap's result, or empty
+    // The planes' size after the texture steps: 512 x 512 when they are reset to
+    // white. The size of a loaded picture is not known here, so it stays empty.
+    std::optional<std::pair<int, int>> size;
+};
+
+std::optional<std::pair<int, int>> textureSize(const std::string& texturePath) {
+    if (texturePath.empty() || !FileExists(texturePath)) return std::pair{512, 512};
+    return std::nullopt;
+}
+
+TextureInfo findTexture(const std::string& materialLibrary) {
+    TextureInfo info;
+    if (!materialLibrary.empty() && FileExists(materialLibrary)) info.path = FindDiffuseMap(materialLibrary);
+    info.size = textureSize(info.path);
+    return info;
+}
+
+// The shortest text that reads back to the same float; JSON has no infinities
+// or NaN, so those are written as the strings "inf", "-inf" and "nan".
+std::string number(float value) {
+    if (std::isnan(value)) return "\"nan\"";
+    if (std::isinf(value)) return value < 0 ? "\"-inf\"" : "\"inf\"";
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto code = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (code < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", code);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "[" + std::string.
+std::string joined(const TAffineVector& v, char open, char close) {
+    std::string out(1, open);
+    out.append(number(v.X)).append(", ").append(number(v.Y)).append(", ").append(number(v.Z));
+    out.push_back(close);
+    return out;
+}
+
+std::string vector3(const TAffineVector& v) { return joined(v, '[', ']'); }
+
+std::string vectorList(const TAffineVectorList& list) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < list.size(); ++i) out.append(i ? ", " : "").append(vector3(list[i]));
+    return out + "]";
+}
+
+std::string integerList(const TIntegerList& list) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < list.size(); ++i) out.append(i ? ", " : "").append(std::to_string(list[i]));
+    return out + "]";
+}
+
+// Min and max over the positions, NaN components left out; empty without positions.
+std::optional<std::pair<TAffineVector, TAffineVector>> bounds(const TAffineVectorList& positions) {
+    if (positions.empty()) return std::nullopt;
+    const float inf = INFINITY;
+    TAffineVector low{inf, inf, inf}, high{-inf, -inf, -inf};
+    for (const auto& p : positions) {
+        low = {std::fmin(low.X, p.X), std::fmin(low.Y, p.Y), std::fmin(low.Z, p.Z)};
+        high = {std::fmax(high.X, p.X), std::fmax(high.Y, p.Y), std::fmax(high.Z, p.Z)};
+    }
+    return std::pair{low, high};
+}
+
+struct Report {
+    std::string file;
+    std::size_t lines = 0;
+    std::string materialLibrary;
+    TextureInfo texture;
+    const model::TMeshObject* mesh = nullptr;
+};
+
+const TOBJFGVertexNormalTexIndexList* objGroup(const model::TMeshObject& mesh, std::size_t i) {
+    return dynamic_cast<const TOBJFGVertexNormalTexIndexList*>(&mesh.FaceGroups[i]);
+}
+
+void printJson(const Report& r, bool full, std::ostream& out) {
+    const auto& mesh = *r.mesh;
+    out << "{\n";
+    out << "  \"file\": " << quoted(r.file) << ",\n";
+    out << "  \"lines\": " << r.lines << ",\n";
+    out << "  \"material_library\": " << quoted(r.materialLibrary) << ",\n";
+    out << "  \"texture\": " << quoted(r.texture.path) << ",\n";
+    out << "  \"texture_size\": ";
+    if (r.texture.size)
+        out << "[" << r.texture.size->first << ", " << r.texture.size->second << "],\n";
+    else
+        out << "null,\n";
+    out << "  \"positions\": " << mesh.Positions.size() << ", \"texcoords\": " << mesh.TexCoords.size()
+        << ", \"normals\": " << mesh.Normals.size() << ",\n";
+    out << "  \"groups\": [";
+    bool first = true;
+    for (std::size_t i = 0; i < mesh.FaceGroups.Count(); ++i) {
+        const auto* group = objGroup(mesh, i);
+        if (!group) continue;
+        const bool strip = group->Mode() == model::objfgmmStrip;
+        out << (first ? "\n" : ",\n") << "    {\"name\": " << quoted(group->GroupName) << ", \"mode\": "
+            << (strip ? "\"strip\"" : "\"polygons\"") << ", \"polygons\": " << group->PolygonSizes().size()
+            << ", \"corners\": " << group->VertexIndices.size() << ", \"pending\": " << group->PendingCorners();
+        if (full) {
+            out << ",\n     \"vertex_indices\": " << integerList(group->VertexIndices)
+                << ",\n     \"normal_indices\": " << integerList(group->NormalIndices)
+                << ",\n     \"texcoord_indices\": " << integerList(group->TexCoordIndices)
+                << ",\n     \"polygon_sizes\": " << integerList(group->PolygonSizes());
+        }
+        out << "}";
+        first = false;
+    }
+    out << (first ? "],\n" : "\n  ],\n");
+    out << "  \"bounds\": ";
+    if (const auto box = bounds(mesh.Positions))
+        out << "{\"min\": " << vector3(box->first) << ", \"max\": " << vector3(box->second) << "}";
+    else
+        out << "null";
+    if (full) {
+        out << ",\n  \"position_list\": " << vectorList(mesh.Positions);
+        out << ",\n  \"texcoord_list\": " << vectorList(mesh.TexCoords);
+        out << ",\n  \"normal_list\": " << vectorList(mesh.Normals);
+    }
+    out << "\n}\n";
+}
+
+std::string plainVector(const TAffineVector& v) { return joined(v, '(', ')'); }
+
+void printText(const Report& r, std::ostream& out) {
+    const auto& mesh = *r.mesh;
+    out << "file:             " << r.file << "\n";
+    out << "lines:            " << r.lines << "\n";
+    out << "material library: " << (r.materialLibrary.empty() ? "(none)" : r.materialLibrary) << "\n";
+    out << "texture:          " << (r.texture.path.empty() ? "(none)" : r.texture.path) << "\n";
+    out << "texture size:     ";
+    if (r.texture.size)
+        out << r.texture.size->first << "x" << r.texture.size->second << "\n";
+    else
+        out << "(the picture's)\n";
+    out << "positions:        " << mesh.Positions.size() << "\n";
+    out << "texcoords:        " << mesh.TexCoords.size() << "\n";
+    out << "normals:          " << mesh.Normals.size() << "\n";
+    out << "groups:           " << mesh.FaceGroups.Count() << "\n";
+    for (std::size_t i = 0; i < mesh.FaceGroups.Count(); ++i) {
+        const auto* group = objGroup(mesh, i);
+        if (!group) continue;
+        out << "  " << quoted(group->GroupName) << " "
+            << (group->Mode() == model::objfgmmStrip ? "strip" : "polygons") << ": "
+            << group->PolygonSizes().size() << " polygons, " << group->VertexIndices.size() << " corners, "
+            << group->PendingCorners() << " pending\n";
+    }
+    out << "bounds:           ";
+    if (const auto box = bounds(mesh.Positions))
+        out << plainVector(box->first) << " to " << plainVector(box->second) << "\n";
+    else
+        out << "(none)\n";
+}
+
+int runInfo(const ParsedArgs& args) {
+    if (args.positionals.size() != 1) throw UsageError("info takes exactly one FILE");
+    const bool json = args.has("--json");
+    const bool full = args.has("--full");
+    if (full && !json) throw UsageError("--full needs --json");
+    const bool convert = args.has("--mode");
+    const int mode = args.mode();
+
+    Report report;
+    report.file = ExpandFileName(args.positionals[0]);
+    if (report.file.empty()) report.file = args.positionals[0];
+
+    LineList SourceLines;
+    report.materialLibrary = LoadSourceDocument(SourceLines, report.file);
+    report.lines = SourceLines.size();
+    LineList OutputLines;
+    if (convert) {
+        TransformSettings settings;
+        ConvertDocument(mode, SourceLines, OutputLines, NumberFormat{}, settings);
+    }
+
+    TMemoryStream PreviewStream;
+    WriteTextLines(convert ? OutputLines : SourceLines, PreviewStream);
+    PreviewStream.SetPosition(0);
+    model::TGLBaseMesh GLFreeForm1;
+    try {
+        GLFreeForm1.LoadMeshFromStream("dummy.obj", PreviewStream);
+    } catch (const model::EGLOBJFileError& e) {
+        throw vorlan::Error(report.file + ":" + std::to_string(e.LineNumber()) + ": " + e.what());
+    } catch (const model::EAssertionFailed& e) {
+        // The model's own consistency error carries no line; the reader's stop gives it one.
+        throw vorlan::Error(report.file + ":" + std::to_string(GLFreeForm1.LastReadLineNumber()) + ": " + e.what());
+    }
+    report.texture = findTexture(report.materialLibrary);
+    report.mesh = &GLFreeForm1.MeshObjects()[0];
+
+    std::ostringstream out;
+    if (json)
+        printJson(report, full, out);
+    else
+        printText(report, out);
+    std::cout << out.str();
+    return 0;
+}
+
+const Registrar info({
+    "info",
+    "[--mode N] [--json [--full]] FILE",
+    "loads FILE as an open does and summarises what the preview's reader makes of it",
+    {
+        {"--mode", "N", "convert under mode N (0..7) first"},
+        {"--json", "", "print one JSON object"},
+        {"--full", "", "with --json: add the lists and every group's indices"},
+    },
+    runInfo,
+});
+
+}  // namespace
+
+}  // namespace vorlan::cli

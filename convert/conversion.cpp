@@ -1,0 +1,94 @@
+#include "conversion.h"
+
+#include "line_storage.h"
+#include "number_detail.h"
+#include "text.h"
+#include "text_detail.h"
+
+namespace vorlan {
+
+const std::array<ConversionModeInfo, kConversionModeCount> kConversionModes = {{
+    {"None", {false, {1, 1, 1}, {0, 1, 2}}},
+    {"KELDRA 4.0 -> KELDRY 5.0", {false, {-1, -1, -1}, {1, 0, 2}}},
+    {"KELDRA 5.0.137-140-> KELDRY 5.0", {true, {1, 1, 1}, {0, 1, 2}}},
+    {"KELDRA 5.0.144 -> KELDRY 5.0", {true, {1, -1, -1}, {0, 1, 2}}},
+    {"KELDRY 5.0 -> Right-Hand coordinate", {false, {1, 1, 1}, {1, 2, 0}}},
+    {"Right-Hand coordinate -> KELDRY 5.0", {false, {1, 1, 1}, {2, 0, 1}}},
+    {"KELDRY 5.0 -> Left Hand coordinate", {false, {-1, 1, -1}, {1, 2, 0}}},
+    {"Left Hand coordinate -> KELDRY 5.0", {false, {-1, 1, -1}, {2, 0, 1}}},
+}};
+
+TransformSettings SelectTransform(int ConversionMode) {
+    if (ConversionMode < 0 || ConversionMode >= kConversionModeCount) ConversionMode = 0;
+    return kConversionModes[static_cast<std::size_t>(ConversionMode)].Settings;
+}
+
+namespace {
+
+// Reads fields 1..count of a line (field 0 is the keyword) as doubles; false
+// when the line has fewer fields.
+template <int Count>
+bool readCoordinates(std::string_view line, const NumberFormat& format, double (&values)[Count]) {
+    detail::FieldCursor fields(line);
+    std::string_view field;
+    if (!fields.next(field)) return false;
+    for (int i = 0; i < Count; ++i) {
+        if (!fields.next(field)) return false;
+        values[i] = static_cast<double>(ParseNumber(field, format, 0.0L));
+    }
+    return true;
+}
+
+}  // namespace
+
+void ConvertDocument(int ConversionMode, const LineList& SourceLines, LineList& OutputLines,
+                     const NumberFormat& format, TransformSettings& settings) {
+    settings = SelectTransform(ConversionMode);
+    LineList output;
+    auto& out = LineListAccess::storage(output);
+    const auto* source = LineListAccess::storage(SourceLines);
+    if (source != nullptr) {
+        // Copied lines keep pointing into the source's blocks.
+        out.blocks = source->blocks;
+        out.lines.reserve(source->lines.size());
+    }
+    for (std::size_t i = 0; i < SourceLines.size(); ++i) {
+        const std::string_view line = SourceLines[i];
+        if (settings.FlipTexCoords && line.size() >= 3 && line[0] == 'v' && line[1] == 't' && line[2] == ' ') {
+            double uv[2];
+            if (readCoordinates(line, format, uv)) {
+                char* const start = out.reserveBytes(2 + 2 * (1 + detail::kMaxNumberText));
+                char* p = start;
+                *p++ = 'v';
+                *p++ = 't';
+                for (double value : uv) {
+                    *p++ = ' ';
+                    p = detail::writeNumber(p, 1.0L - static_cast<long double>(value), format);
+                }
+                out.commit(static_cast<std::size_t>(p - start));
+                out.lines.push_back({start, static_cast<std::size_t>(p - start)});
+                continue;
+            }
+        } else if (line.size() >= 2 && line[0] == 'v' && line[1] == ' ') {
+            double c[3];
+            if (readCoordinates(line, format, c)) {
+                char* const start = out.reserveBytes(1 + 3 * (1 + detail::kMaxNumberText));
+                char* p = start;
+                *p++ = 'v';
+                for (int axis = 0; axis < 3; ++axis) {
+                    *p++ = ' ';
+                    const long double value = static_cast<long double>(settings.AxisSign[axis]) *
+                                              static_cast<long double>(c[settings.AxisSource[axis]]);
+                    p = detail::writeNumber(p, value, format);
+                }
+                out.commit(static_cast<std::size_t>(p - start));
+                out.lines.push_back({start, static_cast<std::size_t>(p - start)});
+                continue;
+            }
+        }
+        out.lines.push_back({line.data(), line.size()});
+    }
+    OutputLines = std::move(output);
+}
+
+}  // namespace vorlan

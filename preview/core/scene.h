@@ -14,6 +14,48 @@ namespace vorlan::preview {
 
 class TGLScene;
 
+struct Color4 {
+    float r = 0, g = 0, b = 0, a = 1;
+};
+
+// The headlight: a point light at the camera's own origin shining in all
+// directions, so it travels with the camera.
+struct TGLLightSource {
+    Color4 Ambient{0, 0, 0, 1};
+    Color4 Diffuse{1, 1, 1, 1};
+    Color4 Specular{0, 0, 0, 1};
+    float ConstAttenuation = 1;
+    float LinearAttenuation = 0;
+    float QuadraticAttenuation = 0;
+    bool Shining = true;
+};
+
+// The invisible grouping node that holds the mesh. Its frame turns a model
+// point (x, y, z) into the world point (y, z, x); it draws the model's six
+// half-axes, each as long as the camera's depth of view.
+struct TGLDummyCube {
+    Vector3 Position{0, 0, 0};
+    Vector3 Direction{0, 1, 0};
+    Vector3 Up{1, 0, 0};
+    bool ShowAxes = true;
+};
+
+// The mesh's material (front faces; back faces are culled). The texture is
+// applied with the decal rule and the mesh is never blended.
+struct TGLMaterial {
+    Color4 Ambient{0.2f, 0.2f, 0.2f, 1};
+    Color4 Diffuse{1, 1, 1, 1};
+    Color4 Specular{1, 1, 1, 1};
+    Color4 Emission{0, 0, 0, 1};
+    float Shininess = 50;
+};
+
+// The viewer's rendering settings that the scene decides.
+struct TGLSceneBuffer {
+    Color4 BackgroundColor{128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1};  // clGray
+    Color4 AmbientColor{0.2f, 0.2f, 0.2f, 1};                           // global ambient light
+};
+
 class TGLCamera {
 public:
     explicit TGLCamera(TGLScene& scene) : m_scene(scene) {}
@@ -26,7 +68,8 @@ public:
     // A value <= 0 stores 1; the value it already has does nothing; anything
     // else is stored and the scene repaints.
     void SetFocalLength(float value);
-    // Orbits about the target (the mesh's origin, the world origin) by degrees.
+    // Orbits about the target (the mesh's origin, the world origin) by degrees
+    // (OrbitPosition) and repaints.
     void OrbitCamera(float pitchDelta, float turnDelta);
 
 private:
@@ -38,6 +81,12 @@ private:
 class TGLFreeForm : public vorlan::model::TGLBaseMesh {
 public:
     explicit TGLFreeForm(TGLScene& scene) : m_scene(scene) {}
+
+    // Frame in the dummy cube: no rotation against it.
+    Vector3 Position{0, 0, 0};
+    Vector3 Direction{0, 0, 1};
+    Vector3 Up{0, 1, 0};
+    TGLMaterial Material;
 
     // Copies the image into the material and marks the texture changed, so it
     // is uploaded at the next repaint; the scene repaints.
@@ -63,7 +112,13 @@ public:
     TGLScene& operator=(const TGLScene&) = delete;
 
     TGLCamera GLCamera1{*this};
+    TGLLightSource GLLightSource1;
+    TGLDummyCube GLDummyCube1;
     TGLFreeForm GLFreeForm1{*this};
+    TGLSceneBuffer Buffer;
+
+    // The camera's target: the world position of GLFreeForm1's origin.
+    Vector3 TargetPosition() const;
 
     // Called whenever the camera, the mesh or the texture changes (the viewer
     // sets it to schedule a repaint).

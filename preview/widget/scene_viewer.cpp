@@ -1,0 +1,80 @@
+#include "preview/widget/scene_viewer.h"
+
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+#include <QtGlobal>
+
+#include <exception>
+
+#include "preview/core/offscreen.h"
+#include "preview/core/renderer.h"
+
+namespace vorlan::preview {
+
+TGLSceneViewer::TGLSceneViewer(TGLScene& scene, QWidget* parent) : QOpenGLWidget(parent), m_scene(scene) {
+    setFocusPolicy(Qt::StrongFocus);
+    m_scene.OnChange = [this] { update(); };
+}
+
+TGLSceneViewer::~TGLSceneViewer() {
+    m_scene.OnChange = nullptr;
+    if (context()) disconnect(context(), nullptr, this, nullptr);
+    if (m_renderer && context()) {
+        makeCurrent();
+        releaseGL();
+        doneCurrent();
+    }
+    delete m_renderer;
+}
+
+void TGLSceneViewer::initializeGL() {
+    // The context can go before the widget (re-parenting, closing the window):
+    // the GL objects go with it.
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this,
+            [this] {
+                makeCurrent();
+                releaseGL();
+                doneCurrent();
+            },
+            Qt::DirectConnection);
+    delete m_renderer;
+    m_renderer = nullptr;
+    QOpenGLContext* glContext = context();
+    try {
+        m_renderer = new SceneRenderer(
+            [glContext](const char* name) { return reinterpret_cast<void*>(glContext->getProcAddress(name)); });
+    } catch (const std::exception& e) {
+        // Nothing can be drawn; the viewer stays as the platform leaves it.
+        qCritical("VORLAN preview: %s", e.what());
+    }
+}
+
+void TGLSceneViewer::resizeGL(int, int) {}
+
+void TGLSceneViewer::paintGL() {
+    if (!m_renderer) return;
+    const qreal ratio = devicePixelRatioF();
+    m_renderer->Render(m_scene, qRound(width() * ratio), qRound(height() * ratio), defaultFramebufferObject());
+}
+
+void TGLSceneViewer::releaseGL() {
+    if (!m_renderer) return;
+    m_renderer->Release();
+    delete m_renderer;
+    m_renderer = nullptr;
+}
+
+void TGLSceneViewer::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    emit MouseDown(event->button(), event->buttons(), event->modifiers(), at.x(), at.y());
+}
+
+void TGLSceneViewer::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    emit MouseMove(event->buttons(), event->modifiers(), at.x(), at.y());
+}
+
+void ConfigureDefaultSurfaceFormat() { QSurfaceFormat::setDefaultFormat(PreviewSurfaceFormat()); }
+
+}  // namespace vorlan::preview

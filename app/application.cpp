@@ -1,0 +1,54 @@
+#include "application.h"
+
+#include <QIcon>
+#include <QMessageBox>
+
+namespace vorlan::app {
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // The application name, not the display name: Qt would append a display
+    // name to every window title.
+    setApplicationName(QStringLiteral("VORLAN"));
+    setApplicationVersion(QStringLiteral(VORLAN_VERSION_TEXT));
+    setWindowIcon(QIcon(QStringLiteral(":/vorlan/vorlan.png")));
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        HandleException(receiver, error);
+    } catch (...) {
+        HandleUnknownException(receiver);
+    }
+    return false;
+}
+
+QString ErrorMessageText(const QString& text) {
+    if (text.isEmpty()) return text;
+    // Compare code points, so a character outside the BMP counts as one.
+    const auto codePoints = text.toUcs4();
+    if (codePoints.back() <= U'.') return text;
+    return text + QLatin1Char('.');
+}
+
+namespace {
+
+void showErrorBox(const QString& text) {
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), ErrorMessageText(text),
+                    QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("ErrorMessageBox"));
+    box.exec();
+}
+
+}  // namespace
+
+void HandleException(QObject*, const std::exception& error) {
+    showErrorBox(QString::fromUtf8(error.what()));
+}
+
+void HandleUnknownException(QObject*) {
+    showErrorBox(QStringLiteral("Unknown error"));
+}
+
+}  // namespace vorlan::app

@@ -1,0 +1,46 @@
+// The application object and its one error handler. Command handlers never
+// catch: the dispatch edge (a signal connection, an event override, the drop
+// target) hands the error here, which shows it in the message box.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+#include <exception>
+#include <utility>
+
+namespace vorlan::app {
+
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    // Title "VORLAN" (the error boxes carry it) and the program's icon.
+    TApplication(int& argc, char** argv);
+
+    // The last resort for an error that left an event handler uncaught.
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The text as the message box shows it: a full stop appended unless the last
+// character's code is 46 (".") or less.
+QString ErrorMessageText(const QString& text);
+
+// Shows the error in a modal box titled with the application's name, the
+// Critical icon and an OK button; returns when the user closes it.
+void HandleException(QObject* sender, const std::exception& error);
+void HandleUnknownException(QObject* sender);
+
+// Runs a command handler at a dispatch edge: an error it raises reaches
+// HandleException instead of unwinding through the toolkit's own frames.
+template <class Handler>
+void Dispatch(QObject* sender, Handler&& handler) {
+    try {
+        std::forward<Handler>(handler)();
+    } catch (const std::exception& error) {
+        HandleException(sender, error);
+    } catch (...) {
+        HandleUnknownException(sender);
+    }
+}
+
+}  // namespace vorlan::app

@@ -1,0 +1,351 @@
+#include "uMainFrm.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "application.h"
+#include "convert/source_document.h"
+#include "convert/text.h"
+#include "dropfiles/DROPDST.h"
+#include "preview/core/camera_math.h"
+#include "preview/core/preview_document.h"
+#include "preview/widget/scene_viewer.h"
+
+namespace vorlan::app {
+
+namespace {
+
+constexpr int kClientWidth = 378;
+constexpr int kClientHeight = 394;
+
+std::string toFileName(const QString& name) { return QFile::encodeName(name).toStdString(); }
+
+// The client area: lays out its controls by the window's resize rules.
+class TClientArea : public QWidget {
+public:
+    std::function<void()> OnResize;
+    using QWidget::QWidget;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (OnResize) OnResize();
+    }
+};
+
+// Disables a widget and lets it be drawn so before the work starts; enables it
+// again when the work ends, also when it ends with an error, so the widget is
+// usable again before the error box shows.
+class BusyGuard {
+public:
+    explicit BusyGuard(QWidget& widget) : m_widget(&widget) {
+        widget.setEnabled(false);
+        QCoreApplication::processEvents();
+    }
+    ~BusyGuard() { release(); }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+    void release() {
+        if (m_widget) m_widget->setEnabled(true);
+        m_widget = nullptr;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+};
+
+// A menu item that carries an action's caption and enabled state and runs it.
+QAction* menuItemFor(QAction* action, const char* name, QMenu* menu) {
+    auto* item = menu->addAction(action->text());
+    item->setObjectName(QLatin1String(name));
+    item->setEnabled(action->isEnabled());
+    QObject::connect(action, &QAction::enabledChanged, item, &QAction::setEnabled);
+    QObject::connect(item, &QAction::triggered, action, [action] { action->trigger(); });
+    return item;
+}
+
+}  // namespace
+
+template <class Handler>
+void TMainFrm::runCommand(Handler&& handler) {
+    Dispatch(this, std::forward<Handler>(handler));
+    scheduleActionUpdate();
+}
+
+TMainFrm::TMainFrm(const QStringList& arguments, QWidget* parent) : QMainWindow(parent), m_arguments(arguments) {
+    setObjectName(QStringLiteral("MainFrm"));
+    setWindowTitle(QStringLiteral("VORLAN"));
+    setWindowIcon(QIcon(QStringLiteral(":/vorlan/vorlan.png")));
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
+    font.setPointSize(8);
+    setFont(font);
+
+    auto* client = new TClientArea(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    m_client = client;
+    setCentralWidget(client);
+
+    ComboBox1 = new QComboBox(client);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(false);
+    for (const auto& mode : vorlan::kConversionModes)
+        ComboBox1->addItem(QString::fromUtf8(mode.Caption.data(), static_cast<qsizetype>(mode.Caption.size())));
+
+    BitBtn1 = new QPushButton(client);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+
+    GLSceneViewer1 = new vorlan::preview::TGLSceneViewer(GLScene1, client);
+    GLSceneViewer1->setObjectName(QStringLiteral("GLSceneViewer1"));
+
+    setTabOrder(ComboBox1, BitBtn1);
+    client->OnResize = [this] { layoutClient(); };
+
+    ActionManager1 = new QObject(this);
+    ActionManager1->setObjectName(QStringLiteral("ActionManager1"));
+    FileLoad = new QAction(QStringLiteral("Load ..."), ActionManager1);
+    FileLoad->setObjectName(QStringLiteral("FileLoad"));
+    FileSave = new QAction(QStringLiteral("Save ..."), ActionManager1);
+    FileSave->setObjectName(QStringLiteral("FileSave"));
+    FileSave->setEnabled(false);
+
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    File1 = MainMenu1->addMenu(QStringLiteral("File"));
+    File1->setObjectName(QStringLiteral("File1"));
+    FileLoad1 = menuItemFor(FileLoad, "FileLoad1", File1);
+    FileSave1 = menuItemFor(FileSave, "FileSave1", File1);
+    N1 = File1->addSeparator();
+    N1->setObjectName(QStringLiteral("N1"));
+    Exit1 = File1->addAction(QStringLiteral("Exit"));
+    Exit1->setObjectName(QStringLiteral("Exit1"));
+    Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
+    Help1->setObjectName(QStringLiteral("Help1"));
+    About1 = Help1->addAction(QStringLiteral("About ..."));
+    About1->setObjectName(QStringLiteral("About1"));
+
+    BitBtn1->setText(FileSave->text());
+    BitBtn1->setEnabled(FileSave->isEnabled());
+    connect(FileSave, &QAction::enabledChanged, BitBtn1, &QWidget::setEnabled);
+    connect(BitBtn1, &QPushButton::clicked, FileSave, [this] { FileSave->trigger(); });
+
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setNameFilters({QStringLiteral("OBJ file (*.obj)")});
+    OpenDialog1->setDefaultSuffix(QStringLiteral("OBJ"));
+    SaveDialog1 = new QFileDialog(this);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog1->setNameFilters({QStringLiteral("OBJ File (*.OBJ)")});
+    SaveDialog1->setDefaultSuffix(QStringLiteral("obj"));
+
+    connect(FileLoad, &QAction::triggered, this, [this] { runCommand([this] { FileLoadExecute(); }); });
+    connect(FileSave, &QAction::triggered, this, [this] { runCommand([this] { FileSaveExecute(); }); });
+    connect(Exit1, &QAction::triggered, this, [this] { runCommand([this] { Exit1Click(); }); });
+    connect(About1, &QAction::triggered, this, [this] { runCommand([this] { About1Click(); }); });
+    // activated: only a user's choice converts, never a selection by the program.
+    connect(ComboBox1, &QComboBox::activated, this, [this] { runCommand([this] { ComboBox1Change(); }); });
+    connect(GLSceneViewer1, &vorlan::preview::TGLSceneViewer::MouseDown, this,
+            [this](Qt::MouseButton button, Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y) {
+                GLSceneViewer1MouseDown(button, x, y);
+            });
+    connect(GLSceneViewer1, &vorlan::preview::TGLSceneViewer::MouseMove, this,
+            [this](Qt::MouseButtons buttons, Qt::KeyboardModifiers, int x, int y) {
+                GLSceneViewer1MouseMove(buttons, x, y);
+            });
+    // The actions' state is refreshed whenever the application goes idle.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TMainFrm::FileSaveUpdate);
+
+    const double scale = logicalDpiY() / 96.0;
+    resize(static_cast<int>(std::lround(kClientWidth * scale)),
+           static_cast<int>(std::lround(kClientHeight * scale)) + MainMenu1->sizeHint().height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    FormCreate();
+
+    DropDst1 = new TDropDst(this);
+    DropDst1->setObjectName(QStringLiteral("DropDst1"));
+    DropDst1->SetTarget(THookTarget::htForm);
+    DropDst1->OnFileDrop = [this](QObject* Sender, const QStringList& Files, int X, int Y) {
+        DropDst1FileDrop(Sender, Files, X, Y);
+        scheduleActionUpdate();
+    };
+    DropDst1->Loaded();
+}
+
+TMainFrm::~TMainFrm() {
+    // The hook and the viewer go before the scene and the documents they use.
+    delete DropDst1;
+    DropDst1 = nullptr;
+    delete GLSceneViewer1;
+    GLSceneViewer1 = nullptr;
+    GLScene1.OnChange = nullptr;
+    FormDestroy();
+}
+
+void TMainFrm::layoutClient() {
+    const double scale = logicalDpiY() / 96.0;
+    auto px = [scale](int value) { return static_cast<int>(std::lround(value * scale)); };
+    const int width = m_client->width();
+    const int height = m_client->height();
+    ComboBox1->setGeometry(px(8), px(8), px(213), px(21));
+    BitBtn1->setGeometry(width - px(8) - px(75), px(6), px(75), px(25));
+    GLSceneViewer1->setGeometry(0, px(39), width, std::max(0, height - px(39)));
+}
+
+void TMainFrm::scheduleActionUpdate() { QTimer::singleShot(0, this, &TMainFrm::FileSaveUpdate); }
+
+void TMainFrm::FormCreate() {
+    FirstShow = true;
+    ColorPlane = std::make_unique<vorlan::preview::TColorPlane>();
+    AlphaPlane = std::make_unique<vorlan::preview::TAlphaPlane>();
+    vorlan::preview::ResetTexture(*ColorPlane, *AlphaPlane);
+    ComboBox1->setCurrentIndex(0);
+    PreviewStream = std::make_unique<vorlan::TMemoryStream>();
+    SourceLines = std::make_unique<vorlan::LineList>();
+    OutputLines = std::make_unique<vorlan::LineList>();
+    // Only the decimal separator is ever read, and the files always use ".".
+    NumberFormat = vorlan::NumberFormat{};
+    NumberFormat.DecimalSeparator = '.';
+}
+
+void TMainFrm::FormDestroy() {
+    ColorPlane.reset();
+    AlphaPlane.reset();
+    PreviewStream.reset();
+    SourceLines.reset();
+    OutputLines.reset();
+}
+
+void TMainFrm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // A spontaneous show is the window coming back from being minimised.
+    if (!event->spontaneous()) runCommand([this] { FormShow(); });
+}
+
+void TMainFrm::FormShow() {
+    if (FirstShow) {
+        FirstShow = false;
+        // A bare name must become a full path, or the material library beside
+        // the model would be looked for in the wrong folder.
+        if (!m_arguments.isEmpty())
+            LoadObjFile(QString::fromStdString(vorlan::ExpandFileName(toFileName(m_arguments.first()))));
+    }
+    GLSceneViewer1->setFocus();
+}
+
+void TMainFrm::LoadObjFile(const QString& fileName) {
+    BusyGuard busy(*this);
+    const std::string name = toFileName(fileName);
+    if (!vorlan::FileExists(name)) return;
+
+    const std::string materialLibrary = vorlan::LoadSourceDocument(*SourceLines, name);
+    OutputLines->clear();
+    if (ComboBox1->currentIndex() != 0) ComboBox1->setCurrentIndex(0);
+
+    vorlan::WriteTextLines(*SourceLines, *PreviewStream);
+    vorlan::preview::ReloadPreview(*PreviewStream, GLScene1.GLFreeForm1);
+
+    std::string texturePath;
+    if (!materialLibrary.empty() && vorlan::FileExists(materialLibrary))
+        texturePath = vorlan::FindDiffuseMap(materialLibrary);
+    if (!texturePath.empty() && vorlan::FileExists(texturePath))
+        vorlan::preview::LoadTextureFile(texturePath, *ColorPlane, *AlphaPlane);
+    else
+        vorlan::preview::ResetTexture(*ColorPlane, *AlphaPlane);
+    vorlan::preview::ApplyTexture(*ColorPlane, *AlphaPlane, GLScene1.GLFreeForm1);
+
+    busy.release();
+    GLSceneViewer1->setFocus();
+}
+
+void TMainFrm::FileLoadExecute() {
+    if (OpenDialog1->exec() != QDialog::Accepted) return;
+    const QStringList names = OpenDialog1->selectedFiles();
+    if (!names.isEmpty()) LoadObjFile(names.first());
+}
+
+void TMainFrm::FileSaveExecute() {
+    if (SaveDialog1->exec() != QDialog::Accepted) return;
+    const QStringList names = SaveDialog1->selectedFiles();
+    if (names.isEmpty()) return;
+    vorlan::WriteTextLines(*OutputLines, vorlan::ChangeFileExt(toFileName(names.first()), ".obj"));
+}
+
+void TMainFrm::FileSaveUpdate() {
+    if (!OutputLines || !FileSave) return;
+    FileSave->setEnabled(!OutputLines->empty());
+}
+
+void TMainFrm::Exit1Click() { close(); }
+
+void TMainFrm::About1Click() {
+    if (AboutDlg) AboutDlg->exec();
+}
+
+void TMainFrm::ComboBox1Change() {
+    BusyGuard busy(*ComboBox1);
+    vorlan::ConvertDocument(ComboBox1->currentIndex(), *SourceLines, *OutputLines, NumberFormat, Transform);
+    vorlan::WriteTextLines(*OutputLines, *PreviewStream);
+    vorlan::preview::ReloadPreview(*PreviewStream, GLScene1.GLFreeForm1);
+    GLSceneViewer1->setFocus();
+}
+
+void TMainFrm::DropDst1FileDrop(QObject*, const QStringList& Files, int, int) {
+    if (!Files.isEmpty()) LoadObjFile(Files.first());
+}
+
+void TMainFrm::GLSceneViewer1MouseDown(Qt::MouseButton, int X, int Y) {
+    LastMouseX = X;
+    LastMouseY = Y;
+}
+
+void TMainFrm::GLSceneViewer1MouseMove(Qt::MouseButtons buttons, int X, int Y) {
+    if (!(buttons & Qt::LeftButton)) return;
+    try {
+        GLScene1.GLCamera1.OrbitCamera(static_cast<float>(LastMouseY - Y), static_cast<float>(LastMouseX - X));
+        LastMouseY = Y;
+        LastMouseX = X;
+    } catch (...) {
+        // The camera control drops its errors; the recorded position stays.
+    }
+}
+
+void TMainFrm::wheelEvent(QWheelEvent* event) {
+    FormMouseWheel(event->angleDelta().y());
+    // Not consumed: the window's other wheel handling goes on.
+    event->ignore();
+}
+
+void TMainFrm::FormMouseWheel(int WheelDelta) {
+    try {
+        auto& camera = GLScene1.GLCamera1;
+        camera.SetFocalLength(static_cast<float>(vorlan::preview::ZoomedFocalLength(camera.FocalLength(), WheelDelta)));
+    } catch (...) {
+        // The camera control drops its errors; the focal length stays.
+    }
+}
+
+}  // namespace vorlan::app

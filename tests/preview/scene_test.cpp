@@ -1,0 +1,132 @@
+// The scene's rules: the focal-length setter, repaint notifications, the
+// hand-over of OBJ text through PreviewStream, the frames of the scene tree.
+#include "preview/core/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "convert/stream.h"
+#include "model/GLFileObj.h"
+#include "model/mesh.h"
+#include "preview/core/preview_document.h"
+#include "preview/core/transform.h"
+
+namespace vorlan::preview {
+namespace {
+
+struct CountingScene : testing::Test {
+    TGLScene scene;
+    int changes = 0;
+    void SetUp() override {
+        scene.OnChange = [this] { ++changes; };
+    }
+};
+
+void write(TMemoryStream& stream, const std::string& text) { stream.Write(text.data(), text.size()); }
+
+using FocalLength = CountingScene;
+
+TEST_F(FocalLength, SetterRules) {
+    struct Case {
+        float value;
+        float stored;
+        bool repaints;
+    } const steps[] = {
+        {50, 50, false},   // the value it already has: nothing happens
+        {75, 75, true},
+        {0, 1, true},      // 0 or less stores 1
+        {-3, 1, false},    // ... which it already has
+        {2.5f, 2.5f, true},
+        {-0.0f, 1, true},
+    };
+    ASSERT_EQ(scene.GLCamera1.FocalLength(), 50);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.value);
+        const int before = changes;
+        scene.GLCamera1.SetFocalLength(step.value);
+        EXPECT_EQ(scene.GLCamera1.FocalLength(), step.stored);
+        EXPECT_EQ(changes - before, step.repaints ? 1 : 0);
+    }
+}
+
+TEST_F(FocalLength, WheelAtTheEndsCausesNoRepaint) {
+    scene.GLCamera1.SetFocalLength(300);
+    const int before = changes;
+    scene.GLCamera1.SetFocalLength(float(ZoomedFocalLength(scene.GLCamera1.FocalLength(), 120)));
+    EXPECT_EQ(changes, before);
+}
+
+using SceneChanges = CountingScene;
+
+TEST_F(SceneChanges, OrbitMovesTheCameraAboutTheMeshOriginAndRepaints) {
+    scene.GLCamera1.OrbitCamera(0, -90);
+    EXPECT_NEAR(scene.GLCamera1.Position.x, -3, 1e-5);
+    EXPECT_NEAR(scene.GLCamera1.Position.z, 0, 1e-5);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(SceneChanges, TextureImageIsCopiedAndRevised) {
+    EXPECT_FALSE(scene.GLFreeForm1.HasTextureImage());
+    TextureImage image{1, 1, {1, 2, 3, 4}};
+    scene.GLFreeForm1.SetTextureImage(image);
+    image.Pixels[0] = 99;
+    EXPECT_TRUE(scene.GLFreeForm1.HasTextureImage());
+    EXPECT_EQ(scene.GLFreeForm1.GetTextureImage().Pixels[0], 1);
+    EXPECT_EQ(scene.GLFreeForm1.TextureRevision(), 1u);
+    scene.GLFreeForm1.SetTextureImage(TextureImage{});
+    EXPECT_EQ(scene.GLFreeForm1.TextureRevision(), 2u);
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(SceneChanges, ReloadPreviewReadsFromTheStartAndEmptiesTheStream) {
+    TMemoryStream PreviewStream;
+    write(PreviewStream, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    ASSERT_NE(PreviewStream.Position(), 0u);  // the writer leaves it at the end
+    ReloadPreview(PreviewStream, scene.GLFreeForm1);
+    EXPECT_EQ(PreviewStream.Size(), 0u);
+    EXPECT_EQ(PreviewStream.Position(), 0u);
+    ASSERT_EQ(scene.GLFreeForm1.MeshObjects().Count(), 1u);
+    EXPECT_EQ(scene.GLFreeForm1.MeshObjects()[0].Positions.size(), 3u);
+    EXPECT_EQ(scene.GLFreeForm1.StructureRevision(), 1u);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(SceneChanges, RejectedTextStillEmptiesTheStreamAndKeepsTheRevision) {
+    TMemoryStream PreviewStream;
+    write(PreviewStream, "v 0 0 0\n");
+    ReloadPreview(PreviewStream, scene.GLFreeForm1);
+    const auto revision = scene.GLFreeForm1.StructureRevision();
+    const int before = changes;
+
+    write(PreviewStream, "v 0 0 0\nbogus 1 2\n");
+    EXPECT_THROW(ReloadPreview(PreviewStream, scene.GLFreeForm1), model::EGLOBJFileError);
+    EXPECT_EQ(PreviewStream.Size(), 0u);
+    EXPECT_EQ(PreviewStream.Position(), 0u);
+    EXPECT_EQ(scene.GLFreeForm1.StructureRevision(), revision);  // the cached drawing stays
+    EXPECT_EQ(changes, before);
+
+    // None of the rejected text reaches the reader again.
+    write(PreviewStream, "v 5 5 5\n");
+    ReloadPreview(PreviewStream, scene.GLFreeForm1);
+    ASSERT_EQ(scene.GLFreeForm1.MeshObjects()[0].Positions.size(), 1u);
+    EXPECT_EQ(scene.GLFreeForm1.MeshObjects()[0].Positions[0].X, 5);
+}
+
+TEST(SceneTree, DummyCubeTurnsModelPointsIntoWorldPoints) {
+    TGLScene scene;
+    const auto& cube = scene.GLDummyCube1;
+    const Mat4 frame = ObjectFrameMatrix(cube.Position, cube.Direction, cube.Up);
+    const WindowPoint p = ProjectToWindow(frame, {1, 2, 3}, 2, 2);  // identity projection: (x + 1) * 0.5 * 2
+    // A model point (x, y, z) lies at the world point (y, z, x).
+    EXPECT_NEAR(p.x - 1, 2, 1e-6);
+    EXPECT_NEAR(p.y - 1, 3, 1e-6);
+    EXPECT_NEAR(2 * p.depth - 1, 1, 1e-6);
+    const Vector3 target = scene.TargetPosition();
+    EXPECT_EQ(target.x, 0);
+    EXPECT_EQ(target.y, 0);
+    EXPECT_EQ(target.z, 0);
+}
+
+}  // namespace
+}  // namespace vorlan::preview

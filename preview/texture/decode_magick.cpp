@@ -1,0 +1,93 @@
+// Targa, PCX, DCX, DICOM and WMF through GraphicsMagick. The coder is always
+// named in front of the path, so GraphicsMagick never guesses the format from
+// the content and never hands the file to an outside program.
+#include <Magick++.h>
+
+#include <filesystem>
+#include <mutex>
+
+#include "preview/texture/picture_decoders.h"
+
+namespace vorlan::preview::texture_detail {
+
+namespace {
+
+void initialiseMagick() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Magick::InitializeMagick(nullptr);
+        // A header claiming more than the limit fails before its pixels are
+        // allocated; 16 bytes a pixel covers the pixel cache at the limit.
+        MagickLib::SetMagickResourceLimit(MagickLib::WidthResource, kMaxPictureSide);
+        MagickLib::SetMagickResourceLimit(MagickLib::HeightResource, kMaxPictureSide);
+        MagickLib::SetMagickResourceLimit(MagickLib::PixelsResource, kMaxPicturePixels);
+        MagickLib::SetMagickResourceLimit(MagickLib::MemoryResource, kMaxPicturePixels * 16);
+    });
+}
+
+// A name starting with "|" would be opened as a pipe to a command; a full path
+// never does.
+std::string safePath(const std::string& path) {
+    if (!path.empty() && path.front() == '/') return path;
+    return std::filesystem::absolute(path).string();
+}
+
+// Reads into `image`; a warning leaves a usable picture and is not an error.
+void readImage(Magick::Image& image, const std::string& path, const std::string& spec, bool ping) {
+    try {
+        if (ping)
+            image.ping(spec);
+        else
+            image.read(spec);
+    } catch (const Magick::Warning&) {
+        if (image.columns() == 0 || image.rows() == 0) ThrowPictureError(path, "the decoder gave no picture");
+    } catch (const Magick::Exception& error) {
+        ThrowPictureError(path, error.what());
+    }
+}
+
+}  // namespace
+
+DecodedPicture DecodeWithMagick(const std::string& path, const char* coder) {
+    initialiseMagick();
+    const std::string spec = std::string(coder) + ":" + safePath(path);
+
+    // The header alone first, so an oversized picture is refused by its size.
+    {
+        Magick::Image header;
+        header.subRange(1);
+        readImage(header, path, spec, true);
+        CheckPictureSize(path, header.columns(), header.rows());
+    }
+
+    Magick::Image image;
+    image.subRange(1);
+    readImage(image, path, spec, false);
+    const std::int64_t width = image.columns();
+    const std::int64_t height = image.rows();
+    DecodedPicture picture;
+    AllocatePicture(path, picture, width, height);
+    if (width == 0 || height == 0) return picture;
+
+    const bool hasAlpha = image.matte();
+    try {
+        if (image.colorSpace() != MagickLib::RGBColorspace) image.colorSpace(MagickLib::RGBColorspace);
+        std::vector<std::uint8_t> pixels(picture.Alpha.size() * (hasAlpha ? 4 : 3));
+        image.write(0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), hasAlpha ? "BGRA" : "BGR",
+                    MagickLib::CharPixel, pixels.data());
+        const std::size_t step = hasAlpha ? 4 : 3;
+        for (std::size_t i = 0, n = picture.Alpha.size(); i < n; ++i) {
+            const std::uint8_t* source = pixels.data() + i * step;
+            std::uint8_t* color = picture.Color.data() + i * 4;
+            color[0] = source[0];
+            color[1] = source[1];
+            color[2] = source[2];
+            if (hasAlpha) picture.Alpha[i] = source[3];
+        }
+    } catch (const Magick::Exception& error) {
+        ThrowPictureError(path, error.what());
+    }
+    return picture;
+}
+
+}  // namespace vorlan::preview::texture_detail

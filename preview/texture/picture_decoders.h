@@ -1,0 +1,43 @@
+// The decoders behind LoadTextureFile, one per library. Each reads the whole
+// picture into a DecodedPicture (never into the planes), so a failure anywhere
+// leaves the caller's planes untouched. Every failure is a vorlan::Error whose
+// text names the file and the reason.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vorlan::preview::texture_detail {
+
+// The program's own picture limit: a header claiming more is refused before
+// anything of that size is allocated.
+inline constexpr std::int64_t kMaxPictureSide = 32768;
+inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 28;
+
+// The planes' layouts: Color is B G R x a pixel, Alpha one byte a pixel; rows top-down.
+struct DecodedPicture {
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    std::vector<std::uint8_t> Color;
+    std::vector<std::uint8_t> Alpha;
+};
+
+// "Cannot read picture "<path>": <reason>"
+[[noreturn]] void ThrowPictureError(const std::string& path, const std::string& reason);
+// Throws the size-limit error unless width x height lies within the limit.
+void CheckPictureSize(const std::string& path, std::int64_t width, std::int64_t height);
+// Checks the size, then sizes both buffers (alpha 255 everywhere).
+void AllocatePicture(const std::string& path, DecodedPicture& picture, std::int64_t width, std::int64_t height);
+
+// `format` is Qt's format name ("png", "jpeg", ...); content detection is off.
+DecodedPicture DecodeWithQt(const std::string& path, const char* format);
+// `coder` is GraphicsMagick's coder name ("TGA", "PCX", ...), always given explicitly.
+DecodedPicture DecodeWithMagick(const std::string& path, const char* coder);
+// A JP2 file, or a bare code stream when `codeStream` is true.
+DecodedPicture DecodeJpeg2000(const std::string& path, bool codeStream);
+DecodedPicture DecodeCameraRaw(const std::string& path);
+// The composited image of a Photoshop file.
+DecodedPicture DecodePhotoshop(const std::string& path);
+
+}  // namespace vorlan::preview::texture_detail

@@ -1,0 +1,451 @@
+// The texture pipeline against pictures written at test time by the real
+// writers, read back through the real decoders.
+#include "preview/texture/texture_pipeline.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "convert/error.h"
+#include "picture_makers.h"
+
+namespace vorlan::preview {
+namespace {
+
+namespace fs = std::filesystem;
+using test::AlphaKind;
+using test::Maker;
+using test::TestPicture;
+using test::Tone;
+
+class TextureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string name = std::string("vorlan-texture-") + std::to_string(::getpid()) + "-" +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir = fs::temp_directory_path() / name;
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        holdMarker();
+    }
+    // A picture the planes hold before a load, to see whether a failed load
+    // touched them.
+    void holdMarker() {
+        color = {2, 1, {1, 2, 3, 4, 5, 6, 7, 8}};
+        alpha = {2, 1, {9, 10}};
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void expectPlanesUnchanged() const {
+        EXPECT_EQ(color.Width, 2);
+        EXPECT_EQ(color.Height, 1);
+        EXPECT_EQ(color.Pixels, (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+        EXPECT_EQ(alpha.Width, 2);
+        EXPECT_EQ(alpha.Height, 1);
+        EXPECT_EQ(alpha.Pixels, (std::vector<std::uint8_t>{9, 10}));
+    }
+
+    // Loading must fail with a message naming the file, and leave the planes.
+    void expectLoadFails(const fs::path& path, const std::string& reasonPart = {}) {
+        holdMarker();
+        try {
+            LoadTextureFile(path.string(), color, alpha);
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const Error& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find("\"" + path.string() + "\""), std::string::npos) << message;
+            EXPECT_NE(message.find(reasonPart), std::string::npos) << message;
+        }
+        expectPlanesUnchanged();
+    }
+
+    void expectPlanesShow(const TestPicture& picture, int tolerance, bool withAlpha) const {
+        ASSERT_EQ(color.Width, picture.Width);
+        ASSERT_EQ(color.Height, picture.Height);
+        ASSERT_EQ(alpha.Width, picture.Width);
+        ASSERT_EQ(alpha.Height, picture.Height);
+        ASSERT_EQ(color.Pixels.size(), static_cast<std::size_t>(picture.Width * picture.Height * 4));
+        ASSERT_EQ(alpha.Pixels.size(), static_cast<std::size_t>(picture.Width * picture.Height));
+        for (int y = 0; y < picture.Height; ++y) {
+            for (int x = 0; x < picture.Width; ++x) {
+                SCOPED_TRACE("pixel " + std::to_string(x) + "," + std::to_string(y));
+                const test::Rgba& want = picture.At(x, y);
+                const std::size_t i = static_cast<std::size_t>(y * picture.Width + x);
+                EXPECT_EQ(alpha.Pixels[i], withAlpha ? want.a : 255);
+                if (withAlpha && want.a == 0) continue;  // a writer may drop the colour under full transparency
+                EXPECT_NEAR(color.Pixels[i * 4 + 0], want.b, tolerance);
+                EXPECT_NEAR(color.Pixels[i * 4 + 1], want.g, tolerance);
+                EXPECT_NEAR(color.Pixels[i * 4 + 2], want.r, tolerance);
+            }
+        }
+    }
+
+    fs::path dir;
+    TColorPlane color;
+    TAlphaPlane alpha;
+};
+
+struct DecodeCase {
+    const char* name;
+    const char* extension;
+    Maker make;
+    Tone tone;
+    AlphaKind alphaKind;
+    int tolerance;
+};
+
+// One row per decoder and pixel kind: 3 x 5 pictures whose pixels all differ,
+// so a row or column out of place shows.
+const DecodeCase kDecodeCases[] = {
+    {"png rgba", "png", test::WritePng, Tone::Colour, AlphaKind::Partial, 0},
+    {"png rgb", "png", test::WritePng, Tone::Colour, AlphaKind::None, 0},
+    {"png 16-bit rgba", "png", test::WritePng16, Tone::Colour, AlphaKind::Partial, 0},
+    {"gif with a transparent index", "gif", test::WriteGif, Tone::Colour, AlphaKind::Binary, 0},
+    {"gif opaque", "gif", test::WriteGif, Tone::Colour, AlphaKind::None, 0},
+    {"jpeg grey", "jpg", test::WriteJpeg, Tone::Grey, AlphaKind::None, 3},
+    {"jpeg colour", "jpeg", test::WriteJpeg, Tone::Flat, AlphaKind::None, 3},
+    // Qt's TIFF and icon writers store the colours premultiplied by alpha.
+    {"tiff rgba", "tif", test::WriteTiff, Tone::Colour, AlphaKind::Partial, 4},
+    {"tiff rgb", "tiff", test::WriteTiff, Tone::Colour, AlphaKind::None, 0},
+    {"bmp", "bmp", test::WriteBmp, Tone::Colour, AlphaKind::None, 0},
+    {"ico rgba", "ico", test::WriteIco, Tone::Colour, AlphaKind::Partial, 4},
+    {"cur rgba", "cur", test::WriteCur, Tone::Colour, AlphaKind::Partial, 4},
+    {"ppm", "ppm", test::WritePpm, Tone::Colour, AlphaKind::None, 0},
+    {"pgm", "pgm", test::WritePgm, Tone::Grey, AlphaKind::None, 0},
+    {"pbm", "pbm", test::WritePbm, Tone::Mono, AlphaKind::None, 0},
+    {"wbmp", "wbmp", test::WriteWbmp, Tone::Mono, AlphaKind::None, 0},
+    {"targa rgba", "tga", test::WriteTga, Tone::Colour, AlphaKind::Partial, 0},
+    {"targa rgb", "tga", test::WriteTga, Tone::Colour, AlphaKind::None, 0},
+    {"pcx", "pcx", test::WritePcx, Tone::Colour, AlphaKind::None, 0},
+    {"dcx", "dcx", test::WriteDcx, Tone::Colour, AlphaKind::None, 0},
+    {"dicom rgb", "dcm", test::WriteDicom, Tone::Colour, AlphaKind::None, 0},
+    {"jp2 rgba", "jp2", test::WriteJp2, Tone::Colour, AlphaKind::Partial, 0},
+    {"jp2 rgb", "jp2", test::WriteJp2, Tone::Colour, AlphaKind::None, 0},
+    {"jp2 grey", "jp2", test::WriteJp2, Tone::Grey, AlphaKind::None, 0},
+    {"j2k rgba", "j2k", test::WriteJ2k, Tone::Colour, AlphaKind::Partial, 0},
+    {"j2k rgb", "j2k", test::WriteJ2k, Tone::Colour, AlphaKind::None, 0},
+    // Un-blending the white matte loses a little where alpha is low.
+    {"psd rgba", "psd", test::WritePsd, Tone::Colour, AlphaKind::Partial, 4},
+    {"psd rgb", "psd", test::WritePsd, Tone::Colour, AlphaKind::None, 0},
+};
+
+TEST_F(TextureTest, DecodesEachFormatToKnownPixels) {
+    for (const DecodeCase& c : kDecodeCases) {
+        SCOPED_TRACE(c.name);
+        const TestPicture picture = test::MakePattern(3, 5, c.tone, c.alphaKind);
+        const fs::path path = dir / (std::string("picture.") + c.extension);
+        c.make(path, picture);
+        ASSERT_NO_THROW(LoadTextureFile(path.string(), color, alpha));
+        expectPlanesShow(picture, c.tolerance, c.alphaKind != AlphaKind::None);
+    }
+}
+
+TEST_F(TextureTest, MetafileIsDrawnAtItsFrameSize) {
+    const TestPicture picture = test::MakePattern(8, 6, Tone::Flat, AlphaKind::None);
+    const fs::path path = dir / "picture.wmf";
+    test::WriteWmf(path, picture);
+    ASSERT_NO_THROW(LoadTextureFile(path.string(), color, alpha));
+    ASSERT_EQ(color.Width, 8);
+    ASSERT_EQ(color.Height, 6);
+    const std::size_t centre = 3 * 8 + 4;
+    EXPECT_NEAR(color.Pixels[centre * 4 + 2], 200, 2);
+    EXPECT_NEAR(color.Pixels[centre * 4 + 1], 60, 2);
+    EXPECT_NEAR(color.Pixels[centre * 4 + 0], 30, 2);
+    EXPECT_EQ(alpha.Pixels[centre], 255);
+}
+
+// Every other extension of a format, in capitals or mixed case, reaches the
+// same decoder as the file's own extension.
+TEST_F(TextureTest, ExtensionsAreMatchedWithoutRegardToCase) {
+    struct Alias {
+        const char* name;    // the file's name under test
+        const char* source;  // extension the picture is written under
+        Maker make;
+        AlphaKind alphaKind;
+    };
+    const Alias aliases[] = {
+        {"A.PNG", "png", test::WritePng, AlphaKind::Partial},
+        {"a.Gif", "gif", test::WriteGif, AlphaKind::Binary},
+        {"a.JPE", "jpg", test::WriteJpeg, AlphaKind::None},
+        {"a.jif", "jpg", test::WriteJpeg, AlphaKind::None},
+        {"a.FAX", "tif", test::WriteTiff, AlphaKind::None},
+        {"a.g3n", "tif", test::WriteTiff, AlphaKind::None},
+        {"a.G3F", "tif", test::WriteTiff, AlphaKind::None},
+        {"a.xif", "tif", test::WriteTiff, AlphaKind::None},
+        {"a.DIB", "bmp", test::WriteBmp, AlphaKind::None},
+        {"a.rle", "bmp", test::WriteBmp, AlphaKind::None},
+        {"a.PXM", "ppm", test::WritePpm, AlphaKind::None},
+        {"a.TARGA", "tga", test::WriteTga, AlphaKind::Partial},
+        {"a.vda", "tga", test::WriteTga, AlphaKind::None},
+        {"a.ICB", "tga", test::WriteTga, AlphaKind::None},
+        {"a.vst", "tga", test::WriteTga, AlphaKind::None},
+        {"a.PIX", "tga", test::WriteTga, AlphaKind::None},
+        {"a.Dic", "dcm", test::WriteDicom, AlphaKind::None},
+        {"a.DICOM", "dcm", test::WriteDicom, AlphaKind::None},
+        {"a.JPC", "j2k", test::WriteJ2k, AlphaKind::None},
+        {"a.j2c", "j2k", test::WriteJ2k, AlphaKind::Partial},
+        {"a.PSD", "psd", test::WritePsd, AlphaKind::None},
+        {"a.JP2", "jp2", test::WriteJp2, AlphaKind::None},
+    };
+    for (const Alias& a : aliases) {
+        SCOPED_TRACE(a.name);
+        const bool lossy = std::string(a.source) == "jpg";
+        const TestPicture picture = test::MakePattern(3, 5, lossy ? Tone::Grey : Tone::Colour, a.alphaKind);
+        const fs::path written = dir / (std::string("written.") + a.source);
+        a.make(written, picture);
+        const fs::path path = dir / a.name;
+        fs::rename(written, path);
+        ASSERT_NO_THROW(LoadTextureFile(path.string(), color, alpha));
+        expectPlanesShow(picture, lossy ? 3 : 0, a.alphaKind != AlphaKind::None);
+    }
+}
+
+// The decoder belongs to the extension: a picture of another format under it
+// fails as that decoder fails, and nothing reads the content to guess.
+TEST_F(TextureTest, ContentOfAnotherFormatFailsInTheExtensionsDecoder) {
+    struct Mismatch {
+        const char* name;    // the file's name under test
+        const char* source;  // extension the picture is written under
+        Maker make;
+    };
+    const Mismatch cases[] = {
+        {"png-content.bmp", "png", test::WritePng},   {"bmp-content.png", "bmp", test::WriteBmp},
+        {"png-content.jpg", "png", test::WritePng},   {"jpeg-content.gif", "jpg", test::WriteJpeg},
+        {"png-content.tif", "png", test::WritePng},   {"png-content.pcx", "png", test::WritePng},
+        {"png-content.dcm", "png", test::WritePng},   {"png-content.jp2", "png", test::WritePng},
+        {"j2k-content.jp2", "j2k", test::WriteJ2k},   {"png-content.psd", "png", test::WritePng},
+        {"tga-content.psd", "tga", test::WriteTga},
+        // No camera raw sample can be made here: any non-raw file under a raw
+        // extension must be refused by LibRaw.
+        {"png-content.nef", "png", test::WritePng},   {"tiff-content.CR2", "tif", test::WriteTiff},
+        {"ppm-content.raw", "ppm", test::WritePpm},   {"psd-content.orf", "psd", test::WritePsd},
+        {"jp2-content.x3f", "jp2", test::WriteJp2},
+    };
+    const TestPicture picture = test::MakePattern(3, 5, Tone::Colour, AlphaKind::None);
+    for (const Mismatch& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path written = dir / (std::string("written.") + c.source);
+        c.make(written, picture);
+        const fs::path path = dir / c.name;
+        fs::rename(written, path);
+        expectLoadFails(path);
+    }
+}
+
+// Extensions without a decoder here give an empty picture and no error,
+// whatever the file holds.
+TEST_F(TextureTest, UnsupportedExtensionsGiveAnEmptyPicture) {
+    const char* names[] = {"a.wdp", "a.HDP", "a.avi", "a.emf", "a.iev", "a.lyr", "a.all",
+                           "a.ps",  "a.eps", "a.PDF", "a.webp", "a.xyz", "no-extension", "dot.png.folder/x"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const fs::path path = dir / name;
+        fs::create_directories(path.parent_path());
+        test::WritePng(path.parent_path() / "written.png", test::MakePattern(3, 5, Tone::Colour, AlphaKind::None));
+        fs::rename(path.parent_path() / "written.png", path);
+        ASSERT_NO_THROW(LoadTextureFile(path.string(), color, alpha));
+        EXPECT_EQ(color.Width, 0);
+        EXPECT_EQ(color.Height, 0);
+        EXPECT_TRUE(color.Pixels.empty());
+        EXPECT_EQ(alpha.Width, 0);
+        EXPECT_EQ(alpha.Height, 0);
+        EXPECT_TRUE(alpha.Pixels.empty());
+        holdMarker();
+    }
+}
+
+// A file cut short is an error of the decoder, and the planes keep what they had.
+// (Qt's GIF, BMP and JPEG readers and stb's PSD reader give up silently on a
+// short file and return what they read; the design lets such pictures through.)
+TEST_F(TextureTest, TruncatedFileFailsAndKeepsThePlanes) {
+    struct Truncated {
+        const char* extension;
+        Maker make;
+    };
+    const Truncated cases[] = {
+        {"png", test::WritePng}, {"tif", test::WriteTiff}, {"ico", test::WriteIco}, {"ppm", test::WritePpm}, {"tga", test::WriteTga}, {"pcx", test::WritePcx},
+        {"dcm", test::WriteDicom}, {"jp2", test::WriteJp2}, {"j2k", test::WriteJ2k},
+    };
+    const TestPicture picture = test::MakePattern(40, 30, Tone::Colour, AlphaKind::None);
+    for (const Truncated& c : cases) {
+        SCOPED_TRACE(c.extension);
+        const fs::path path = dir / (std::string("cut.") + c.extension);
+        c.make(path, picture);
+        const std::string bytes = test::ReadBytes(path);
+        test::WriteBytes(path, bytes.substr(0, bytes.size() / 2));
+        expectLoadFails(path);
+    }
+}
+
+TEST_F(TextureTest, MissingFileIsAnOpenError) {
+    for (const char* name : {"missing.png", "missing.tga", "missing.jp2", "missing.nef", "missing.psd"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = dir / name;
+        try {
+            LoadTextureFile(path.string(), color, alpha);
+            ADD_FAILURE() << "no error";
+        } catch (const FileOpenError& error) {
+            EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + path.string() + "\". No such file or directory");
+        }
+        expectPlanesUnchanged();
+    }
+}
+
+// Headers claiming more than the limit are refused by their size, before the
+// decoder allocates anything, with the size in the message.
+TEST_F(TextureTest, PicturesAboveTheLimitAreRefusedBySize) {
+    struct Oversized {
+        const char* name;
+        std::string bytes;
+        const char* size;
+    };
+    auto targaHeader = [](unsigned width, unsigned height) {
+        std::string header(18, '\0');
+        header[2] = 2;  // uncompressed true colour
+        header[12] = static_cast<char>(width & 0xFF);
+        header[13] = static_cast<char>(width >> 8);
+        header[14] = static_cast<char>(height & 0xFF);
+        header[15] = static_cast<char>(height >> 8);
+        header[16] = 24;
+        return header + std::string(300, '\x7f');
+    };
+    auto bmpHeader = [](std::uint32_t width, std::uint32_t height) {
+        std::string h = "BM";
+        auto put32 = [&h](std::uint32_t v) {
+            for (int i = 0; i < 4; ++i) h.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        };
+        put32(0);
+        put32(0);
+        put32(54);
+        put32(40);
+        put32(width);
+        put32(height);
+        h += std::string("\x01\x00\x18\x00", 4);
+        for (int i = 0; i < 6; ++i) put32(0);
+        return h + std::string(300, '\0');
+    };
+    const Oversized cases[] = {
+        {"wide.png", test::PngHeaderOnly(40000, 2), "40000 x 2"},
+        {"many.png", test::PngHeaderOnly(20000, 20000), "20000 x 20000"},
+        {"huge.png", test::PngHeaderOnly(100000, 100000), "100000 x 100000"},
+        // Qt's BMP reader refuses this size itself before allocating, in its own words.
+        {"huge.bmp", bmpHeader(100000, 100000), ""},
+        {"tall.tga", targaHeader(2, 40000), "2 x 40000"},
+        {"many.tga", targaHeader(30000, 30000), "30000 x 30000"},
+    };
+    for (const Oversized& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir / c.name;
+        test::WriteBytes(path, c.bytes);
+        expectLoadFails(path, c.size);
+    }
+}
+
+TEST_F(TextureTest, OversizedJpeg2000AndPhotoshopHeadersAreRefusedBySize) {
+    const TestPicture picture = test::MakePattern(3, 5, Tone::Colour, AlphaKind::None);
+    // The code stream's SIZ segment: image sizes at bytes 8 and 12, tile sizes at 24 and 28.
+    const fs::path j2k = dir / "huge.j2k";
+    test::WriteJ2k(j2k, picture);
+    std::string bytes = test::ReadBytes(j2k);
+    for (std::size_t offset : {8u, 12u, 24u, 28u}) bytes.replace(offset, 4, std::string("\x00\x00\x9c\x40", 4));
+    test::WriteBytes(j2k, bytes);
+    expectLoadFails(j2k, "40000 x 40000");
+
+    // Photoshop: height and width at bytes 14 and 18.
+    const fs::path psd = dir / "huge.psd";
+    test::WritePsd(psd, picture);
+    bytes = test::ReadBytes(psd);
+    bytes.replace(14, 8, std::string("\x00\x00\x9c\x40\x00\x00\x00\x03", 8));
+    test::WriteBytes(psd, bytes);
+    expectLoadFails(psd, "3 x 40000");
+}
+
+TEST_F(TextureTest, PictureAtTheSideLimitIsRead) {
+    const TestPicture picture = test::MakePattern(32768, 1, Tone::Grey, AlphaKind::None);
+    const fs::path path = dir / "long.png";
+    test::WritePng(path, picture);
+    ASSERT_NO_THROW(LoadTextureFile(path.string(), color, alpha));
+    EXPECT_EQ(color.Width, 32768);
+    EXPECT_EQ(color.Height, 1);
+    EXPECT_EQ(color.Pixels[32767 * 4], picture.At(32767, 0).b);
+}
+
+TEST_F(TextureTest, ResetMakesBothPlanesWhiteAndOpaque) {
+    ResetTexture(color, alpha);
+    ASSERT_EQ(color.Width, 512);
+    ASSERT_EQ(color.Height, 512);
+    ASSERT_EQ(alpha.Width, 512);
+    ASSERT_EQ(alpha.Height, 512);
+    ASSERT_EQ(color.Pixels.size(), 512u * 512u * 4u);
+    ASSERT_EQ(alpha.Pixels.size(), 512u * 512u);
+    for (std::size_t i = 0; i < alpha.Pixels.size(); ++i) {
+        ASSERT_EQ(alpha.Pixels[i], 255) << i;
+        for (int k = 0; k < 3; ++k) ASSERT_EQ(color.Pixels[i * 4 + k], 255) << i;
+    }
+}
+
+// A 3 x 5 picture composes to a 3 x 5 image, bottom row first, red-green-blue
+// order, alpha from the alpha plane.
+TEST_F(TextureTest, ComposedImageIsTurnedOverAndInRgbOrder) {
+    const TestPicture picture = test::MakePattern(3, 5, Tone::Colour, AlphaKind::Partial);
+    const fs::path path = dir / "odd.png";
+    test::WritePng(path, picture);
+    LoadTextureFile(path.string(), color, alpha);
+    TextureImage image;
+    image.Width = 7;
+    image.Pixels.assign(99, 1);
+    ComposeTextureImage(color, alpha, image);
+    ASSERT_EQ(image.Width, 3);
+    ASSERT_EQ(image.Height, 5);
+    ASSERT_EQ(image.Pixels.size(), 3u * 5u * 4u);
+    for (int row = 0; row < 5; ++row)
+        for (int column = 0; column < 3; ++column) {
+            SCOPED_TRACE(std::to_string(column) + "," + std::to_string(row));
+            const test::Rgba& want = picture.At(column, 4 - row);
+            const std::uint8_t* got = image.Pixel(column, row);
+            EXPECT_EQ(got[0], want.r);
+            EXPECT_EQ(got[1], want.g);
+            EXPECT_EQ(got[2], want.b);
+            EXPECT_EQ(got[3], want.a);
+        }
+
+    // An empty picture composes to an empty image.
+    LoadTextureFile((dir / "odd.unknown").string(), color, alpha);
+    ComposeTextureImage(color, alpha, image);
+    EXPECT_EQ(image.Width, 0);
+    EXPECT_EQ(image.Height, 0);
+    EXPECT_TRUE(image.Pixels.empty());
+}
+
+TEST_F(TextureTest, ApplyTextureGivesTheComposedImageToTheMesh) {
+    TGLScene scene;
+    int changes = 0;
+    scene.OnChange = [&changes] { ++changes; };
+    const TestPicture picture = test::MakePattern(3, 5, Tone::Colour, AlphaKind::Partial);
+    const fs::path path = dir / "odd.tga";
+    test::WriteTga(path, picture);
+    LoadTextureFile(path.string(), color, alpha);
+
+    const std::uint64_t revision = scene.GLFreeForm1.TextureRevision();
+    ApplyTexture(color, alpha, scene.GLFreeForm1);
+    TextureImage expected;
+    ComposeTextureImage(color, alpha, expected);
+    ASSERT_TRUE(scene.GLFreeForm1.HasTextureImage());
+    EXPECT_EQ(scene.GLFreeForm1.GetTextureImage().Width, 3);
+    EXPECT_EQ(scene.GLFreeForm1.GetTextureImage().Height, 5);
+    EXPECT_EQ(scene.GLFreeForm1.GetTextureImage().Pixels, expected.Pixels);
+    EXPECT_GT(scene.GLFreeForm1.TextureRevision(), revision);
+    EXPECT_GT(changes, 0);
+
+    // A later reset replaces it with plain white.
+    ResetTexture(color, alpha);
+    ApplyTexture(color, alpha, scene.GLFreeForm1);
+    EXPECT_EQ(scene.GLFreeForm1.GetTextureImage().Width, 512);
+    EXPECT_EQ(scene.GLFreeForm1.GetTextureImage().Pixels[0], 255);
+}
+
+}  // namespace
+}  // namespace vorlan::preview

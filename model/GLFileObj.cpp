@@ -193,7 +193,9 @@ TAffineVector cornerNormal(const TAffineVectorList& positions, std::int32_t prev
     // Collinear or coinciding positions (every corner of a polygon of one or two
     // corners among them): the zero vector, as no direction exists.
     if (!(length > 0) || !std::isfinite(length)) return {};
-    return {static_cast<float>(nx / length), static_cast<float>(ny / length), static_cast<float>(nz / length)};
+    // "+ 0.0" turns a negative zero into a positive one.
+    return {static_cast<float>(nx / length + 0.0), static_cast<float>(ny / length + 0.0),
+            static_cast<float>(nz / length + 0.0)};
 }
 
 class ObjReader {

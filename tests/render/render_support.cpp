@@ -1,0 +1,179 @@
+#include "render_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <cmath>
+#include <cstdio>
+
+#include "convert/stream.h"
+#include "preview/core/preview_document.h"
+#include "preview/core/scene.h"
+#include "preview/texture/texture_pipeline.h"
+#include "preview/widget/scene_viewer.h"
+
+namespace vorlan::rendertest {
+
+const char* PathName(Path path) {
+    switch (path) {
+    case Path::Viewer: return "viewer";
+    case Path::CliQt: return "cli-qt";
+    case Path::CliEgl: return "cli-egl";
+    }
+    return "?";
+}
+
+std::string FacingQuad(float nx, float ny, float nz, bool counterClockwise, float offsetRight, float size) {
+    // World (x, y, z) is the model's (y, z, x).
+    const float h = size / 2;
+    struct Corner {
+        float x, y;
+    } corners[4] = {{-h + offsetRight, -h}, {h + offsetRight, -h}, {h + offsetRight, h}, {-h + offsetRight, h}};
+    std::string text;
+    char line[160];
+    for (const auto& c : corners) {
+        std::snprintf(line, sizeof line, "v 0 %.6f %.6f\n", c.x, c.y);
+        text += line;
+    }
+    text += "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+    std::snprintf(line, sizeof line, "vn %.6f %.6f %.6f\n", nz, nx, ny);
+    text += line;
+    text += counterClockwise ? "f 1/1/1 2/2/1 3/3/1 4/4/1\n" : "f 1/1/1 4/4/1 3/3/1 2/2/1\n";
+    return text;
+}
+
+QImage Uniform(int width, int height, QColor color) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(color);
+    return image;
+}
+
+double LitWhite(double px, double py, double pz, double nx, double ny, double nz) {
+    const double lx = -px, ly = -py, lz = 3 - pz;
+    const double l = std::sqrt(lx * lx + ly * ly + lz * lz);
+    const double n = std::sqrt(nx * nx + ny * ny + nz * nz);
+    const double dot = (nx * lx + ny * ly + nz * lz) / (l * n);
+    return std::min(1.0, 0.04 + std::max(0.0, dot));
+}
+
+bool Near(QRgb pixel, int r, int g, int b, int tolerance) {
+    return std::abs(qRed(pixel) - r) <= tolerance && std::abs(qGreen(pixel) - g) <= tolerance &&
+           std::abs(qBlue(pixel) - b) <= tolerance;
+}
+
+std::string Describe(QRgb pixel) {
+    return "(" + std::to_string(qRed(pixel)) + ", " + std::to_string(qGreen(pixel)) + ", " +
+           std::to_string(qBlue(pixel)) + ")";
+}
+
+void KeepForInspection(const QImage& image, const std::string& name) {
+    QDir().mkpath("render_failures");
+    image.save(QString::fromStdString("render_failures/" + name + ".png"));
+}
+
+std::string WriteModelFiles(const QString& folder, const Model& model) {
+    const QString objPath = folder + "/model.obj";
+    QFile obj(objPath);
+    if (!obj.open(QIODevice::WriteOnly)) return {};
+    std::string text = model.obj;
+    if (model.texture) {
+        text = "mtllib model.mtl\n" + text;
+        QFile mtl(folder + "/model.mtl");
+        if (!mtl.open(QIODevice::WriteOnly)) return {};
+        mtl.write("newmtl skin\nmap_Kd texture.png\n");
+        model.texture->save(folder + "/texture.png", "PNG");
+    }
+    obj.write(text.data(), qint64(text.size()));
+    return objPath.toStdString();
+}
+
+CliResult RunCliRender(const Model& model, const std::vector<std::string>& options, bool withDisplay) {
+    CliResult result;
+    QTemporaryDir folder;
+    const std::string objPath = WriteModelFiles(folder.path(), model);
+    const QString out = folder.path() + "/out.png";
+    QStringList arguments{"render"};
+    for (const auto& option : options) arguments << QString::fromStdString(option);
+    arguments << QString::fromStdString(objPath) << "-o" << out;
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!withDisplay) {
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+    }
+    process.setProcessEnvironment(environment);
+    process.start(VORLAN_CLI, arguments);
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.standardError = process.readAllStandardError().toStdString();
+    if (QFile::exists(out)) result.image = QImage(out);
+    return result;
+}
+
+namespace {
+
+QImage renderInViewer(const Model& model, const View& view) {
+    QTemporaryDir folder;
+    preview::TGLScene scene;
+    TMemoryStream PreviewStream;
+    PreviewStream.Write(model.obj.data(), model.obj.size());
+    preview::ReloadPreview(PreviewStream, scene.GLFreeForm1);
+
+    // The texture steps of an open.
+    preview::TColorPlane ColorPlane;
+    preview::TAlphaPlane AlphaPlane;
+    if (model.texture) {
+        const QString path = folder.path() + "/texture.png";
+        model.texture->save(path, "PNG");
+        preview::LoadTextureFile(path.toStdString(), ColorPlane, AlphaPlane);
+    } else {
+        preview::ResetTexture(ColorPlane, AlphaPlane);
+    }
+    preview::ApplyTexture(ColorPlane, AlphaPlane, scene.GLFreeForm1);
+
+    for (const auto& step : view.steps) {
+        if (step.orbit)
+            scene.GLCamera1.OrbitCamera(step.pitch, step.turn);
+        else
+            scene.GLCamera1.SetFocalLength(
+                float(preview::ZoomedFocalLength(scene.GLCamera1.FocalLength(), step.wheelDelta)));
+    }
+
+    preview::TGLSceneViewer viewer(scene);
+    viewer.resize(view.width, view.height);
+    viewer.show();
+    if (!QTest::qWaitForWindowExposed(&viewer)) ADD_FAILURE() << "the viewer was never shown";
+    return viewer.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+QImage Render(Path path, const Model& model, const View& view) {
+    if (path == Path::Viewer) return renderInViewer(model, view);
+    std::vector<std::string> options{"--size", std::to_string(view.width) + "x" + std::to_string(view.height)};
+    for (const auto& step : view.steps) {
+        if (step.orbit) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%g,%g", double(step.pitch), double(step.turn));
+            options.insert(options.end(), {"--orbit", text});
+        } else {
+            options.insert(options.end(), {"--wheel", std::to_string(step.wheelDelta)});
+        }
+    }
+    const CliResult result = RunCliRender(model, options, path == Path::CliQt);
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    if (result.image.isNull()) return {};
+    EXPECT_FALSE(result.image.hasAlphaChannel());
+    return result.image.convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace vorlan::rendertest

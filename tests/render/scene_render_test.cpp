@@ -1,0 +1,300 @@
+// What the preview shows, asserted pixel by pixel from the scene's rules, on
+// every drawing path: the viewer widget, vorlan-cli render through Qt and
+// through EGL without a display.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "render_support.h"
+
+namespace vorlan::rendertest {
+namespace {
+
+// In a 378 x 355 viewer the target lies on the boundary between columns 188
+// and 189 and between rows 177 and 178 (rows counted from the top); a unit
+// quad at the target spans 63 pixels either way.
+constexpr int kWidth = 378, kHeight = 355;
+
+class SceneRender : public testing::TestWithParam<Path> {
+protected:
+    QImage render(const Model& model, const View& view = {}) {
+        QImage image = Render(GetParam(), model, view);
+        if (image.isNull()) ADD_FAILURE() << "no picture";
+        return image;
+    }
+    void keepIfFailed(const QImage& image) {
+        if (HasFailure())
+            KeepForInspection(image, std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                                         "_" + PathName(GetParam()));
+    }
+};
+
+std::string pathName(const testing::TestParamInfo<Path>& info) {
+    switch (info.param) {
+    case Path::Viewer: return "Viewer";
+    case Path::CliQt: return "CliQt";
+    case Path::CliEgl: return "CliEgl";
+    }
+    return "Unknown";
+}
+
+int countWhere(const QImage& image, int row, bool (*test)(QRgb)) {
+    int count = 0;
+    for (int x = 0; x < image.width(); ++x) count += test(image.pixel(x, row)) ? 1 : 0;
+    return count;
+}
+
+TEST_P(SceneRender, BackgroundAtTheCornersAndUnitQuadAbout126PixelsWide) {
+    const QImage image = render({FacingQuad()});
+    ASSERT_FALSE(image.isNull());
+    ASSERT_EQ(image.size(), QSize(kWidth, kHeight));
+    for (const QPoint corner : {QPoint(0, 0), QPoint(kWidth - 1, 0), QPoint(0, kHeight - 1), QPoint(kWidth - 1, kHeight - 1)})
+        EXPECT_EQ(image.pixel(corner), kBackground) << corner.x() << "," << corner.y();
+    // Rows away from the horizontal axes: the white quad (the open's plain white
+    // texture) and the vertical axis crossing it.
+    for (int row : {130, 160, 200, 230}) {
+        SCOPED_TRACE(row);
+        EXPECT_NEAR(countWhere(image, row, [](QRgb p) { return p != kBackground; }), 126, 1);
+        EXPECT_TRUE(Near(image.pixel(150, row), 255, 255, 255));
+        EXPECT_EQ(image.pixel(120, row), kBackground);
+        EXPECT_EQ(image.pixel(258, row), kBackground);
+    }
+    keepIfFailed(image);
+}
+
+TEST_P(SceneRender, TextureBottomLeftTexelShowsAtTheBottomLeft) {
+    // Top-down picture: blue, yellow over red, green.
+    QImage picture(2, 2, QImage::Format_ARGB32);
+    picture.setPixel(0, 0, qRgba(0, 0, 255, 255));
+    picture.setPixel(1, 0, qRgba(255, 255, 0, 255));
+    picture.setPixel(0, 1, qRgba(255, 0, 0, 255));
+    picture.setPixel(1, 1, qRgba(0, 255, 0, 255));
+    const QImage image = render({FacingQuad(), picture});
+    ASSERT_FALSE(image.isNull());
+    // Texel centres lie a quarter of the quad in from its corners (31.5 pixels
+    // from the target); linear magnification gives their exact colour there.
+    struct Spot {
+        int x, y, r, g, b;
+    } const spots[] = {
+        {157, 209, 255, 0, 0},    // bottom left
+        {220, 209, 0, 255, 0},    // bottom right
+        {157, 146, 0, 0, 255},    // top left
+        {220, 146, 255, 255, 0},  // top right
+    };
+    for (const auto& s : spots) {
+        SCOPED_TRACE(testing::Message() << s.x << "," << s.y << " is " << Describe(image.pixel(s.x, s.y)));
+        EXPECT_TRUE(Near(image.pixel(s.x, s.y), s.r, s.g, s.b, 6));
+    }
+    keepIfFailed(image);
+}
+
+TEST_P(SceneRender, LitMaterialFallsOffWithTheAngleToTheHeadlight) {
+    // Alpha 0 everywhere: the lit white material alone. The normal turns away
+    // from the camera about the vertical; it is given 4 units long, so only
+    // renormalisation gets the brightness right.
+    const double angles[] = {0, 40, 70, 100};
+    for (double degrees : angles) {
+        SCOPED_TRACE(degrees);
+        const double a = degrees * M_PI / 180;
+        const double nx = 4 * std::sin(a), nz = 4 * std::cos(a);
+        const QImage image = render({FacingQuad(float(nx), 0, float(nz)), Uniform(2, 2, QColor(255, 0, 0, 0))});
+        ASSERT_FALSE(image.isNull());
+        // Near the quad's centre on the diagonal between its first and third
+        // corners the colour is the mean of theirs.
+        const double lit = (LitWhite(-0.5, -0.5, 0, nx, 0, nz) + LitWhite(0.5, 0.5, 0, nx, 0, nz)) / 2;
+        const int expected = int(std::lround(lit * 255));
+        const QRgb pixel = image.pixel(192, 174);
+        EXPECT_TRUE(Near(pixel, expected, expected, expected, 2)) << Describe(pixel) << " expected " << expected;
+        keepIfFailed(image);
+    }
+}
+
+TEST_P(SceneRender, TextureAlphaMixesTextureAndLitMaterial) {
+    const double a = 70 * M_PI / 180;
+    const double nx = std::sin(a), nz = std::cos(a);
+    const double lit = (LitWhite(-0.5, -0.5, 0, nx, 0, nz) + LitWhite(0.5, 0.5, 0, nx, 0, nz)) / 2;
+    const int color[3] = {40, 200, 90};
+    for (int alpha : {255, 0, 128}) {
+        SCOPED_TRACE(alpha);
+        const QImage image =
+            render({FacingQuad(float(nx), 0, float(nz)), Uniform(2, 2, QColor(color[0], color[1], color[2], alpha))});
+        ASSERT_FALSE(image.isNull());
+        const double t = alpha / 255.0;
+        int expected[3];
+        for (int c = 0; c < 3; ++c) expected[c] = int(std::lround((lit * (1 - t) + color[c] / 255.0 * t) * 255));
+        const QRgb pixel = image.pixel(192, 174);
+        EXPECT_TRUE(Near(pixel, expected[0], expected[1], expected[2], 3))
+            << Describe(pixel) << " expected (" << expected[0] << ", " << expected[1] << ", " << expected[2] << ")";
+        keepIfFailed(image);
+    }
+}
+
+TEST_P(SceneRender, BackFacesAreCulled) {
+    struct Case {
+        const char* what;
+        bool counterClockwise;
+        std::vector<CameraStep> steps;
+    } const cases[] = {
+        {"wound clockwise", false, {}},
+        {"seen from behind", true, {Orbit(0, 180)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QImage image = render({FacingQuad(0, 0, 1, c.counterClockwise)}, {kWidth, kHeight, c.steps});
+        ASSERT_FALSE(image.isNull());
+        for (const QPoint p : {QPoint(150, 150), QPoint(230, 210), QPoint(200, 160)})
+            EXPECT_EQ(image.pixel(p), kBackground) << p.x() << "," << p.y() << " " << Describe(image.pixel(p));
+        keepIfFailed(image);
+    }
+}
+
+// The pixels that are not background in a band of four rows (or columns)
+// around the target, from `from` up to `to`: how many show the expected
+// colour and how many another.
+struct AxisSample {
+    int drawn = 0, other = 0;
+};
+
+AxisSample scanAxis(const QImage& image, bool horizontal, int from, int to, QRgb expected) {
+    AxisSample sample;
+    const int step = to > from ? 1 : -1;
+    for (int i = from; i != to; i += step) {
+        for (int band = 0; band < 4; ++band) {
+            const QRgb p = horizontal ? image.pixel(i, 176 + band) : image.pixel(187 + band, i);
+            if (p == kBackground) continue;
+            if (Near(p, qRed(expected), qGreen(expected), qBlue(expected), 1))
+                ++sample.drawn;
+            else
+                ++sample.other;
+        }
+    }
+    return sample;
+}
+
+TEST_P(SceneRender, EmptyDocumentShowsBackgroundAndTheModelAxes) {
+    const QImage image = render({"# nothing to draw\n"});
+    ASSERT_FALSE(image.isNull());
+    // +z of the model up the screen, +y to the right; the negative halves in
+    // half the brightness.
+    struct Case {
+        const char* axis;
+        bool horizontal;
+        int from, to;
+        QRgb color;
+    } const cases[] = {
+        {"+y", true, 195, kWidth, qRgb(0, 255, 0)},  {"-y", true, 182, -1, qRgb(0, 128, 0)},
+        {"+z", false, 171, -1, qRgb(0, 0, 255)},     {"-z", false, 184, kHeight, qRgb(0, 0, 128)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.axis);
+        const AxisSample sample = scanAxis(image, c.horizontal, c.from, c.to, c.color);
+        // Dotted two on, two off: about half the length is drawn.
+        const int length = std::abs(c.to - c.from);
+        EXPECT_NEAR(sample.drawn, length / 2, 3);
+        EXPECT_EQ(sample.other, 0);
+    }
+    // Nothing but background and axes anywhere.
+    int foreign = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (p != kBackground && qRed(p) + qGreen(p) + qBlue(p) != std::max({qRed(p), qGreen(p), qBlue(p)})) ++foreign;
+        }
+    EXPECT_EQ(foreign, 0);
+    keepIfFailed(image);
+}
+
+TEST_P(SceneRender, AxesAreDottedTwoOnTwoOff) {
+    const QImage image = render({""});
+    ASSERT_FALSE(image.isNull());
+    int row = -1;
+    for (int y = 175; y <= 180 && row < 0; ++y)
+        if (image.pixel(260, y) != kBackground || image.pixel(261, y) != kBackground) row = y;
+    ASSERT_GE(row, 0) << "no +y axis near the centre row";
+    // Runs of drawn and left-out pixels along the +y axis, inner runs only.
+    std::vector<int> runs;
+    bool drawn = image.pixel(200, row) != kBackground;
+    int length = 0;
+    for (int x = 200; x < 360; ++x) {
+        const bool now = image.pixel(x, row) != kBackground;
+        if (now == drawn) {
+            ++length;
+            continue;
+        }
+        runs.push_back(length);
+        drawn = now;
+        length = 1;
+    }
+    ASSERT_GT(runs.size(), 30u);
+    for (std::size_t i = 1; i < runs.size(); ++i) EXPECT_EQ(runs[i], 2) << "run " << i;
+    keepIfFailed(image);
+}
+
+TEST_P(SceneRender, ModelXAxisPointsTowardTheViewer) {
+    // Dragging right by 90 pixels carries the camera to its left, round to the
+    // model's -y side: the model's +x axis, which pointed at the viewer, now
+    // runs to the right, and +y away from the camera.
+    const QImage image = render({""}, {kWidth, kHeight, {Orbit(0, -90)}});
+    ASSERT_FALSE(image.isNull());
+    const AxisSample plusX = scanAxis(image, true, 195, kWidth, qRgb(255, 0, 0));
+    const AxisSample minusX = scanAxis(image, true, 182, -1, qRgb(128, 0, 0));
+    EXPECT_NEAR(plusX.drawn, (kWidth - 195) / 2, 3);
+    EXPECT_EQ(plusX.other, 0);
+    EXPECT_NEAR(minusX.drawn, 183 / 2, 3);
+    EXPECT_EQ(minusX.other, 0);
+    keepIfFailed(image);
+}
+
+TEST_P(SceneRender, AtFocalLength300TheModelVanishesButTheAxesStay) {
+    // The near plane lies 6 units from the camera at F = 300, the target 3:
+    // the quad and the axes' first 3 units are cut away. Turned 3 degrees, the
+    // model's -x axis, which leaves the target away from the camera, shows
+    // beside the centre (the field of view is under 10 degrees wide).
+    struct Case {
+        int wheelNotches;
+        bool modelShown;
+    } const cases[] = {{0, true}, {91, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wheelNotches);
+        const QImage image = render({FacingQuad()}, {kWidth, kHeight, {Orbit(0, -3), Wheel(120 * c.wheelNotches)}});
+        ASSERT_FALSE(image.isNull());
+        int white = 0, minusX = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                white += Near(image.pixel(x, y), 255, 255, 255) ? 1 : 0;
+                minusX += Near(image.pixel(x, y), 128, 0, 0, 1) ? 1 : 0;
+            }
+        if (c.modelShown) {
+            EXPECT_GT(white, 10000);
+        } else {
+            EXPECT_EQ(white, 0);
+            EXPECT_GT(minusX, 10);
+        }
+        keepIfFailed(image);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPaths, SceneRender, testing::ValuesIn(kAllPaths), pathName);
+
+TEST(SamePixels, ViewerAndBothOffscreenPathsDrawTheSamePicture) {
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) picture.setPixel(x, y, qRgba(60 * x, 60 * y, 255 - 40 * x, 80 * (x + y) % 256));
+    const Model model{FacingQuad(0.3f, 0.2f, 1), picture};
+    const View view{300, 260, {Orbit(20, -35), Wheel(240), Orbit(-5, 10)}};
+    const QImage viewer = Render(Path::Viewer, model, view);
+    const QImage qt = Render(Path::CliQt, model, view);
+    const QImage egl = Render(Path::CliEgl, model, view);
+    ASSERT_FALSE(viewer.isNull());
+    ASSERT_EQ(viewer.size(), QSize(300, 260));
+    EXPECT_TRUE(viewer == qt);
+    EXPECT_TRUE(viewer == egl);
+    if (viewer != qt || viewer != egl) {
+        KeepForInspection(viewer, "SamePixels_viewer");
+        KeepForInspection(qt, "SamePixels_cli_qt");
+        KeepForInspection(egl, "SamePixels_cli_egl");
+    }
+}
+
+}  // namespace
+}  // namespace vorlan::rendertest

@@ -1,0 +1,194 @@
+// The viewer widget: what it draws as the scene changes (texture before and
+// after, a rejected document, an oversized texture, a new context), its
+// repaint on change, and its mouse and wheel events.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <memory>
+
+#include "convert/stream.h"
+#include "model/GLFileObj.h"
+#include "preview/core/preview_document.h"
+#include "preview/core/scene.h"
+#include "preview/widget/scene_viewer.h"
+#include "render_support.h"
+
+namespace vorlan::rendertest {
+namespace {
+
+using preview::TextureImage;
+using preview::TGLScene;
+using preview::TGLSceneViewer;
+
+void load(TGLScene& scene, const std::string& text) {
+    TMemoryStream PreviewStream;
+    PreviewStream.Write(text.data(), text.size());
+    preview::ReloadPreview(PreviewStream, scene.GLFreeForm1);
+}
+
+TextureImage solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+    TextureImage image{width, height, {}};
+    for (int i = 0; i < width * height; ++i) image.Pixels.insert(image.Pixels.end(), {r, g, b, a});
+    return image;
+}
+
+class Viewer : public testing::Test {
+protected:
+    TGLScene scene;
+    std::unique_ptr<TGLSceneViewer> viewer;
+
+    void show() {
+        viewer = std::make_unique<TGLSceneViewer>(scene);
+        viewer->resize(378, 355);
+        viewer->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer.get()));
+    }
+    QImage grab() { return viewer->grabFramebuffer().convertToFormat(QImage::Format_RGB32); }
+};
+
+TEST_F(Viewer, LitMaterialBeforeTheFirstTextureAndWithAnEmptyOne) {
+    const double a = 70 * M_PI / 180;
+    load(scene, FacingQuad(float(std::sin(a)), 0, float(std::cos(a))));
+    const double lit = (LitWhite(-0.5, -0.5, 0, std::sin(a), 0, std::cos(a)) +
+                        LitWhite(0.5, 0.5, 0, std::sin(a), 0, std::cos(a))) / 2;
+    const int grey = int(std::lround(lit * 255));
+    ASSERT_NO_FATAL_FAILURE(show());
+
+    struct Step {
+        const char* what;
+        std::optional<TextureImage> texture;
+        int r, g, b;
+    } const steps[] = {
+        {"before any texture", std::nullopt, grey, grey, grey},
+        {"opaque red", solid(2, 2, 255, 0, 0, 255), 255, 0, 0},
+        {"0 x 0", TextureImage{}, grey, grey, grey},
+        {"opaque blue after the empty one", solid(3, 1, 0, 0, 255, 255), 0, 0, 255},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.texture) scene.GLFreeForm1.SetTextureImage(*step.texture);
+        const QRgb pixel = grab().pixel(192, 174);
+        EXPECT_TRUE(Near(pixel, step.r, step.g, step.b, 2)) << Describe(pixel);
+    }
+}
+
+TEST_F(Viewer, RejectedDocumentKeepsThePreviousDrawing) {
+    load(scene, FacingQuad());
+    ASSERT_NO_FATAL_FAILURE(show());
+    scene.GLFreeForm1.SetTextureImage(solid(1, 1, 255, 255, 255, 255));
+    EXPECT_TRUE(Near(grab().pixel(150, 150), 255, 255, 255));
+
+    // The reader stops at the second line; the mesh holds a partial object
+    // but no structure change is announced.
+    EXPECT_THROW(load(scene, "v 0 0 0\nbogus 1 2 3\n"), model::EGLOBJFileError);
+    EXPECT_TRUE(Near(grab().pixel(150, 150), 255, 255, 255));
+
+    load(scene, "# empty\n");
+    EXPECT_EQ(grab().pixel(150, 150), kBackground);
+}
+
+TEST_F(Viewer, TextureAboveTheLargestSideIsScaledDown) {
+    // 20000 texels across (llvmpipe takes at most 16384): left half red, right
+    // half blue. Uploaded unscaled it would be incomplete and sample black.
+    TextureImage wide{20000, 2, {}};
+    wide.Pixels.resize(std::size_t(20000) * 2 * 4);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 20000; ++x) {
+            std::uint8_t* p = wide.Pixels.data() + (std::size_t(y) * 20000 + std::size_t(x)) * 4;
+            p[0] = x < 10000 ? 255 : 0;
+            p[2] = x < 10000 ? 0 : 255;
+            p[3] = 255;
+        }
+    load(scene, FacingQuad());
+    scene.GLFreeForm1.SetTextureImage(wide);
+    ASSERT_NO_FATAL_FAILURE(show());
+    const QImage image = grab();
+    EXPECT_TRUE(Near(image.pixel(150, 150), 255, 0, 0, 2)) << Describe(image.pixel(150, 150));
+    EXPECT_TRUE(Near(image.pixel(230, 210), 0, 0, 255, 2)) << Describe(image.pixel(230, 210));
+}
+
+TEST_F(Viewer, RepaintsWhenTheSceneChanges) {
+    load(scene, FacingQuad());
+    ASSERT_NO_FATAL_FAILURE(show());
+    QSignalSpy frames(viewer.get(), &QOpenGLWidget::frameSwapped);
+    QTest::qWait(50);
+    frames.clear();
+    scene.GLCamera1.OrbitCamera(10, 10);
+    QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 0, 3000);
+    frames.clear();
+    scene.GLCamera1.SetFocalLength(80);
+    QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 0, 3000);
+}
+
+TEST_F(Viewer, DrawsAgainAfterItsContextIsReplaced) {
+    // Moving the widget into another window replaces its OpenGL context: the
+    // renderer's objects go with the old one and are made anew.
+    load(scene, FacingQuad());
+    scene.GLFreeForm1.SetTextureImage(solid(1, 1, 0, 255, 0, 255));
+    ASSERT_NO_FATAL_FAILURE(show());
+    EXPECT_TRUE(Near(grab().pixel(150, 150), 0, 255, 0));
+
+    QWidget first, second;
+    viewer->setParent(&first);
+    first.resize(378, 355);
+    first.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+    viewer->setParent(&second);
+    viewer->resize(378, 355);
+    viewer->show();
+    second.resize(378, 355);
+    second.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+    EXPECT_TRUE(Near(grab().pixel(150, 150), 0, 255, 0)) << Describe(grab().pixel(150, 150));
+    viewer->setParent(nullptr);
+}
+
+TEST(ViewerEvents, MouseInClientCoordinatesAndWheelLeftToTheWindow) {
+    TGLScene scene;
+    QWidget window;
+    window.resize(400, 420);
+    auto* viewer = new TGLSceneViewer(scene, &window);
+    viewer->setGeometry(0, 39, 400, 381);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QSignalSpy downs(viewer, &TGLSceneViewer::MouseDown);
+    QSignalSpy moves(viewer, &TGLSceneViewer::MouseMove);
+    QTest::mousePress(viewer, Qt::RightButton, Qt::ShiftModifier, QPoint(30, 40));
+    QTest::mouseRelease(viewer, Qt::RightButton, Qt::ShiftModifier, QPoint(30, 40));
+    ASSERT_EQ(downs.count(), 1);
+    EXPECT_EQ(downs[0][0].value<Qt::MouseButton>(), Qt::RightButton);
+    EXPECT_EQ(downs[0][2].value<Qt::KeyboardModifiers>(), Qt::ShiftModifier);
+    EXPECT_EQ(downs[0][3].toInt(), 30);
+    EXPECT_EQ(downs[0][4].toInt(), 40);
+
+    // A drag with the left button, also beyond the viewer's client area.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(100, 100), viewer->mapToGlobal(QPointF(100, 100)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewer, &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(-20, 500), viewer->mapToGlobal(QPointF(-20, 500)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewer, &move);
+    ASSERT_EQ(moves.count(), 1);
+    EXPECT_EQ(moves[0][0].value<Qt::MouseButtons>(), Qt::MouseButtons(Qt::LeftButton));
+    EXPECT_EQ(moves[0][2].toInt(), -20);
+    EXPECT_EQ(moves[0][3].toInt(), 500);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(-20, 500), viewer->mapToGlobal(QPointF(-20, 500)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewer, &release);
+
+    // The viewer leaves the wheel unhandled, so Qt passes a real wheel turn on
+    // to the window (a synthesized one stops at its receiver either way).
+    QWheelEvent wheel(QPointF(50, 50), viewer->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    wheel.setAccepted(true);
+    QApplication::sendEvent(viewer, &wheel);
+    EXPECT_FALSE(wheel.isAccepted());
+}
+
+}  // namespace
+}  // namespace vorlan::rendertest

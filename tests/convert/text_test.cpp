@@ -1,0 +1,499 @@
+// Text files on disk (byte-order marks, Windows-1252, line ends, U+0000), the
+// atomic replace of WriteTextLines, SplitFields and the text and path rules.
+#include "convert/text.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "convert/error.h"
+#include "convert/stream.h"
+#include "temp_folder.h"
+
+namespace vorlan {
+namespace {
+
+using test::ReadBytes;
+using test::TempFolder;
+using Lines = std::vector<std::string>;
+
+Lines toVector(const LineList& list) {
+    Lines lines;
+    for (std::size_t i = 0; i < list.size(); ++i) lines.emplace_back(list[i]);
+    return lines;
+}
+
+LineList fromVector(const Lines& lines) {
+    LineList list;
+    for (const auto& line : lines) list.append(line);
+    return list;
+}
+
+Lines readFile(const TempFolder& folder, const std::string& bytes) {
+    LineList list;
+    ReadTextLines(list, folder.write("in.txt", bytes));
+    return toVector(list);
+}
+
+std::vector<std::string> folderEntries(const std::string& path) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ReadTextLines, CutsLines) {
+    TempFolder folder;
+    using namespace std::string_literals;
+    struct Case {
+        std::string bytes;
+        Lines lines;
+    } const cases[] = {
+        {"a\r\nb", {"a", "b"}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\rb", {"a", "b"}},
+        {"a\n\rb", {"a", "", "b"}},
+        {"a\r\r\nb", {"a", "", "b"}},
+        {"\r\n", {""}},
+        {"", {}},
+        {"\xEF\xBB\xBF", {}},
+        {"\xFF\xFE", {}},
+        {"a\0b\r\nc"s, {"a"}},  // the text ends at U+0000
+        {"\0a"s, {}},
+        {"a\r\n\r\n", {"a", ""}},
+        {"a\r", {"a"}},
+        {"\r\r", {"", ""}},
+        {"  a\tb  ", {"  a\tb  "}},  // no normalisation here
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        EXPECT_EQ(readFile(folder, c.bytes), c.lines);
+    }
+}
+
+TEST(ReadTextLines, DecodesByTheByteOrderMark) {
+    TempFolder folder;
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Lines lines;  // UTF-8
+    } const cases[] = {
+        {"UTF-16 LE", "\xFF\xFE" "a\0\r\0\n\0b\0"s, {"a", "b"}},
+        {"UTF-16 BE", "\xFE\xFF" "\0a\0\r\0\n\0b"s, {"a", "b"}},
+        {"UTF-16 LE, odd last byte ignored", "\xFF\xFE" "a\0b"s, {"a"}},
+        {"UTF-16 BE, odd last byte ignored", "\xFE\xFF" "\0a\0"s, {"a"}},
+        {"UTF-16 stops at U+0000", "\xFF\xFE" "a\0\0\0b\0"s, {"a"}},
+        {"UTF-16 BE non-ASCII", "\xFE\xFF" "\0\xE9\x20\xAC"s, {"\xC3\xA9\xE2\x82\xAC"}},
+        {"UTF-16 surrogate pair", "\xFF\xFE" "\x3D\xD8\x00\xDE"s, {"\xF0\x9F\x98\x80"}},
+        {"UTF-16 lone surrogate kept", "\xFF\xFE" "\x3D\xD8" "a\0"s, {"\xED\xA0\xBD" "a"}},
+        {"UTF-8", "\xEF\xBB\xBF" "h\xC3\xA9\r\n\xF0\x9F\x98\x80", {"h\xC3\xA9", "\xF0\x9F\x98\x80"}},
+        {"UTF-16 without a mark is read as 1252", "a\0b\0"s, {"a"}},
+        {"1252", "caf\xE9 \x80 \x81\x8D\x8F\x90\x9D \x9F\xFF", {"caf\xC3\xA9 \xE2\x82\xAC \xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D \xC5\xB8\xC3\xBF"}},
+        {"shorter than a mark", "\xFF", {"\xC3\xBF"}},
+        {"half a UTF-8 mark", "\xEF\xBB", {"\xC3\xAF\xC2\xBB"}},
+        {"the invalid bytes without the mark", "h\xC0\x80", {"h\xC3\x80\xE2\x82\xAC"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(readFile(folder, c.bytes), c.lines);
+    }
+}
+
+TEST(ReadTextLines, InvalidUtf8AfterTheMarkGivesAnEmptyDocument) {
+    TempFolder folder;
+    using namespace std::string_literals;
+    const std::string invalid[] = {
+        "\xC0\x80",          // overlong U+0000
+        "\xC1\xBF",          // overlong
+        "\xE0\x80\x80",      // overlong three-byte form
+        "\xF0\x80\x80\x80",  // overlong four-byte form
+        "\xED\xA0\x80",      // a surrogate
+        "\xF4\x90\x80\x80",  // above U+10FFFF
+        "\xF5\x80\x80\x80",
+        "\xE2\x82",          // truncated at the end
+        "\xE2\x82" "a",      // truncated before another character
+        "\x80",              // a lone continuation byte
+        "\xFF",
+        "a\0\xFF"s,          // validity is decided before the text ends at U+0000
+    };
+    for (const auto& bytes : invalid) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        EXPECT_EQ(readFile(folder, "\xEF\xBB\xBF" "line one\r\nline two " + bytes + "\r\nline three"), Lines{});
+    }
+}
+
+TEST(WriteTextLines, EncodesWindows1252WithCrLf) {
+    struct Case {
+        Lines lines;
+        std::string bytes;
+    } const cases[] = {
+        {{}, ""},
+        {{""}, "\r\n"},
+        {{"a", "", "b"}, "a\r\n\r\nb\r\n"},
+        {{"caf\xC3\xA9 \xE2\x82\xAC \xC5\xB8"}, "caf\xE9 \x80 \x9F\r\n"},
+        {{"\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"}, "\x81\x8D\x8F\x90\x9D\r\n"},  // the five undefined bytes
+        {{"\xC4\x80 \xE4\xB8\xAD"}, "? ?\r\n"},                                     // no place in 1252
+        {{"\xC2\x80"}, "?\r\n"},                                                    // U+0080 is no 1252 character
+        {{"[\xF0\x9F\x98\x80]"}, "[?]\r\n"},                                        // one character beyond U+FFFF
+        {{"[\xED\xA0\xBD]"}, "[?]\r\n"},                                            // a lone surrogate
+        {{"[\xFF\xC3]"}, "[??]\r\n"},                                               // bytes of no character
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.lines));
+        std::string bytes;
+        EncodeTextLines(fromVector(c.lines), bytes);
+        EXPECT_EQ(bytes, c.bytes);
+        TMemoryStream stream;
+        WriteTextLines(fromVector(c.lines), stream);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Data()), stream.Size()), c.bytes);
+        TempFolder folder;
+        WriteTextLines(fromVector(c.lines), folder / "out.obj");
+        EXPECT_EQ(ReadBytes(folder / "out.obj"), c.bytes);
+    }
+}
+
+TEST(WriteTextLines, EveryByteRoundTripsThroughReadAndWrite) {
+    TempFolder folder;
+    std::string line;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\r' && b != '\n') line += static_cast<char>(b);
+    const std::string bytes = line + "\r\n\r\n" + line + "\r\n";
+    LineList lines;
+    ReadTextLines(lines, folder.write("all.txt", bytes));
+    ASSERT_EQ(lines.size(), 3u);
+    WriteTextLines(lines, folder / "again.txt");
+    EXPECT_EQ(ReadBytes(folder / "again.txt"), bytes);
+}
+
+TEST(WriteTextLines, AFileWithAMarkIsSavedWithoutIt) {
+    TempFolder folder;
+    LineList lines;
+    ReadTextLines(lines, folder.write("marked.txt", "\xEF\xBB\xBF" "v 1 2 3\n\xC3\xA9"));
+    WriteTextLines(lines, folder / "saved.txt");
+    EXPECT_EQ(ReadBytes(folder / "saved.txt"), "v 1 2 3\r\n\xE9\r\n");
+    ReadTextLines(lines, folder.write("utf16.txt", std::string("\xFF\xFE" "a\0\n\0", 6)));
+    WriteTextLines(lines, folder / "saved.txt");
+    EXPECT_EQ(ReadBytes(folder / "saved.txt"), "a\r\n");
+}
+
+TEST(WriteTextLines, WritesAtTheStreamPosition) {
+    TMemoryStream stream;
+    stream.Write("XYZWV", 5);
+    stream.SetPosition(1);
+    WriteTextLines(fromVector({"a"}), stream);
+    EXPECT_EQ(stream.Position(), 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Data()), stream.Size()), "Xa\r\nV");
+    stream.SetPosition(5);
+    WriteTextLines(fromVector({"b", "c"}), stream);
+    EXPECT_EQ(stream.Position(), 11u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Data()), stream.Size()), "Xa\r\nVb\r\nc\r\n");
+}
+
+TEST(TextFiles, ErrorsNameTheFullPathAndTheReason) {
+    TempFolder folder;
+    const std::string missing = folder / "missing.obj";
+    LineList lines = fromVector({"kept"});
+    struct Case {
+        std::string name;
+        std::string expected;
+    } const reads[] = {
+        {missing, "Cannot open file \"" + missing + "\". No such file or directory"},
+        {folder.path(), "Cannot open file \"" + folder.path() + "\". Is a directory"},
+        {folder / "nested/../missing.obj", "Cannot open file \"" + missing + "\". No such file or directory"},
+    };
+    for (const auto& c : reads) {
+        SCOPED_TRACE(c.name);
+        try {
+            ReadTextLines(lines, c.name);
+            ADD_FAILURE() << "no error";
+        } catch (const FileOpenError& error) {
+            EXPECT_EQ(std::string(error.what()), c.expected);
+        }
+        EXPECT_EQ(toVector(lines), Lines{"kept"});  // unchanged after a failed read
+    }
+    const std::string relative = "vorlan-no-such-file.obj";
+    try {
+        ReadTextLines(lines, relative);
+        ADD_FAILURE() << "no error";
+    } catch (const FileOpenError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot open file \"" + std::filesystem::current_path().string() + "/" + relative +
+                      "\". No such file or directory");
+    }
+    const struct {
+        std::string name;
+        std::string expected;
+    } writes[] = {
+        {folder / "no/such/folder/out.obj",
+         "Cannot create file \"" + folder / "no/such/folder/out.obj" + "\". No such file or directory"},
+        {folder.path(), "Cannot create file \"" + folder.path() + "\". Is a directory"},
+    };
+    for (const auto& c : writes) {
+        SCOPED_TRACE(c.name);
+        try {
+            WriteTextLines(lines, c.name);
+            ADD_FAILURE() << "no error";
+        } catch (const FileCreateError& error) {
+            EXPECT_EQ(std::string(error.what()), c.expected);
+        }
+    }
+}
+
+TEST(WriteTextLines, ReplacesAnExistingFileKeepingItsPermissions) {
+    TempFolder folder;
+    const std::string target = folder.write("model.obj", "old contents\r\n");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    WriteTextLines(fromVector({"new"}), target);
+    EXPECT_EQ(ReadBytes(target), "new\r\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"model.obj"});  // no temporary file left
+
+    // A new file gets the usual permissions of a created file.
+    const mode_t mask = ::umask(022);
+    WriteTextLines(fromVector({"x"}), folder / "fresh.obj");
+    ::umask(mask);
+    ASSERT_EQ(::stat((folder / "fresh.obj").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+
+    // Through a symbolic link the linked file is replaced and the link stays.
+    ASSERT_EQ(::symlink(target.c_str(), (folder / "link.obj").c_str()), 0);
+    WriteTextLines(fromVector({"through the link"}), folder / "link.obj");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.obj"));
+    EXPECT_EQ(ReadBytes(target), "through the link\r\n");
+
+    // A device is written into, never replaced.
+    WriteTextLines(fromVector({"discarded"}), "/dev/null");
+    ASSERT_EQ(::stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+// A small tmpfs mounted for one test (root only), unmounted again at the end.
+class SmallFilesystem {
+public:
+    explicit SmallFilesystem(const std::string& path, const char* options) : m_path(path) {
+        if (::geteuid() != 0) {
+            m_reason = "needs root to mount a tmpfs";
+            return;
+        }
+        if (::mount("tmpfs", path.c_str(), "tmpfs", 0, options) != 0) {
+            m_reason = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+            return;
+        }
+        m_mounted = true;
+    }
+    ~SmallFilesystem() {
+        if (m_mounted) ::umount2(m_path.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    const std::string& reason() const { return m_reason; }
+    bool remountReadOnly() {
+        return ::mount("tmpfs", m_path.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    std::string m_path;
+    std::string m_reason;
+    bool m_mounted = false;
+};
+
+TEST(WriteTextLines, AReadOnlyFolderLeavesTheTargetUntouched) {
+    TempFolder folder;
+    const std::string mountPoint = folder / "ro/";
+    std::filesystem::create_directory(mountPoint);
+    SmallFilesystem filesystem(mountPoint, "size=64k");
+    const std::string target = mountPoint + "model.obj";
+    const std::string old = "v 1 2 3\r\n";
+    std::string reason;
+    if (filesystem.mounted()) {
+        std::ofstream(target, std::ios::binary) << old;
+        ASSERT_TRUE(filesystem.remountReadOnly()) << std::strerror(errno);
+        reason = "Read-only file system";
+    } else if (::geteuid() != 0) {
+        std::ofstream(target, std::ios::binary) << old;
+        ASSERT_EQ(::chmod(mountPoint.c_str(), 0555), 0);
+        reason = "Permission denied";
+    } else {
+        GTEST_SKIP() << filesystem.reason() << "; root ignores folder permissions";
+    }
+    try {
+        WriteTextLines(fromVector({"v 4 5 6"}), target);
+        ADD_FAILURE() << "no error";
+    } catch (const FileCreateError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + target + "\". " + reason);
+    }
+    EXPECT_EQ(ReadBytes(target), old);
+    EXPECT_EQ(folderEntries(mountPoint), std::vector<std::string>{"model.obj"});
+}
+
+TEST(WriteTextLines, AFullDiskLeavesTheTargetUntouched) {
+    TempFolder folder;
+    const std::string mountPoint = folder / "full/";
+    std::filesystem::create_directory(mountPoint);
+    SmallFilesystem filesystem(mountPoint, "size=32k");
+    if (!filesystem.mounted()) GTEST_SKIP() << filesystem.reason();
+    const std::string target = mountPoint + "model.obj";
+    const std::string old = "v 1 2 3\r\n";
+    std::ofstream(target, std::ios::binary) << old;
+    LineList big;
+    for (int i = 0; i < 20000; ++i) big.append("v 1.00000000 2.00000000 3.00000000");
+    try {
+        WriteTextLines(big, target);
+        ADD_FAILURE() << "no error";
+    } catch (const StreamWriteError& error) {
+        EXPECT_EQ(std::string(error.what()), "Stream write error");
+    }
+    EXPECT_EQ(ReadBytes(target), old);
+    EXPECT_EQ(folderEntries(mountPoint), std::vector<std::string>{"model.obj"});
+    // Small enough to fit, the same call succeeds.
+    WriteTextLines(fromVector({"v 4 5 6"}), target);
+    EXPECT_EQ(ReadBytes(target), "v 4 5 6\r\n");
+}
+
+TEST(SplitFields, WorkedTable) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string line;
+        Lines fields;
+    } const cases[] = {
+        {"v 1 2 3", {"v", "1", "2", "3"}},
+        {"v \t1\t\t2", {"v", "1", "2"}},
+        {"mtllib \"my model.mtl\"", {"mtllib", "my model.mtl"}},
+        {"mtllib \"a\"\"b.mtl\"", {"mtllib", "a\"b.mtl"}},
+        {"mtllib \"open quote", {"mtllib", "open quote"}},
+        {"a \"b c\"d e", {"a", "b c", "d", "e"}},
+        {"a \"\" b", {"a", "", "b"}},
+        {"x\"y z", {"x\"y", "z"}},
+        {"   ", {}},
+        {"", {}},
+        {"\x01" "a\x1F" "b", {"a", "b"}},             // every control character separates
+        {"a\xC2\xA0" "b", {"a\xC2\xA0" "b"}},         // U+00A0 belongs to the field
+        {"a b\0c d"s, {"a", "b"}},                    // the line ends at U+0000
+        {"\"\"\"\" \"x\"\"", {"\"", "x\""}},          // doubled quotes, an unclosed field
+        {"\"a\"\"\"\"b\" c", {"a\"\"b", "c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.line));
+        EXPECT_EQ(SplitFields(c.line), c.fields);
+    }
+}
+
+TEST(TextRules, TrimReplacePrefix) {
+    using namespace std::string_literals;
+    EXPECT_EQ(Trim(" \t\x01 a b \r\x1F "), "a b");
+    EXPECT_EQ(Trim("\0 \x20"s), "");
+    EXPECT_EQ(Trim("\xC2\xA0" "a"), "\xC2\xA0" "a");  // only U+0000..U+0020 are trimmed
+
+    struct Replace {
+        const char *text, *pattern, *replacement, *result;
+    } const replaces[] = {
+        {"a\tb\t", "\t", " ", "a b "},
+        {"aaa", "aa", "b", "ba"},      // left to right
+        {"aaa", "a", "aa", "aaaaaa"},  // replaced text is not scanned again
+        {"Abc", "a", "x", "Abc"},      // case-sensitive
+        {"1,5", ",", ".", "1.5"},
+    };
+    for (const auto& c : replaces) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ReplaceAll(c.text, c.pattern, c.replacement), c.result);
+    }
+
+    struct Prefix {
+        const char *text, *pattern;
+        bool result;
+    } const prefixes[] = {
+        {"mtllib a.mtl", "mtllib", true},
+        {"mtllibx", "mtllib", true},  // nothing is required after the pattern
+        {"MTLLIB a", "mtllib", false},
+        {"mtl", "mtllib", false},
+        {"abc", "", false},  // an empty pattern never matches
+        {"", "", false},
+    };
+    for (const auto& c : prefixes) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.pattern);
+        EXPECT_EQ(StartsWith(c.text, c.pattern), c.result);
+    }
+}
+
+TEST(PathRules, ExtensionAndFolder) {
+    struct Case {
+        const char *name, *changed, *folder;
+    } const cases[] = {
+        {"/work/model.OBJ", "/work/model.obj", "/work/"},
+        {"/work/model", "/work/model.obj", "/work/"},
+        {"/work/my.model.txt", "/work/my.model.obj", "/work/"},
+        {"/work.d/model", "/work.d/model.obj", "/work.d/"},
+        {"model.obj", "model.obj", ""},
+        {"C:model", "C:model.obj", ""},  // no drive colon here
+        {"a\\b.c\\model", "a\\b.obj", ""},  // nor a backslash separator
+        {"/", "/.obj", "/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ChangeFileExt(c.name, ".obj"), c.changed);
+        EXPECT_EQ(ExtractFilePath(c.name), c.folder);
+    }
+}
+
+TEST(PathRules, FullPathOnTheTextAlone) {
+    const std::string cwd = std::filesystem::current_path().string();
+    struct Case {
+        std::string name, full;
+    } const cases[] = {
+        {"/a/b/../c", "/a/c"},
+        {"/a/./b/.", "/a/b"},
+        {"/a//b", "/a/b"},
+        {"/a/b/", "/a/b/"},
+        {"/../..", "/"},
+        {"/no/such/folder/../x", "/no/such/x"},  // the file system is not consulted
+        {"", ""},
+        {"x/../y", cwd + "/y"},
+        {".", cwd},
+        {"./z/", cwd + "/z/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ExpandFileName(c.name), c.full);
+    }
+    EXPECT_EQ(ExpandFileNameIn("/base/dir/", "../x.mtl"), "/base/x.mtl");
+    EXPECT_EQ(ExpandFileNameIn("/base/dir/", "/abs/./x.mtl"), "/abs/x.mtl");
+    EXPECT_EQ(ExpandFileNameIn("/base/dir", "x.mtl"), "/base/dir/x.mtl");
+}
+
+TEST(PathRules, FileExistsForRegularFilesOnly) {
+    TempFolder folder;
+    const std::string file = folder.write("a.obj", "v 1 2 3\n");
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(file.c_str(), (folder / "link.obj").c_str()), 0);
+    struct Case {
+        std::string name;
+        bool exists;
+    } const cases[] = {
+        {file, true},
+        {folder / "link.obj", true},
+        {folder.path(), false},
+        {folder / "pipe", false},
+        {"/dev/null", false},
+        {folder / "missing.obj", false},
+        {"", false},
+        {file + std::string(1, '\0') + "x", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FileExists(c.name), c.exists);
+    }
+}
+
+}  // namespace
+}  // namespace vorlan

@@ -273,6 +273,15 @@ void WritePsd(const fs::path& path, const TestPicture& picture) {
     fs::remove(source);
 }
 
+void WriteRleBmp(const fs::path& path, const TestPicture& picture) {
+    fs::path source = path;
+    source += ".png";
+    WritePng(source, picture);
+    run(std::string(VORLAN_IMAGEMAGICK_CONVERT) + " " + quoted(source) + " -type palette -compress RLE bmp3:" +
+        quoted(path));
+    fs::remove(source);
+}
+
 void WriteWmf(const fs::path& path, const TestPicture& picture) {
     const Rgba colour = picture.Pixels.front();
     const auto w = static_cast<unsigned>(picture.Width);

@@ -34,6 +34,8 @@ using Maker = void (*)(const std::filesystem::path&, const TestPicture&);
 void WritePng(const std::filesystem::path&, const TestPicture&);
 void WritePng16(const std::filesystem::path&, const TestPicture&);
 void WriteBmp(const std::filesystem::path&, const TestPicture&);
+// A palette bitmap with run-length coded rows (ImageMagick's convert).
+void WriteRleBmp(const std::filesystem::path&, const TestPicture&);
 void WriteTiff(const std::filesystem::path&, const TestPicture&);
 void WriteJpeg(const std::filesystem::path&, const TestPicture&);
 void WriteIco(const std::filesystem::path&, const TestPicture&);

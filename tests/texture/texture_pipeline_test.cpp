@@ -111,6 +111,7 @@ const DecodeCase kDecodeCases[] = {
     {"tiff rgba", "tif", test::WriteTiff, Tone::Colour, AlphaKind::Partial, 4},
     {"tiff rgb", "tiff", test::WriteTiff, Tone::Colour, AlphaKind::None, 0},
     {"bmp", "bmp", test::WriteBmp, Tone::Colour, AlphaKind::None, 0},
+    {"bmp run-length coded", "rle", test::WriteRleBmp, Tone::Colour, AlphaKind::None, 0},
     {"ico rgba", "ico", test::WriteIco, Tone::Colour, AlphaKind::Partial, 4},
     {"cur rgba", "cur", test::WriteCur, Tone::Colour, AlphaKind::Partial, 4},
     {"ppm", "ppm", test::WritePpm, Tone::Colour, AlphaKind::None, 0},

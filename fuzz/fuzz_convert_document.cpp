@@ -1,0 +1,24 @@
+// ConvertDocument on random text under a random mode: one output line for
+// every input line, and every line that is no v or vt line copied unchanged.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "convert/conversion.h"
+#include "convert/text.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const int mode = data[0] % 10 - 1;  // also the modes outside 0..7
+    vorlan::LineList source;
+    vorlan::DecodeTextLines(source, std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+    vorlan::LineList output;
+    vorlan::TransformSettings settings;
+    vorlan::ConvertDocument(mode, source, output, vorlan::NumberFormat(), settings);
+    if (output.size() != source.size()) std::abort();
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const std::string_view line = source[i];
+        if (!line.starts_with("v ") && !line.starts_with("vt ") && output[i] != line) std::abort();
+    }
+    return 0;
+}

@@ -292,7 +292,7 @@ private:
         std::string upperKeyword(keyword);
         for (char& c : upperKeyword)
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        fail("Unsupported Command '" + latin1ToUtf8(upperKeyword) + "'");
+        fail(std::string("Unsupported Command '").append(latin1ToUtf8(upperKeyword)).append("'"));
     }
 
     void readVector(std::string_view rest, int wanted, TAffineVectorList& list) {
@@ -300,7 +300,7 @@ private:
         for (int i = 0; i < wanted && !rest.empty(); ++i) {
             const auto operand = takeOperand(rest);
             if (!parseFloat(operand, values[i]))
-                fail("'" + latin1ToUtf8(operand) + "' is not a valid floating-point constant.");
+                fail(std::string("'").append(latin1ToUtf8(operand)).append("' is not a valid floating-point constant."));
         }
         // `v` reads w and drops it; `vt` keeps w = 0.
         list.push_back({values[0], values[1], &list == &m_mesh.TexCoords ? 0.0f : values[2]});

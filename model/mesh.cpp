@@ -17,13 +17,15 @@ std::string_view projectRelative(std::string_view file) {
     return file;
 }
 
-std::string locatedText(const std::string& text, const std::source_location& where) {
-    return text + " (" + std::string(projectRelative(where.file_name())) + ", line " + std::to_string(where.line()) + ")";
+std::string locatedText(const std::string& text, const SourceLocation& where) {
+    std::string located = text;
+    located.append(" (").append(projectRelative(where.File)).append(", line ").append(std::to_string(where.Line)).append(")");
+    return located;
 }
 
 }  // namespace
 
-EAssertionFailed::EAssertionFailed(const std::string& text, std::source_location where)
+EAssertionFailed::EAssertionFailed(const std::string& text, SourceLocation where)
     : vorlan::Error(locatedText(text, where)), m_text(text) {}
 
 void TOBJFGVertexNormalTexIndexList::SetMode(TOBJFGMode mode) {

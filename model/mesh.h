@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,11 +29,21 @@ struct TAffineVector {
 using TAffineVectorList = PodList<TAffineVector>;
 using TIntegerList = PodList<std::int32_t>;
 
+// Where an error was raised. std::source_location is not usable with Clang 14
+// and libstdc++ 12 (the fuzz build); these builtins work in both compilers.
+struct SourceLocation {
+    const char* File;
+    unsigned Line;
+    static constexpr SourceLocation Current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+        return {file, line};
+    }
+};
+
 // A consistency error of the model: the text followed by the source location,
 // "TEXT (model/mesh.cpp, line N)".
 class EAssertionFailed : public vorlan::Error {
 public:
-    EAssertionFailed(const std::string& text, std::source_location where = std::source_location::current());
+    EAssertionFailed(const std::string& text, SourceLocation where = SourceLocation::Current());
     // The text without the location.
     const std::string& Text() const { return m_text; }
 

@@ -1,0 +1,71 @@
+// Random bytes as OBJ text through LoadMeshFromStream, then the drawing rules.
+// Only the reader's own errors may leave the read; the drawing of a mesh built
+// by the reader, complete or not, raises nothing. Everything the mesh holds is
+// bounded by the input's size.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "convert/stream.h"
+#include "model/GLFileObj.h"
+#include "model/base_mesh.h"
+#include "model/draw.h"
+#include "model/mesh.h"
+
+namespace {
+
+void check(bool condition) {
+    if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace vorlan::model;
+    TGLBaseMesh mesh;
+    vorlan::TMemoryStream stream;
+    stream.Write(data, size);
+    stream.SetPosition(0);
+    bool complete = true;
+    try {
+        mesh.LoadMeshFromStream("dummy.obj", stream);
+    } catch (const EGLOBJFileError& e) {
+        complete = false;
+        check(e.LineNumber() >= 1);
+    } catch (const EAssertionFailed& e) {
+        // The one consistency error the reader can reach: f in a strip group.
+        complete = false;
+        check(std::strcmp(e.Text().c_str(), "PolygonComplete may only be called for Facegroups with Mode=objfgmmPolygons.") == 0);
+    }
+    check(mesh.MeshObjects().Count() == 1);
+    const TMeshObject& m = mesh.MeshObjects()[0];
+
+    // Every element, group and corner needs at least one byte of text of its own.
+    std::size_t corners = 0;
+    for (std::size_t g = 0; g < m.FaceGroups.Count(); ++g) {
+        const auto& group = dynamic_cast<const TOBJFGVertexNormalTexIndexList&>(m.FaceGroups[g]);
+        corners += group.VertexIndices.size();
+        check(group.NormalIndices.size() == group.VertexIndices.size());
+        check(group.TexCoordIndices.size() == group.VertexIndices.size());
+    }
+    check(m.Positions.size() + m.TexCoords.size() + m.FaceGroups.Count() <= size + 1);
+    check(corners <= size);
+    check(m.Normals.size() <= size + corners);
+    if (complete) {
+        for (std::size_t g = 0; g < m.FaceGroups.Count(); ++g) {
+            const auto& group = dynamic_cast<const TOBJFGVertexNormalTexIndexList&>(m.FaceGroups[g]);
+            if (group.Mode() != objfgmmPolygons) continue;
+            std::size_t drawn = 0;
+            for (const std::int32_t n : group.PolygonSizes()) drawn += static_cast<std::size_t>(n);
+            // Every completed polygon corner has a normal index (a given one may
+            // still lie outside the list; the drawing checks that).
+            for (std::size_t c = 0; c < drawn; ++c) check(group.NormalIndices[c] >= 0);
+        }
+    }
+
+    const DrawGeometry geometry = BuildDrawGeometry(mesh.MeshObjects());
+    check(geometry.vertices.size() <= corners);
+    check(geometry.indices.size() <= 3 * corners);
+    for (const std::uint32_t index : geometry.indices) check(index < geometry.vertices.size());
+    return 0;
+}

@@ -3,7 +3,6 @@
 // the content and never hands the file to an outside program.
 #include <Magick++.h>
 
-#include <filesystem>
 #include <mutex>
 
 #include "preview/texture/picture_decoders.h"
@@ -25,13 +24,6 @@ void initialiseMagick() {
     });
 }
 
-// A name starting with "|" would be opened as a pipe to a command; a full path
-// never does.
-std::string safePath(const std::string& path) {
-    if (!path.empty() && path.front() == '/') return path;
-    return std::filesystem::absolute(path).string();
-}
-
 // Reads into `image`; a warning leaves a usable picture and is not an error.
 void readImage(Magick::Image& image, const std::string& path, const std::string& spec, bool ping) {
     try {
@@ -50,7 +42,7 @@ void readImage(Magick::Image& image, const std::string& path, const std::string&
 
 DecodedPicture DecodeWithMagick(const std::string& path, const char* coder) {
     initialiseMagick();
-    const std::string spec = std::string(coder) + ":" + safePath(path);
+    const std::string spec = std::string(coder) + ":" + path;
 
     // The header alone first, so an oversized picture is refused by its size.
     {

@@ -17,6 +17,10 @@ public:
     explicit TGLSceneViewer(TGLScene& scene, QWidget* parent = nullptr);
     ~TGLSceneViewer() override;
 
+    // The renderer while the viewer has an OpenGL context (for measurements);
+    // null before the first show and after a shader failed.
+    const SceneRenderer* Renderer() const { return m_renderer; }
+
 signals:
     // Client coordinates in pixels, y downward.
     void MouseDown(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y);

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Preview benchmarks on a generated sculpted-prim-like sphere of about one
+# million vertices and one million quads (GRID=1000):
+#  (a) time to first image, vorlan-cli render against f3d --output, alternating,
+#      with the ratio; (c) the peak resident size of each;
+#  (b) the viewer's frames per second while orbiting at 378 x 355 and its
+#      upload time.
+# Installs f3d (Debian package) when missing. Usage: bench/preview/render_bench.sh
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+BUILD=${BUILD:-build}
+GRID=${GRID:-1000}
+ROUNDS=${ROUNDS:-3}
+
+if ! command -v f3d >/dev/null; then
+  SUDO=$([ "$(id -u)" = 0 ] || echo sudo)
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends f3d >/dev/null
+fi
+if [ ! -x "$BUILD/bin/vorlan-cli" ] || [ ! -x "$BUILD/bin/viewer_fps" ]; then
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$BUILD" --target vorlan-cli viewer_fps
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+python3 bench/preview/make_sphere.py "$GRID" "$work/sphere.obj"
+
+export LIBGL_ALWAYS_SOFTWARE=1
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  python3 bench/preview/render_bench.py "$1/bin/vorlan-cli" "$2/sphere.obj" "$3" "$2"
+  echo
+  "$1/bin/viewer_fps" "$2/sphere.obj" 10
+' _ "$BUILD" "$work" "$ROUNDS"

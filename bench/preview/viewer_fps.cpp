@@ -1,0 +1,85 @@
+// Frames per second of the viewer widget while the camera orbits, with the
+// time to read the model and to upload its drawing, in a 378 x 355 viewer.
+// Usage: viewer_fps MODEL.obj [SECONDS]  (under an X display, e.g. xvfb-run)
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "convert/line_list.h"
+#include "convert/source_document.h"
+#include "convert/stream.h"
+#include "convert/text.h"
+#include "preview/core/preview_document.h"
+#include "preview/core/renderer.h"
+#include "preview/core/scene.h"
+#include "preview/texture/texture_pipeline.h"
+#include "preview/widget/scene_viewer.h"
+
+int main(int argc, char** argv) {
+    using namespace vorlan;
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: viewer_fps MODEL.obj [SECONDS]\n");
+        return 2;
+    }
+    const double seconds = argc > 2 ? std::atof(argv[2]) : 5.0;
+    preview::ConfigureDefaultSurfaceFormat();
+    QApplication application(argc, argv);
+
+    preview::TGLScene scene;
+    const auto readStart = std::chrono::steady_clock::now();
+    try {
+        LineList SourceLines;
+        LoadSourceDocument(SourceLines, ExpandFileName(argv[1]));
+        TMemoryStream PreviewStream;
+        WriteTextLines(SourceLines, PreviewStream);
+        preview::ReloadPreview(PreviewStream, scene.GLFreeForm1);
+        preview::TColorPlane ColorPlane;
+        preview::TAlphaPlane AlphaPlane;
+        preview::ResetTexture(ColorPlane, AlphaPlane);
+        preview::ApplyTexture(ColorPlane, AlphaPlane, scene.GLFreeForm1);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    const double readSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - readStart).count();
+
+    preview::TGLSceneViewer viewer(scene);
+    viewer.resize(378, 355);
+    QElapsedTimer clock;
+    int frames = 0;
+    double firstFrameSeconds = -1;
+    qint64 orbitStartNs = 0;
+    QObject::connect(&viewer, &QOpenGLWidget::frameSwapped, [&] {
+        if (firstFrameSeconds < 0) {
+            firstFrameSeconds = double(clock.nsecsElapsed()) / 1e9;
+            orbitStartNs = clock.nsecsElapsed();
+        } else {
+            ++frames;
+        }
+        if (double(clock.nsecsElapsed() - orbitStartNs) / 1e9 >= seconds) {
+            QTimer::singleShot(0, &application, &QCoreApplication::quit);
+            return;
+        }
+        // One drag step of two pixels to the right; the scene asks for the repaint.
+        scene.GLCamera1.OrbitCamera(0, -2);
+    });
+    clock.start();
+    viewer.show();
+    application.exec();
+
+    const double orbitSeconds = double(clock.nsecsElapsed() - orbitStartNs) / 1e9;
+    const auto* renderer = viewer.Renderer();
+    std::printf("model: %zu triangles\n", renderer ? renderer->TriangleCount() : std::size_t(0));
+    std::printf("read (file, reader): %.3f s\n", readSeconds);
+    std::printf("upload (drawing data + GPU buffers): %.3f s\n", renderer ? renderer->LastUploadSeconds() : -1.0);
+    std::printf("first frame after show: %.3f s\n", firstFrameSeconds);
+    std::printf("orbit: %d frames in %.2f s = %.1f FPS at 378x355\n", frames, orbitSeconds,
+                orbitSeconds > 0 ? frames / orbitSeconds : 0.0);
+    return 0;
+}

@@ -37,8 +37,14 @@ std::string_view stripLeading(std::string_view text) {
 }
 
 // The text before the next blank; `rest` becomes what follows, stripped.
+std::size_t findByte(std::string_view text, char wanted) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == wanted) return i;
+    return std::string_view::npos;
+}
+
 std::string_view takeOperand(std::string_view& rest) {
-    const auto blank = rest.find(' ');
+    const auto blank = findByte(rest, ' ');
     if (blank == std::string_view::npos) {
         const auto operand = rest;
         rest = {};
@@ -51,7 +57,7 @@ std::string_view takeOperand(std::string_view& rest) {
 
 // The text before the next "/"; `rest` becomes what follows, stripped.
 std::string_view takeField(std::string_view& rest) {
-    const auto slash = rest.find('/');
+    const auto slash = findByte(rest, '/');
     if (slash == std::string_view::npos) {
         const auto field = rest;
         rest = {};
@@ -74,21 +80,34 @@ bool parseFloat(std::string_view text, float& value) {
     if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
     const char* const mantissa = p;
     std::size_t digits = 0;
-    while (p != end && isDigit(*p)) ++p, ++digits;
+    std::size_t fractionDigits = 0;
+    std::uint64_t significand = 0;  // exact while digits <= 19
+    while (p != end && isDigit(*p)) significand = significand * 10 + static_cast<unsigned>(*p++ - '0'), ++digits;
     if (p != end && *p == '.') {
         ++p;
-        while (p != end && isDigit(*p)) ++p, ++digits;
+        while (p != end && isDigit(*p))
+            significand = significand * 10 + static_cast<unsigned>(*p++ - '0'), ++digits, ++fractionDigits;
     }
+    bool exponent = false;
     if (p != end && (*p == 'e' || *p == 'E')) {
+        exponent = true;
         ++p;
         if (p != end && (*p == '+' || *p == '-')) ++p;
-        const char* const exponent = p;
+        const char* const exponentDigits = p;
         while (p != end && isDigit(*p)) ++p;
-        if (p == exponent) return false;
+        if (p == exponentDigits) return false;
     }
     if (p != end) return false;
     if (digits == 0) {  // ".", "-.", ".e5": a mantissa without digits reads as zero
         value = negative ? -0.0f : 0.0f;
+        return true;
+    }
+    // Both the significand and the power of ten are exact floats here, so one
+    // division rounds correctly (the usual fast path; most coordinates take it).
+    static constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    if (!exponent && digits <= 19 && significand <= (std::uint64_t(1) << 24) && fractionDigits <= 10) {
+        const float magnitude = static_cast<float>(significand) / kPowersOfTen[fractionDigits];
+        value = negative ? -magnitude : magnitude;
         return true;
     }
     // fast_float wants the sign as "-" only and at least one mantissa digit
@@ -225,32 +244,54 @@ private:
         return m_bufferLength != 0;
     }
 
+    // Reads the next line into m_text: a view into the chunk when the line lies
+    // wholly inside it and holds no tab, else a copy in the reused line buffer.
     void readLine() {
         ++m_lineNumber;
         m_line.clear();
+        bool copied = false;
         if (!m_chunkLoaded) loadChunk();
         for (;;) {
             if (m_bufferPosition == m_bufferLength && !loadChunk()) {
                 m_endOfInput = true;
+                m_text = m_line;
                 return;
             }
-            const std::uint8_t* const start = m_buffer.data() + m_bufferPosition;
-            const std::uint8_t* const stop = m_buffer.data() + m_bufferLength;
-            const std::uint8_t* p = start;
+            const char* const start = reinterpret_cast<const char*>(m_buffer.data()) + m_bufferPosition;
+            const char* const stop = reinterpret_cast<const char*>(m_buffer.data()) + m_bufferLength;
+            const char* p = start;
             bool tab = false;
-            while (p != stop && *p != 10 && *p != 13) tab |= *p++ == 9;
-            const std::size_t before = m_line.size();
-            m_line.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p - start));
-            if (tab) {
-                for (std::size_t i = before; i < m_line.size(); ++i)
-                    if (m_line[i] == '\t') m_line[i] = ' ';
+            for (; p != stop; ++p) {
+                const char c = *p;
+                if (static_cast<unsigned char>(c) > 13) continue;
+                if (c == 10 || c == 13) break;
+                tab |= c == 9;
             }
-            m_bufferPosition = static_cast<std::size_t>(p - m_buffer.data());
-            if (p == stop) continue;
+            m_bufferPosition = static_cast<std::size_t>(p - reinterpret_cast<const char*>(m_buffer.data()));
+            if (p != stop && !copied && !tab) {
+                m_text = std::string_view(start, static_cast<std::size_t>(p - start));
+            } else {
+                const std::size_t before = m_line.size();
+                m_line.append(start, static_cast<std::size_t>(p - start));
+                if (tab) {
+                    for (std::size_t i = before; i < m_line.size(); ++i)
+                        if (m_line[i] == '\t') m_line[i] = ' ';
+                }
+                copied = true;
+                m_text = m_line;
+                if (p == stop) continue;
+            }
             ++m_bufferPosition;
             // The byte after a line end, in the next chunk if need be, is part
-            // of it when it is CR or LF too.
-            if (m_bufferPosition == m_bufferLength && !loadChunk()) return;
+            // of it when it is CR or LF too. Loading that chunk leaves a view
+            // into the old one dangling, so such a line is copied first.
+            if (m_bufferPosition == m_bufferLength) {
+                if (!copied) {
+                    m_line.assign(m_text);
+                    m_text = m_line;
+                }
+                if (!loadChunk()) return;
+            }
             const std::uint8_t after = m_buffer[m_bufferPosition];
             if (after == 10 || after == 13) ++m_bufferPosition;
             return;
@@ -260,9 +301,9 @@ private:
     [[noreturn]] void fail(const std::string& message) const { throw EGLOBJFileError(message, m_lineNumber); }
 
     void processLine() {
-        const std::string_view line(m_line);
+        const std::string_view line = m_text;
         if (line.empty() || line[0] == '#' || line[0] == '$') return;
-        const auto blank = line.find(' ');
+        const auto blank = findByte(line, ' ');
         const std::string_view keyword = line.substr(0, blank);
         std::string_view rest = blank == std::string_view::npos ? std::string_view() : stripLeading(line.substr(blank + 1));
 
@@ -387,6 +428,7 @@ private:
     bool m_chunkLoaded = false;
     bool m_endOfInput = false;
     std::string m_line;
+    std::string_view m_text;  // the current line
 
     TOBJFGVertexNormalTexIndexList* m_current = nullptr;
     std::string m_currentName;  // the current group's name in bytes

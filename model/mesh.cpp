@@ -36,14 +36,6 @@ void TOBJFGVertexNormalTexIndexList::SetMode(TOBJFGMode mode) {
     m_polygonSizes = TIntegerList();
 }
 
-void TOBJFGVertexNormalTexIndexList::AddCorner(std::int32_t vertexIndex, std::int32_t normalIndex,
-                                               std::int32_t texCoordIndex) {
-    VertexIndices.push_back(vertexIndex);
-    NormalIndices.push_back(normalIndex);
-    TexCoordIndices.push_back(texCoordIndex);
-    ++m_pendingCorners;
-}
-
 void TOBJFGVertexNormalTexIndexList::PolygonComplete() {
     if (m_mode != objfgmmPolygons)
         throw EAssertionFailed("PolygonComplete may only be called for Facegroups with Mode=objfgmmPolygons.");

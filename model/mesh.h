@@ -107,7 +107,12 @@ public:
     void SetMode(TOBJFGMode mode);
 
     // Appends one corner to the three index lists and counts it as pending.
-    void AddCorner(std::int32_t vertexIndex, std::int32_t normalIndex, std::int32_t texCoordIndex);
+    void AddCorner(std::int32_t vertexIndex, std::int32_t normalIndex, std::int32_t texCoordIndex) {
+        VertexIndices.push_back(vertexIndex);
+        NormalIndices.push_back(normalIndex);
+        TexCoordIndices.push_back(texCoordIndex);
+        ++m_pendingCorners;
+    }
     // Polygon mode only (EAssertionFailed "PolygonComplete may only be called
     // for Facegroups with Mode=objfgmmPolygons."): the pending corners, however
     // few, become one polygon.

@@ -1,7 +1,9 @@
 // A growable contiguous array of trivially copyable elements. Unlike
-// std::vector it grows with realloc, which for large blocks moves pages
-// (mremap) instead of copying them into fresh memory: reading a big model then
-// touches each page of its lists once, and ShrinkToFit costs nothing.
+// std::vector it never copies a large list into fresh memory to grow it: on
+// Linux a large block is its own mapping, grown by moving its pages (mremap)
+// and backed by huge pages where the system allows. Fresh memory is costly to
+// touch on the machines this runs on (a page fault per 4 KiB), so reading a
+// big model then faults each 2 MiB once, and shrinking costs nothing.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +12,8 @@
 #include <initializer_list>
 #include <new>
 #include <type_traits>
+
+#include "model/block_memory.h"
 
 namespace vorlan::model {
 
@@ -24,10 +28,9 @@ public:
         for (const T& item : items) push_back(item);
     }
     PodList(const PodList& other) { *this = other; }
-    PodList(PodList&& other) noexcept
-        : m_data(other.m_data), m_size(other.m_size), m_capacity(other.m_capacity) {
+    PodList(PodList&& other) noexcept : m_data(other.m_data), m_size(other.m_size), m_bytes(other.m_bytes) {
         other.m_data = nullptr;
-        other.m_size = other.m_capacity = 0;
+        other.m_size = other.m_bytes = 0;
     }
     PodList& operator=(const PodList& other) {
         if (this == &other) return *this;
@@ -39,19 +42,19 @@ public:
     }
     PodList& operator=(PodList&& other) noexcept {
         if (this == &other) return *this;
-        std::free(m_data);
+        BlockFree(m_data, m_bytes);
         m_data = other.m_data;
         m_size = other.m_size;
-        m_capacity = other.m_capacity;
+        m_bytes = other.m_bytes;
         other.m_data = nullptr;
-        other.m_size = other.m_capacity = 0;
+        other.m_size = other.m_bytes = 0;
         return *this;
     }
-    ~PodList() { std::free(m_data); }
+    ~PodList() { BlockFree(m_data, m_bytes); }
 
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    std::size_t capacity() const { return m_capacity; }
+    std::size_t capacity() const { return m_bytes / sizeof(T); }
     T* data() { return m_data; }
     const T* data() const { return m_data; }
     T& operator[](std::size_t i) { return m_data[i]; }
@@ -65,13 +68,13 @@ public:
 
     // Appends and returns the new element's index.
     std::size_t push_back(const T& value) {
-        if (m_size == m_capacity) grow(m_size + 1);
+        if (m_size == capacity()) grow(m_size + 1);
         m_data[m_size] = value;
         return m_size++;
     }
     void clear() { m_size = 0; }
     void reserve(std::size_t count) {
-        if (count > m_capacity) setCapacity(count);
+        if (count > capacity()) setCapacity(count);
     }
     // Grows or shrinks; new elements are zero.
     void resize(std::size_t count) {
@@ -80,7 +83,7 @@ public:
         m_size = count;
     }
     void shrink_to_fit() {
-        if (m_capacity > m_size) setCapacity(m_size);
+        if (capacity() > m_size) setCapacity(m_size);
     }
 
     friend bool operator==(const PodList& a, const PodList& b) {
@@ -92,26 +95,20 @@ public:
 
 private:
     void grow(std::size_t needed) {
-        std::size_t next = m_capacity < 16 ? 16 : m_capacity + m_capacity / 2;
+        const std::size_t now = capacity();
+        const std::size_t next = now < 16 ? 16 : now + now / 2;
         setCapacity(next < needed ? needed : next);
     }
     void setCapacity(std::size_t count) {
-        if (count == 0) {
-            std::free(m_data);
-            m_data = nullptr;
-            m_capacity = 0;
-            return;
-        }
         if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
-        void* moved = std::realloc(m_data, count * sizeof(T));
-        if (!moved) throw std::bad_alloc();
-        m_data = static_cast<T*>(moved);
-        m_capacity = count;
+        std::size_t bytes = count * sizeof(T);
+        m_data = static_cast<T*>(BlockResize(m_data, m_bytes, m_size * sizeof(T), bytes));
+        m_bytes = bytes;
     }
 
     T* m_data = nullptr;
     std::size_t m_size = 0;
-    std::size_t m_capacity = 0;
+    std::size_t m_bytes = 0;  // the block's size, which need not be a multiple of sizeof(T)
 };
 
 }  // namespace vorlan::model

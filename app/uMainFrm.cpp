@@ -263,6 +263,7 @@ void TMainFrm::LoadObjFile(const QString& fileName) {
 
     const std::string materialLibrary = vorlan::LoadSourceDocument(*SourceLines, name);
     OutputLines->clear();
+    scheduleActionUpdate();
     if (ComboBox1->currentIndex() != 0) ComboBox1->setCurrentIndex(0);
 
     vorlan::WriteTextLines(*SourceLines, *PreviewStream);
@@ -308,6 +309,7 @@ void TMainFrm::About1Click() {
 void TMainFrm::ComboBox1Change() {
     BusyGuard busy(*ComboBox1);
     vorlan::ConvertDocument(ComboBox1->currentIndex(), *SourceLines, *OutputLines, NumberFormat, Transform);
+    scheduleActionUpdate();
     vorlan::WriteTextLines(*OutputLines, *PreviewStream);
     vorlan::preview::ReloadPreview(*PreviewStream, GLScene1.GLFreeForm1);
     GLSceneViewer1->setFocus();

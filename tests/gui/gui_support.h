@@ -1,0 +1,116 @@
+// Helpers of the window tests: fixture files, drops through the window's own
+// routing, and a watcher that reads and closes every modal window that opens.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+#include <QWindow>
+
+#include <functional>
+#include <vector>
+
+namespace vorlan::test {
+
+inline void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write fixture %s", qPrintable(path));
+    file.write(bytes);
+}
+
+inline QByteArray readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+// Copies the sample model, its material library and its picture into `folder`.
+inline void copySample(const QString& folder) {
+    for (const char* name : {"sample.obj", "sample.mtl", "sample.png"}) {
+        const QString target = folder + QLatin1Char('/') + QLatin1String(name);
+        QFile::remove(target);
+        if (!QFile::copy(QStringLiteral(VORLAN_EXAMPLES_DIR "/") + QLatin1String(name), target))
+            qFatal("cannot copy the sample %s", name);
+    }
+}
+
+// Drags `urls` onto the window at `point` (window coordinates) and drops them,
+// through the window's own event routing as the platform delivers a drop.
+// Returns whether the window accepted the drag.
+inline bool dropOnWindow(QWidget& window, const QList<QUrl>& urls, QPoint point) {
+    QWindow* handle = window.windowHandle();
+    if (!handle) return false;
+    QMimeData mimeData;
+    mimeData.setUrls(urls);
+    QDragEnterEvent enter(point, Qt::CopyAction, &mimeData, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(point), Qt::CopyAction, &mimeData, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &drop);
+    return drop.isAccepted();
+}
+
+inline QList<QUrl> fileUrls(const QStringList& paths) {
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls.append(QUrl::fromLocalFile(path));
+    return urls;
+}
+
+// What a modal message box showed.
+struct SeenBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    // The state of the application when the box was up (filled by `probe`).
+    std::vector<bool> probes;
+};
+
+// Polls for modal windows while alive: a message box is recorded and closed
+// with its OK button; any other modal window is handed to `onOtherModal`
+// (which must close it) or rejected.
+class ModalWatcher : public QObject {
+public:
+    std::vector<SeenBox> boxes;
+    std::function<void(QWidget*)> onOtherModal;
+    std::function<std::vector<bool>()> probe;
+
+    ModalWatcher() {
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start(10);
+    }
+
+private:
+    void poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            SeenBox seen{box->windowTitle(), box->text(), box->icon(), {}, {}};
+            for (QAbstractButton* button : box->buttons()) seen.buttons.append(button->text().remove(QLatin1Char('&')));
+            if (probe) seen.probes = probe();
+            boxes.push_back(seen);
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else
+                box->reject();
+            return;
+        }
+        if (onOtherModal) {
+            onOtherModal(modal);
+            return;
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    }
+
+    QTimer m_timer;
+};
+
+}  // namespace vorlan::test

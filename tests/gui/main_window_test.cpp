@@ -1,0 +1,558 @@
+// The real main window under Xvfb, driven as a user drives it: opening from the
+// command line, the dialog and drops; choosing modes; saving; errors; camera.
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtTest/qtestspontaneevent.h>
+
+#include <memory>
+
+#include "application.h"
+#include "convert/text.h"
+#include "dropfiles/DROPDST.h"
+#include "gui_support.h"
+#include "preview/core/camera_math.h"
+#include "preview/widget/scene_viewer.h"
+#include "uAboutDlg.h"
+#include "uMainFrm.h"
+
+using vorlan::app::TMainFrm;
+using namespace vorlan::test;
+
+// Types `path` into the file dialog's name field and confirms, as a user does.
+void typeFileName(QFileDialog& dialog, const QString& path) {
+    const QFileInfo info(path);
+    dialog.setDirectory(info.absolutePath());
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!edit) qFatal("the file dialog has no name field");
+    edit->setText(info.fileName());
+    static_cast<QDialog&>(dialog).accept();
+}
+
+namespace {
+
+const QByteArray kTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/1 3/1\n";
+// The preview's reader rejects the unknown statement; the converter does not care.
+const QByteArray kRejected = "v 0 0 0\nv 1 0 0\nv 0 1 0\nbogus 1 2\nf 1 2 3\n";
+
+QStringList menuCaptions(QMenu* menu) {
+    QStringList captions;
+    for (QAction* action : menu->actions()) captions.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return captions;
+}
+
+// The first position of the preview mesh, or NaNs when it has none.
+vorlan::preview::Vector3 firstMeshPosition(TMainFrm& window) {
+    auto& objects = window.GLScene1.GLFreeForm1.MeshObjects();
+    if (objects.Count() == 0 || objects[0].Positions.size() == 0) return {NAN, NAN, NAN};
+    const auto& v = objects[0].Positions[0];
+    return {v.X, v.Y, v.Z};
+}
+
+std::size_t meshPositionCount(TMainFrm& window) {
+    auto& objects = window.GLScene1.GLFreeForm1.MeshObjects();
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < objects.Count(); ++i) count += objects[i].Positions.size();
+    return count;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TMainFrm> m_window;
+    std::unique_ptr<vorlan::app::TAboutDlg> m_about;
+
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+
+    // The window as main() makes it, shown, with `arguments` after the program name.
+    TMainFrm& showWindow(const QStringList& arguments = {}) {
+        m_window = std::make_unique<TMainFrm>(arguments);
+        m_about = std::make_unique<vorlan::app::TAboutDlg>(m_window.get());
+        m_window->AboutDlg = m_about.get();
+        m_window->show();
+        m_window->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_window.get())) qWarning("window not active");
+        return *m_window;
+    }
+
+    // Chooses entry `mode` of the selector the way a user does: with the keyboard.
+    void chooseMode(TMainFrm& window, int mode) {
+        window.ComboBox1->setFocus();
+        if (mode == 0) {
+            window.ComboBox1->setCurrentIndex(1);
+            QTest::keyClick(window.ComboBox1, Qt::Key_Up);
+        } else {
+            window.ComboBox1->setCurrentIndex(mode - 1);
+            QTest::keyClick(window.ComboBox1, Qt::Key_Down);
+        }
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        copySample(m_dir->path());
+    }
+
+    void cleanup() {
+        // In the reverse order of creation, as main() ends: the About box is a child of the window.
+        m_about.reset();
+        m_window.reset();
+        m_dir.reset();
+    }
+
+    void windowDesignAndResizeRules() {
+        TMainFrm& window = showWindow();
+        QCOMPARE(window.windowTitle(), QStringLiteral("VORLAN"));
+        QCOMPARE(window.centralWidget()->size(), QSize(378, 394));
+        QCOMPARE(window.ComboBox1->geometry(), QRect(8, 8, 213, 21));
+        QCOMPARE(window.BitBtn1->geometry(), QRect(295, 6, 75, 25));
+        QCOMPARE(window.GLSceneViewer1->geometry(), QRect(0, 39, 378, 355));
+        QCOMPARE(window.BitBtn1->text(), QStringLiteral("Save ..."));
+        QVERIFY(!window.windowIcon().isNull());
+
+        window.resize(window.width() + 100, window.height() + 50);
+        QTRY_COMPARE(window.centralWidget()->size(), QSize(478, 444));
+        QCOMPARE(window.ComboBox1->geometry(), QRect(8, 8, 213, 21));
+        QCOMPARE(window.BitBtn1->geometry(), QRect(395, 6, 75, 25));
+        QCOMPARE(window.GLSceneViewer1->geometry(), QRect(0, 39, 478, 405));
+
+        QStringList modes;
+        for (int i = 0; i < window.ComboBox1->count(); ++i) modes.append(window.ComboBox1->itemText(i));
+        QCOMPARE(modes.size(), 8);
+        QCOMPARE(modes.first(), QStringLiteral("None"));
+        QCOMPARE(modes.last(), QStringLiteral("Left Hand coordinate -> KELDRY 5.0"));
+        QVERIFY(!window.ComboBox1->isEditable());
+        QCOMPARE(window.ComboBox1->currentIndex(), 0);
+
+        QCOMPARE(menuCaptions(window.File1), (QStringList{"Load ...", "Save ...", "-", "Exit"}));
+        QCOMPARE(menuCaptions(window.Help1), (QStringList{"About ..."}));
+        QCOMPARE(window.File1->title(), QStringLiteral("File"));
+        QCOMPARE(window.Help1->title(), QStringLiteral("Help"));
+        for (QMenu* menu : {window.File1, window.Help1})
+            for (QAction* item : menu->actions()) QVERIFY2(item->shortcut().isEmpty(), qPrintable(item->text()));
+
+        QCOMPARE(window.OpenDialog1->nameFilters(), QStringList{QStringLiteral("OBJ file (*.obj)")});
+        QCOMPARE(window.OpenDialog1->defaultSuffix(), QStringLiteral("OBJ"));
+        QCOMPARE(window.SaveDialog1->nameFilters(), QStringList{QStringLiteral("OBJ File (*.OBJ)")});
+        QCOMPARE(window.SaveDialog1->defaultSuffix(), QStringLiteral("obj"));
+
+        // The selector comes before the button in the tab order.
+        window.ComboBox1->setFocus();
+        QTRY_VERIFY(window.ComboBox1->hasFocus());
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QTRY_VERIFY(window.BitBtn1->hasFocus() || !window.BitBtn1->isEnabled());
+    }
+
+    void commandLineOpenOfBareNameFindsTheTexture() {
+        // A bare name, typed in the model's folder.
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+        ModalWatcher watcher;
+        TMainFrm& window = showWindow({QStringLiteral("sample.obj")});
+        QDir::setCurrent(previous);
+
+        QVERIFY(watcher.boxes.empty());
+        QVERIFY(window.isEnabled());
+        QCOMPARE(window.SourceLines->size(), std::size_t{1089 * 3 + 1024 + 5});
+        const auto& texture = window.GLScene1.GLFreeForm1.GetTextureImage();
+        QVERIFY(window.GLScene1.GLFreeForm1.HasTextureImage());
+        // The sample's picture, not the plain white 512 x 512 of a missing library.
+        QCOMPARE(texture.Width, 256);
+        QCOMPARE(texture.Height, 256);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.GLSceneViewer1));
+        QVERIFY(!window.FileSave->isEnabled());
+    }
+
+    void commandLineOpenOfMissingFileDoesNothing() {
+        ModalWatcher watcher;
+        TMainFrm& window = showWindow({path(QStringLiteral("missing.obj"))});
+        QTest::qWait(100);
+        QVERIFY(watcher.boxes.empty());
+        QVERIFY(window.isEnabled());
+        QVERIFY(window.SourceLines->empty());
+        QVERIFY(!window.GLScene1.GLFreeForm1.HasTextureImage());
+    }
+
+    void commandLineOpenErrorDoesNotStopStartUp() {
+        writeFile(path(QStringLiteral("rejected.obj")), kRejected);
+        ModalWatcher watcher;
+        watcher.probe = [this] { return std::vector<bool>{m_window && m_window->isEnabled()}; };
+        TMainFrm& window = showWindow({path(QStringLiteral("rejected.obj"))});
+        QTRY_COMPARE(watcher.boxes.size(), std::size_t{1});
+        QCOMPARE(watcher.boxes[0].title, QStringLiteral("VORLAN"));
+        QVERIFY2(watcher.boxes[0].text.contains(QStringLiteral("Unsupported Command 'BOGUS'")),
+                 qPrintable(watcher.boxes[0].text));
+        QCOMPARE(watcher.boxes[0].probes, std::vector<bool>{true});
+        QVERIFY(window.isVisible());
+        QVERIFY(window.isEnabled());
+        // The source document is the new one; the texture steps did not run.
+        QCOMPARE(window.SourceLines->size(), std::size_t{5});
+        QVERIFY(!window.GLScene1.GLFreeForm1.HasTextureImage());
+    }
+
+    void openThroughTheDialog() {
+        TMainFrm& window = showWindow();
+        ModalWatcher watcher;
+        QString filterSeen;
+        watcher.onOtherModal = [&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) return;
+            filterSeen = dialog->selectedNameFilter();
+            typeFileName(*dialog, path(QStringLiteral("sample.obj")));
+        };
+        window.FileLoad1->trigger();
+        QCOMPARE(filterSeen, QStringLiteral("OBJ file (*.obj)"));
+        QVERIFY(watcher.boxes.empty());
+        QCOMPARE(window.SourceLines->size(), std::size_t{1089 * 3 + 1024 + 5});
+        QCOMPARE(window.GLScene1.GLFreeForm1.GetTextureImage().Width, 256);
+        QVERIFY(window.isEnabled());
+    }
+
+    void openResetsTheModeAndDisablesSave() {
+        TMainFrm& window = showWindow();
+        window.LoadObjFile(path(QStringLiteral("sample.obj")));
+        chooseMode(window, 3);
+        QTRY_VERIFY(window.FileSave->isEnabled());
+        QCOMPARE(window.ComboBox1->currentIndex(), 3);
+
+        writeFile(path(QStringLiteral("triangle.txt")), kTriangle);  // any extension opens
+        window.LoadObjFile(path(QStringLiteral("triangle.txt")));
+        QCOMPARE(window.ComboBox1->currentIndex(), 0);
+        QVERIFY(window.OutputLines->empty());
+        QTRY_VERIFY(!window.FileSave->isEnabled());
+        QVERIFY(!window.BitBtn1->isEnabled());
+        QVERIFY(!window.FileSave1->isEnabled());
+        QCOMPARE(window.SourceLines->size(), std::size_t{5});
+        const auto first = firstMeshPosition(window);
+        QCOMPARE(first.x, 0.0f);
+        // No material library: the planes were made plain white.
+        QCOMPARE(window.GLScene1.GLFreeForm1.GetTextureImage().Width, 512);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.GLSceneViewer1));
+    }
+
+    void choosingModeConvertsAndEnablesSave() {
+        TMainFrm& window = showWindow();
+        window.LoadObjFile(path(QStringLiteral("sample.obj")));
+        const auto loaded = firstMeshPosition(window);
+
+        // A selection by the program runs no conversion.
+        window.ComboBox1->setCurrentIndex(4);
+        QTest::qWait(50);
+        QVERIFY(window.OutputLines->empty());
+        QVERIFY(!window.FileSave->isEnabled());
+
+        chooseMode(window, 1);
+        QCOMPARE(window.ComboBox1->currentIndex(), 1);
+        QCOMPARE(window.OutputLines->size(), window.SourceLines->size());
+        QTRY_VERIFY(window.FileSave->isEnabled());
+        QVERIFY(window.BitBtn1->isEnabled());
+        QVERIFY(window.FileSave1->isEnabled());
+        QVERIFY(window.ComboBox1->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.GLSceneViewer1));
+
+        // The preview shows the converted text: its first position is the one
+        // the first converted `v` line says.
+        std::size_t line = 0;
+        while (!(*window.OutputLines)[line].starts_with("v ")) ++line;
+        const auto fields = vorlan::SplitFields((*window.OutputLines)[line]);
+        const auto shown = firstMeshPosition(window);
+        QCOMPARE(shown.x, std::stof(fields[1]));
+        QCOMPARE(shown.y, std::stof(fields[2]));
+        QCOMPARE(shown.z, std::stof(fields[3]));
+        QVERIFY(shown.x != loaded.x || shown.y != loaded.y || shown.z != loaded.z);
+
+        // Choosing "None" after another mode is a conversion too.
+        chooseMode(window, 0);
+        QCOMPARE(window.OutputLines->size(), window.SourceLines->size());
+        QTRY_VERIFY(window.FileSave->isEnabled());
+    }
+
+    void choosingModeBeforeAnyOpenLeavesSaveDisabled() {
+        ModalWatcher watcher;
+        TMainFrm& window = showWindow();
+        chooseMode(window, 2);
+        QTest::qWait(50);
+        QVERIFY(watcher.boxes.empty());
+        QVERIFY(window.OutputLines->empty());
+        QVERIFY(!window.FileSave->isEnabled());
+        QVERIFY(!window.BitBtn1->isEnabled());
+        QCOMPARE(meshPositionCount(window), std::size_t{0});
+    }
+
+    void saveWritesTheConversionAsObj() {
+        struct Case {
+            const char* chosen;
+            const char* written;
+        };
+        const Case cases[] = {
+            {"model.txt", "model.obj"},
+            {"MODEL.OBJ", "MODEL.obj"},
+            {"plain", "plain.obj"},  // the dialog's default suffix gives it ".obj"
+        };
+        TMainFrm& window = showWindow();
+        window.LoadObjFile(path(QStringLiteral("sample.obj")));
+        chooseMode(window, 2);
+        QTRY_VERIFY(window.BitBtn1->isEnabled());
+
+        QProcess cli;
+        cli.start(QStringLiteral(VORLAN_CLI),
+                  {"convert", "--mode", "2", path(QStringLiteral("sample.obj")), "-o", path(QStringLiteral("cli.obj"))});
+        QVERIFY(cli.waitForFinished(30000));
+        QCOMPARE(cli.exitCode(), 0);
+        const QByteArray expected = readFile(path(QStringLiteral("cli.obj")));
+        QVERIFY(!expected.isEmpty());
+
+        for (const Case& c : cases) {
+            QTest::qWait(20);
+            ModalWatcher watcher;
+            watcher.onOtherModal = [&](QWidget* modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                if (!dialog) return;
+                typeFileName(*dialog, path(QString::fromLatin1(c.chosen)));
+            };
+            QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+            QVERIFY2(watcher.boxes.empty(), c.chosen);
+            QVERIFY2(!QFile::exists(path(QString::fromLatin1(c.chosen))) || QLatin1String(c.chosen) == QLatin1String(c.written),
+                     c.chosen);
+            QVERIFY2(readFile(path(QString::fromLatin1(c.written))) == expected, c.written);
+        }
+    }
+
+    void saveErrorIsReportedAndChangesNothing() {
+        TMainFrm& window = showWindow();
+        window.LoadObjFile(path(QStringLiteral("sample.obj")));
+        chooseMode(window, 1);
+        QTRY_VERIFY(window.FileSave->isEnabled());
+        // A folder stands where the file should go: it cannot be replaced.
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("taken.obj")));
+        ModalWatcher watcher;
+        watcher.onOtherModal = [&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) return;
+            typeFileName(*dialog, path(QStringLiteral("taken.txt")));
+        };
+        window.FileSave1->trigger();
+        QCOMPARE(watcher.boxes.size(), std::size_t{1});
+        QCOMPARE(watcher.boxes[0].title, QStringLiteral("VORLAN"));
+        QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
+        QVERIFY2(watcher.boxes[0].text.startsWith(QStringLiteral("Cannot create file")), qPrintable(watcher.boxes[0].text));
+        QVERIFY(QFileInfo(path(QStringLiteral("taken.obj"))).isDir());
+        QVERIFY(window.FileSave->isEnabled());
+    }
+
+    void errorsOfCommandsShowTheBoxWithEverythingEnabled() {
+        writeFile(path(QStringLiteral("rejected.obj")), kRejected);
+        TMainFrm& window = showWindow();
+        ModalWatcher watcher;
+        watcher.probe = [this] {
+            return std::vector<bool>{m_window->isEnabled(), m_window->ComboBox1->isEnabled()};
+        };
+        // Open (by a drop) of a text the preview rejects.
+        QVERIFY(dropOnWindow(window, fileUrls({path(QStringLiteral("rejected.obj"))}), QPoint(100, 200)));
+        QCOMPARE(watcher.boxes.size(), std::size_t{1});
+        QCOMPARE(watcher.boxes[0].title, QStringLiteral("VORLAN"));
+        QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
+        QCOMPARE(watcher.boxes[0].buttons, QStringList{QStringLiteral("OK")});
+        QCOMPARE(watcher.boxes[0].probes, (std::vector<bool>{true, true}));
+        QCOMPARE(window.SourceLines->size(), std::size_t{5});
+
+        // A conversion of that document: the preview rejects it again, the
+        // finished conversion stays and can be saved.
+        chooseMode(window, 5);
+        QCOMPARE(watcher.boxes.size(), std::size_t{2});
+        QVERIFY(watcher.boxes[1].text.contains(QStringLiteral("Unsupported Command 'BOGUS'")));
+        QCOMPARE(watcher.boxes[1].probes, (std::vector<bool>{true, true}));
+        QCOMPARE(window.OutputLines->size(), std::size_t{5});
+        QTRY_VERIFY(window.FileSave->isEnabled());
+        QVERIFY(window.ComboBox1->isEnabled());
+        QVERIFY(window.isEnabled());
+    }
+
+    void dropsOpenTheFirstFile() {
+        writeFile(path(QStringLiteral("triangle.obj")), kTriangle);
+        TMainFrm& window = showWindow();
+        QStringList seenFiles;
+        QPoint seenPoint;
+        auto original = window.DropDst1->OnFileDrop;
+        window.DropDst1->OnFileDrop = [&](QObject* sender, const QStringList& files, int x, int y) {
+            seenFiles = files;
+            seenPoint = QPoint(x, y);
+            original(sender, files, x, y);
+        };
+        ModalWatcher watcher;
+
+        // One file.
+        QVERIFY(dropOnWindow(window, fileUrls({path(QStringLiteral("triangle.obj"))}), QPoint(60, 300)));
+        QCOMPARE(window.SourceLines->size(), std::size_t{5});
+        QCOMPARE(seenPoint, QPoint(60, 300));
+
+        // Three files: all reported in the drag's order, only the first opened.
+        const QStringList three = {path(QStringLiteral("sample.obj")), path(QStringLiteral("triangle.obj")),
+                                   path(QStringLiteral("sample.mtl"))};
+        QVERIFY(dropOnWindow(window, fileUrls(three), QPoint(200, 150)));
+        QCOMPARE(seenFiles, three);
+        QCOMPARE(seenPoint, QPoint(200, 150));
+        QCOMPARE(window.SourceLines->size(), std::size_t{1089 * 3 + 1024 + 5});
+        QCOMPARE(window.GLScene1.GLFreeForm1.GetTextureImage().Width, 256);
+
+        // A folder arrives like a file and opens nothing.
+        QVERIFY(dropOnWindow(window, fileUrls({m_dir->path()}), QPoint(10, 100)));
+        QCOMPARE(seenFiles, QStringList{m_dir->path()});
+        QCOMPARE(window.SourceLines->size(), std::size_t{1089 * 3 + 1024 + 5});
+
+        // A name far beyond 260 characters arrives whole and opens.
+        QString deep = m_dir->path();
+        for (int i = 0; i < 8; ++i) deep += QStringLiteral("/a_rather_long_folder_name_for_depth_%1").arg(i);
+        QVERIFY(QDir().mkpath(deep));
+        const QString longName = deep + QStringLiteral("/triangle.obj");
+        QVERIFY(longName.size() > 300);
+        writeFile(longName, kTriangle);
+        QVERIFY(dropOnWindow(window, fileUrls({longName}), QPoint(10, 100)));
+        QCOMPARE(seenFiles, QStringList{longName});
+        QCOMPARE(window.SourceLines->size(), std::size_t{5});
+
+        // A drag without local files is not taken.
+        QVERIFY(!dropOnWindow(window, {QUrl(QStringLiteral("https://example.org/model.obj"))}, QPoint(10, 100)));
+        QVERIFY(watcher.boxes.empty());
+        QVERIFY(window.isEnabled());
+    }
+
+    void dropAfterAnErrorStillWorks() {
+        writeFile(path(QStringLiteral("rejected.obj")), kRejected);
+        TMainFrm& window = showWindow();
+        ModalWatcher watcher;
+        QVERIFY(dropOnWindow(window, fileUrls({path(QStringLiteral("rejected.obj"))}), QPoint(100, 200)));
+        QCOMPARE(watcher.boxes.size(), std::size_t{1});
+        QVERIFY(dropOnWindow(window, fileUrls({path(QStringLiteral("sample.obj"))}), QPoint(100, 200)));
+        QCOMPARE(watcher.boxes.size(), std::size_t{1});
+        QCOMPARE(window.SourceLines->size(), std::size_t{1089 * 3 + 1024 + 5});
+        QCOMPARE(window.GLScene1.GLFreeForm1.GetTextureImage().Width, 256);
+    }
+
+    void dropAfterTheNativeWindowWasRecreated() {
+        writeFile(path(QStringLiteral("triangle.obj")), kTriangle);
+        TMainFrm& window = showWindow();
+        QCOMPARE(window.DropDst1->HookedHandle(), static_cast<quintptr>(window.winId()));
+
+        // Taken into another widget and out again, the window loses its native
+        // window; showing it creates a new one.
+        {
+            QWidget holder;
+            window.setParent(&holder);
+            window.setParent(nullptr, Qt::Window);
+        }
+        QCOMPARE(window.DropDst1->HookedHandle(), quintptr{0});
+        window.DropDst1->SetAcceptDrop(false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(window.DropDst1->HookedHandle(), static_cast<quintptr>(window.internalWinId()));
+        QVERIFY(window.DropDst1->HookedHandle() != 0);
+        QCOMPARE(window.DropDst1->HookedControl(), static_cast<QWidget*>(&window));
+
+        // The new window keeps the registration as AcceptDrop says.
+        QVERIFY(!dropOnWindow(window, fileUrls({path(QStringLiteral("triangle.obj"))}), QPoint(100, 200)));
+        QVERIFY(window.SourceLines->empty());
+        window.DropDst1->SetAcceptDrop(true);
+        QVERIFY(dropOnWindow(window, fileUrls({path(QStringLiteral("triangle.obj"))}), QPoint(100, 200)));
+        QCOMPARE(window.SourceLines->size(), std::size_t{5});
+    }
+
+    void wheelAndDragReachTheCamera() {
+        TMainFrm& window = showWindow();
+        window.LoadObjFile(path(QStringLiteral("sample.obj")));
+        auto& camera = window.GLScene1.GLCamera1;
+        auto* viewer = window.GLSceneViewer1;
+        const QPoint centre = viewer->rect().center();
+
+        auto wheel = [&](int delta) {
+            QWheelEvent event(QPointF(centre), QPointF(viewer->mapToGlobal(centre)), QPoint(), QPoint(0, delta),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            // Delivered as the platform delivers it (as QTest does its key events):
+            // only a spontaneous wheel event travels up to the window.
+            QSpontaneKeyEvent::setSpontaneous(&event);
+            qApp->notify(viewer, &event);
+        };
+        QCOMPARE(camera.FocalLength(), 50.0f);
+        wheel(120);  // one notch away from the user, passed on by the viewer to the window
+        QCOMPARE(camera.FocalLength(), 51.0f);
+        wheel(-120);
+        QCOMPARE(camera.FocalLength(), 50.0f);
+        wheel(-120);  // already at the shortest focal length
+        QCOMPARE(camera.FocalLength(), 50.0f);
+
+        auto move = [&](QPoint to, Qt::MouseButtons buttons) {
+            QMouseEvent event(QEvent::MouseMove, QPointF(to), QPointF(viewer->mapToGlobal(to)), Qt::NoButton, buttons,
+                              Qt::NoModifier);
+            QApplication::sendEvent(viewer, &event);
+        };
+        // A drag with the right button records the press but does not orbit.
+        QTest::mousePress(viewer, Qt::RightButton, {}, QPoint(100, 100));
+        move(QPoint(150, 60), Qt::RightButton);
+        QTest::mouseRelease(viewer, Qt::RightButton, {}, QPoint(150, 60));
+        QCOMPARE(camera.Position.x, 0.0f);
+        QCOMPARE(camera.Position.z, 3.0f);
+
+        // Left drag 10 pixels right and 20 up: turn -10 degrees, pitch +20.
+        QTest::mousePress(viewer, Qt::LeftButton, {}, QPoint(100, 100));
+        move(QPoint(110, 80), Qt::LeftButton);
+        const auto expected =
+            vorlan::preview::OrbitPosition({0, 0, 3}, {0, 0, 0}, {0, 1, 0}, /*pitch=*/20.0f, /*turn=*/-10.0f);
+        QVERIFY(qAbs(camera.Position.x - expected.x) < 1e-5f);
+        QVERIFY(qAbs(camera.Position.y - expected.y) < 1e-5f);
+        QVERIFY(qAbs(camera.Position.z - expected.z) < 1e-5f);
+        // Dragging upward lowers the camera; dragging right carries it to its left.
+        QVERIFY(camera.Position.y < 0.0f);
+        QVERIFY(camera.Position.x < 0.0f);
+        QCOMPARE(window.LastMouseX, 110);
+        QCOMPARE(window.LastMouseY, 80);
+        QTest::mouseRelease(viewer, Qt::LeftButton, {}, QPoint(110, 80));
+    }
+
+    void aboutBoxShowsTheVersionOnce() {
+        TMainFrm& window = showWindow();
+        QStringList seen;
+        ModalWatcher watcher;
+        watcher.onOtherModal = [&](QWidget* modal) {
+            auto* about = qobject_cast<vorlan::app::TAboutDlg*>(modal);
+            if (!about) return;
+            seen.append(about->ProductName->text());
+            QTest::mouseClick(about->OKButton, Qt::LeftButton);
+        };
+        window.About1->trigger();
+        window.About1->trigger();
+        QCOMPARE(seen, (QStringList{"VORLAN Ver.1.0.0.57", "VORLAN Ver.1.0.0.57"}));
+        QCOMPARE(m_about->windowTitle(), QStringLiteral("Version Infomation"));
+    }
+
+    void exitClosesTheWindow() {
+        TMainFrm& window = showWindow();
+        window.LoadObjFile(path(QStringLiteral("sample.obj")));
+        chooseMode(window, 1);
+        ModalWatcher watcher;
+        window.Exit1->trigger();
+        QTRY_VERIFY(!window.isVisible());
+        QVERIFY(watcher.boxes.empty());  // no question about the unsaved output
+    }
+};
+
+int main(int argc, char** argv) {
+    vorlan::preview::ConfigureDefaultSurfaceFormat();
+    vorlan::app::TApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "main_window_test.moc"

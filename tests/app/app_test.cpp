@@ -1,0 +1,244 @@
+// The application's error handler, the About box and the file drop target on
+// real widgets under Xvfb.
+#include <QDesktopServices>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+#include "application.h"
+#include "dropfiles/DROPDST.h"
+#include "gui_support.h"
+#include "preview/widget/scene_viewer.h"
+#include "uAboutDlg.h"
+
+using namespace vorlan::app;
+using namespace vorlan::test;
+
+// Receives the URLs that QDesktopServices hands to the "https" handler.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+class AppTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void errorTextGetsAFullStopUnlessItEndsInCode46OrLess() {
+        struct Case {
+            const char* text;
+            const char* shown;
+        };
+        const Case cases[] = {
+            {"Cannot open file \"/tmp/a.obj\". No such file or directory",
+             "Cannot open file \"/tmp/a.obj\". No such file or directory."},
+            {"Already ends with a full stop.", "Already ends with a full stop."},
+            {"Ends with a hyphen -", "Ends with a hyphen -"},           // code 45
+            {"Ends with a quote \"", "Ends with a quote \""},           // code 34
+            {"Ends with a slash /", "Ends with a slash /."},            // code 47
+            {"Ends with a digit 7", "Ends with a digit 7."},
+            {"Ends with a blank ", "Ends with a blank "},             // code 32
+            {"フック先を特定できません。", "フック先を特定できません。."},  // U+3002 is far above 46
+            {"", ""},
+        };
+        for (const Case& c : cases) {
+            const QString text = QString::fromUtf8(c.text);
+            QCOMPARE(ErrorMessageText(text), QString::fromUtf8(c.shown));
+        }
+    }
+
+    void errorBoxHasTitleIconTextAndOk() {
+        ModalWatcher watcher;
+        HandleException(nullptr, std::runtime_error("Stream write error"));
+        QCOMPARE(watcher.boxes.size(), std::size_t{1});
+        QCOMPARE(watcher.boxes[0].title, QStringLiteral("VORLAN"));
+        QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
+        QCOMPARE(watcher.boxes[0].text, QStringLiteral("Stream write error."));
+        QCOMPARE(watcher.boxes[0].buttons, QStringList{QStringLiteral("OK")});
+    }
+
+    void anErrorLeavingAnEventHandlerReachesTheHandler() {
+        // A widget whose event handler throws, as a command handler would.
+        struct Throwing : QWidget {
+            void mousePressEvent(QMouseEvent*) override { throw std::runtime_error("Thrown by a handler"); }
+        } widget;
+        widget.resize(50, 50);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        ModalWatcher watcher;
+        QTest::mousePress(&widget, Qt::LeftButton, {}, QPoint(10, 10));
+        QTRY_COMPARE(watcher.boxes.size(), std::size_t{1});
+        QCOMPARE(watcher.boxes[0].text, QStringLiteral("Thrown by a handler."));
+        QTest::mouseRelease(&widget, Qt::LeftButton, {}, QPoint(10, 10));
+    }
+
+    void aboutBoxPartsAndVersion() {
+        TAboutDlg about;
+        QCOMPARE(about.windowTitle(), QStringLiteral("Version Infomation"));
+        QCOMPARE(about.size(), QSize(273, 184));
+        QCOMPARE(about.minimumSize(), about.maximumSize());
+        QCOMPARE(ReadFileVersion(QCoreApplication::applicationFilePath()), QStringLiteral("1.0.0.57"));
+        QCOMPARE(about.ProductName->text(), QStringLiteral("VORLAN Ver.1.0.0.57"));
+        QCOMPARE(about.ProductName2->text(), QStringLiteral("- Sculpted Prim Previewer -"));
+        QVERIFY(about.Label1->text().contains(QStringLiteral("Qt")));
+        QVERIFY(about.Label1->text().contains(QStringLiteral("OpenGL")));
+        QVERIFY(about.OKButton->isDefault());
+        QCOMPARE(about.OKButton->text(), QStringLiteral("OK"));
+
+        struct Place {
+            QWidget* part;
+            QPoint at;
+        };
+        const Place places[] = {
+            {about.Panel1, {7, 7}},     {about.ProgramIcon, {7, 7}}, {about.ProductName, {77, 7}},
+            {about.ProductName2, {77, 25}}, {about.Label1, {29, 77}},   {about.Copyright, {23, 95}},
+            {about.Comments, {121, 95}},  {about.L1, {53, 113}},        {about.OKButton, {102, 153}},
+        };
+        for (const Place& place : places) QCOMPARE(place.part->pos(), place.at);
+        QCOMPARE(about.Panel1->size(), QSize(258, 140));
+        QCOMPARE(about.ProgramIcon->size(), QSize(64, 64));
+        QCOMPARE(about.OKButton->size(), QSize(69, 23));
+        QCOMPARE(about.ProgramIcon->pixmap().size(), QSize(48, 48));
+        QVERIFY(!about.ProgramIcon->pixmap().hasAlphaChannel());
+        QVERIFY(!QApplication::windowIcon().isNull());
+
+        // The address label's font can draw Japanese, as the design's font does.
+        const QString family = QFontInfo(about.L1->font()).family();
+        QVERIFY2(QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese), qPrintable(family));
+        QCOMPARE(about.L1->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    }
+
+    void addressLabelOpensItsOwnText() {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        TAboutDlg about;
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QTest::mouseClick(about.L1, Qt::LeftButton, {}, QPoint(3, 3));
+        about.L1->setText(QStringLiteral("https://other.example.org/page"));
+        QTest::mouseClick(about.L1, Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::mouseClick(about.L1, Qt::RightButton, {}, QPoint(3, 3));  // not a click that opens
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(catcher.urls, (QList<QUrl>{QUrl(QStringLiteral("https://vorlan.example.org/")),
+                                            QUrl(QStringLiteral("https://other.example.org/page"))}));
+        QVERIFY(about.isVisible());  // the dialog stays open
+    }
+
+    void hookingAFormNeedsAForm() {
+        TDropDst orphan;  // no owner, no control: no form to hook
+        try {
+            orphan.SetTarget(THookTarget::htForm);
+            QFAIL("no error");
+        } catch (const vorlan::Error& error) {
+            QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("フック先を特定できません。"));
+        }
+        QVERIFY(!orphan.HookedControl());
+
+        // htControl without a control hooks nothing and raises nothing.
+        TDropDst quiet;
+        quiet.SetTarget(THookTarget::htControl);
+        quiet.Loaded();
+        QVERIFY(!quiet.HookedControl());
+        QCOMPARE(quiet.HookedHandle(), quintptr{0});
+    }
+
+    void formTargetHooksTheTopmostWindowOfTheControl() {
+        QWidget form;
+        auto* inner = new QWidget(&form);
+        auto* control = new QWidget(inner);
+        form.resize(200, 150);
+        TDropDst drop(control);
+        drop.SetControl(control);
+        drop.SetTarget(THookTarget::htForm);
+        drop.Loaded();
+        QCOMPARE(drop.HookedControl(), &form);
+        QCOMPARE(drop.HookedHandle(), static_cast<quintptr>(form.internalWinId()));
+        QVERIFY(form.acceptDrops());
+        QVERIFY(!control->acceptDrops());
+    }
+
+    void dropsReachTheHandlerWithNamesInOrderAndClientPoint() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QStringList names = {dir.filePath("b.obj"), dir.filePath("a.obj"), dir.filePath("c d.obj")};
+        for (const QString& name : names) writeFile(name, "v 0 0 0\n");
+
+        QWidget form;
+        auto* layout = new QVBoxLayout(&form);
+        layout->addWidget(new QPushButton(QStringLiteral("child")));
+        form.resize(240, 160);
+        form.move(300, 200);
+        TDropDst drop(&form);
+        drop.SetTarget(THookTarget::htForm);
+        drop.Loaded();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        // Unassigned: the drop is taken and nothing else happens.
+        QVERIFY(dropOnWindow(form, fileUrls(names), QPoint(30, 40)));
+
+        int calls = 0;
+        QObject* sender = nullptr;
+        QStringList files;
+        QPoint point;
+        drop.OnFileDrop = [&](QObject* s, const QStringList& f, int x, int y) {
+            ++calls;
+            sender = s;
+            files = f;
+            point = QPoint(x, y);
+            if (f.first().endsWith(QStringLiteral("c d.obj"))) throw vorlan::Error("Cannot open this one");
+        };
+        QVERIFY(dropOnWindow(form, fileUrls(names), QPoint(30, 40)));
+        QCOMPARE(calls, 1);
+        QCOMPARE(sender, static_cast<QObject*>(&drop));
+        QCOMPARE(files, names);
+        QCOMPARE(point, QPoint(30, 40));  // the window's own coordinates, not the screen's
+
+        // The handler's error is shown, the drop still taken, and the next drop handled.
+        ModalWatcher watcher;
+        QVERIFY(dropOnWindow(form, fileUrls({names[2]}), QPoint(5, 6)));
+        QCOMPARE(watcher.boxes.size(), std::size_t{1});
+        QCOMPARE(watcher.boxes[0].text, QStringLiteral("Cannot open this one."));
+        QVERIFY(dropOnWindow(form, fileUrls({names[1]}), QPoint(7, 8)));
+        QCOMPARE(calls, 3);
+        QCOMPARE(files, QStringList{names[1]});
+
+        // AcceptDrop false takes the registration back from the live window.
+        drop.SetAcceptDrop(false);
+        QVERIFY(!form.acceptDrops());
+        QVERIFY(!dropOnWindow(form, fileUrls({names[0]}), QPoint(7, 8)));
+        QCOMPARE(calls, 3);
+        drop.SetAcceptDrop(true);
+        QVERIFY(dropOnWindow(form, fileUrls({names[0]}), QPoint(7, 8)));
+        QCOMPARE(calls, 4);
+    }
+
+    void hookedWidgetDestroyedLeavesTheHookUnhooked() {
+        auto* form = new QWidget;
+        TDropDst drop;
+        drop.SetControl(form);
+        drop.SetTarget(THookTarget::htControl);
+        QCOMPARE(drop.HookedControl(), form);
+        delete form;
+        QVERIFY(!drop.HookedControl());
+        QCOMPARE(drop.HookedHandle(), quintptr{0});
+        drop.UpdateDropRegistration();  // nothing left to register, and no crash
+    }
+};
+
+int main(int argc, char** argv) {
+    vorlan::preview::ConfigureDefaultSurfaceFormat();
+    TApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);
+    AppTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "app_test.moc"

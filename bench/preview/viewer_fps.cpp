@@ -32,13 +32,22 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
 
     preview::TGLScene scene;
-    const auto readStart = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    const auto since = [](Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    const auto readStart = Clock::now();
+    double sourceSeconds = 0, streamSeconds = 0, readerSeconds = 0;
     try {
+        auto start = Clock::now();
         LineList SourceLines;
         LoadSourceDocument(SourceLines, ExpandFileName(argv[1]));
+        sourceSeconds = since(start);
+        start = Clock::now();
         TMemoryStream PreviewStream;
         WriteTextLines(SourceLines, PreviewStream);
+        streamSeconds = since(start);
+        start = Clock::now();
         preview::ReloadPreview(PreviewStream, scene.GLFreeForm1);
+        readerSeconds = since(start);
         preview::TColorPlane ColorPlane;
         preview::TAlphaPlane AlphaPlane;
         preview::ResetTexture(ColorPlane, AlphaPlane);
@@ -47,7 +56,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    const double readSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - readStart).count();
+    const double readSeconds = since(readStart);
 
     preview::TGLSceneViewer viewer(scene);
     viewer.resize(378, 355);
@@ -75,9 +84,12 @@ int main(int argc, char** argv) {
 
     const double orbitSeconds = double(clock.nsecsElapsed() - orbitStartNs) / 1e9;
     const auto* renderer = viewer.Renderer();
-    std::printf("model: %zu triangles\n", renderer ? renderer->TriangleCount() : std::size_t(0));
-    std::printf("read (file, reader): %.3f s\n", readSeconds);
-    std::printf("upload (drawing data + GPU buffers): %.3f s\n", renderer ? renderer->LastUploadSeconds() : -1.0);
+    std::printf("model: %zu triangles, %zu vertices on the GPU\n", renderer ? renderer->TriangleCount() : std::size_t(0),
+                renderer ? renderer->VertexCount() : std::size_t(0));
+    std::printf("read: %.3f s (source document %.3f, into the stream %.3f, OBJ reader %.3f)\n", readSeconds,
+                sourceSeconds, streamSeconds, readerSeconds);
+    std::printf("upload: %.3f s (of which the model's drawing function %.3f)\n",
+                renderer ? renderer->LastUploadSeconds() : -1.0, renderer ? renderer->LastGeometrySeconds() : -1.0);
     std::printf("first frame after show: %.3f s\n", firstFrameSeconds);
     std::printf("orbit: %d frames in %.2f s = %.1f FPS at 378x355\n", frames, orbitSeconds,
                 orbitSeconds > 0 ? frames / orbitSeconds : 0.0);

@@ -6,12 +6,14 @@
 #include <cstddef>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <vector>
 
 #include "convert/error.h"
 #include "model/draw.h"
 #include "preview/core/gl_api.h"
 #include "preview/core/transform.h"
+#include "preview/core/vertex_merge.h"
 
 namespace vorlan::preview {
 
@@ -250,12 +252,19 @@ void SceneRenderer::syncMesh(const TGLScene& scene) {
     model::DrawGeometry geometry;
     try {
         geometry = model::BuildDrawGeometry(form.MeshObjects());
+        m_lastGeometrySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     } catch (const std::exception& e) {
         // A mesh that cannot be drawn shows nothing, as an interrupted draw
         // would; the error is kept for whoever asks.
         m_drawError = e.what();
         geometry = {};
     }
+    try {
+        MergeIdenticalVertices(geometry);
+    } catch (const std::bad_alloc&) {
+        // Only an economy: without the memory for it the corners go up as they are.
+    }
+    m_vertexCount = geometry.vertices.size();
     const GlApi& gl = *m_gl;
     gl.BindVertexArray(m_meshVao);
     gl.BindBuffer(GL_ARRAY_BUFFER, m_meshVertices);

@@ -50,7 +50,10 @@ public:
     const std::string& DrawError() const { return m_drawError; }
     // Seconds the last mesh rebuild took (drawing data built and uploaded).
     double LastUploadSeconds() const { return m_lastUploadSeconds; }
+    // The part of it that the model's drawing function took.
+    double LastGeometrySeconds() const { return m_lastGeometrySeconds; }
     std::size_t TriangleCount() const { return m_indexCount / 3; }
+    std::size_t VertexCount() const { return m_vertexCount; }
     // The side the last texture was uploaded with (after any scaling down).
     int TextureWidth() const { return m_textureWidth; }
     int TextureHeight() const { return m_textureHeight; }
@@ -76,6 +79,8 @@ private:
     float m_axisLength = -1;
     std::string m_drawError;
     double m_lastUploadSeconds = 0;
+    double m_lastGeometrySeconds = 0;
+    std::size_t m_vertexCount = 0;
 };
 
 }  // namespace vorlan::preview

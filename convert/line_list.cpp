@@ -12,11 +12,10 @@ namespace vorlan {
 ByteBlock::ByteBlock(std::size_t capacity) : m_capacity(capacity) {
     // Left uninitialised on purpose: the first touch of fresh memory is the
     // expensive part, and every byte behind `used` is written before it is read.
-    m_data = static_cast<char*>(std::malloc(capacity == 0 ? 1 : capacity));
-    if (m_data == nullptr) throw std::bad_alloc();
+    m_data = static_cast<char*>(detail::allocateLarge(capacity));
 }
 
-ByteBlock::~ByteBlock() { std::free(m_data); }
+ByteBlock::~ByteBlock() { detail::freeLarge(m_data, m_capacity); }
 
 namespace {
 constexpr std::size_t kMinArenaBlock = 64 * 1024;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "line_list.h"
+#include "memory.h"
 
 namespace vorlan {
 
@@ -42,7 +43,7 @@ struct LineSpan {
 };
 
 struct LineList::Storage {
-    std::vector<LineSpan> lines;
+    std::vector<LineSpan, detail::LargeAllocator<LineSpan>> lines;
     std::vector<std::shared_ptr<ByteBlock>> blocks;
     // The block this list appends into; only this list writes to it.
     ByteBlock* arena = nullptr;

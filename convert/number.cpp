@@ -13,64 +13,184 @@ namespace vorlan {
 
 namespace {
 
-// 10^e correctly rounded to extended precision. Up to 10^27 the powers are
-// exact; the others come from the C library's correctly rounded conversion.
-struct PowerTable {
-    static constexpr int kLow = -64;
-    static constexpr int kHigh = 64;
-    std::array<long double, kHigh - kLow + 1> powers{};
-    PowerTable() {
-        for (int e = kLow; e <= kHigh; ++e) powers[static_cast<std::size_t>(e - kLow)] = slow(e);
-    }
-    static long double slow(int e) {
-        char text[16];
-        std::snprintf(text, sizeof text, "1e%d", e);
-        return std::strtold(text, nullptr);
-    }
-    long double operator()(int e) const {
-        if (e >= kLow && e <= kHigh) return powers[static_cast<std::size_t>(e - kLow)];
-        return slow(e);
-    }
-};
+// 10^e correctly rounded to extended precision, for -64 <= e <= 64: the
+// compiler rounds each literal correctly (and 10^0..10^27 are exact).
+constexpr int kTableLow = -64;
+constexpr int kTableHigh = 64;
+constexpr long double kPowerTable[kTableHigh - kTableLow + 1] = {
+    1e-64L, 1e-63L, 1e-62L, 1e-61L, 1e-60L, 1e-59L, 1e-58L, 1e-57L,
+    1e-56L, 1e-55L, 1e-54L, 1e-53L, 1e-52L, 1e-51L, 1e-50L, 1e-49L,
+    1e-48L, 1e-47L, 1e-46L, 1e-45L, 1e-44L, 1e-43L, 1e-42L, 1e-41L,
+    1e-40L, 1e-39L, 1e-38L, 1e-37L, 1e-36L, 1e-35L, 1e-34L, 1e-33L,
+    1e-32L, 1e-31L, 1e-30L, 1e-29L, 1e-28L, 1e-27L, 1e-26L, 1e-25L,
+    1e-24L, 1e-23L, 1e-22L, 1e-21L, 1e-20L, 1e-19L, 1e-18L, 1e-17L,
+    1e-16L, 1e-15L, 1e-14L, 1e-13L, 1e-12L, 1e-11L, 1e-10L, 1e-9L,
+    1e-8L, 1e-7L, 1e-6L, 1e-5L, 1e-4L, 1e-3L, 1e-2L, 1e-1L,
+    1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L,
+    1e8L, 1e9L, 1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
+    1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L,
+    1e24L, 1e25L, 1e26L, 1e27L, 1e28L, 1e29L, 1e30L, 1e31L,
+    1e32L, 1e33L, 1e34L, 1e35L, 1e36L, 1e37L, 1e38L, 1e39L,
+    1e40L, 1e41L, 1e42L, 1e43L, 1e44L, 1e45L, 1e46L, 1e47L,
+    1e48L, 1e49L, 1e50L, 1e51L, 1e52L, 1e53L, 1e54L, 1e55L,
+    1e56L, 1e57L, 1e58L, 1e59L, 1e60L, 1e61L, 1e62L, 1e63L,
+    1e64L};
 
-const PowerTable& powerOfTen() {
-    static const PowerTable table;
-    return table;
+// The same beyond the table, from the C library's correctly rounded conversion.
+long double slowPowerOfTen(int e) {
+    char text[16];
+    std::snprintf(text, sizeof text, "1e%d", e);
+    return std::strtold(text, nullptr);
+}
+
+inline long double tablePowerOfTen(int e) {
+    if (e >= kTableLow && e <= kTableHigh) return kPowerTable[e - kTableLow];
+    return slowPowerOfTen(e);
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Rounds to an integer, ties to even, in extended precision: adding 1.5 x 2^63
-// leaves no fraction bits in the 64-bit significand.
-long double roundToEven(long double x) {
-    constexpr long double big = 0x1.8p63L;
-    const long double shifted = x + big;
-    return shifted - big;
+// x (0 <= x < 2^62) rounded to an integer, ties to even, in extended
+// precision: after adding 1.5 x 2^63 the 64-bit significand holds no fraction
+// bits, and its low bits are the integer.
+std::uint64_t roundToInteger(long double x) {
+    const long double shifted = x + 0x1.8p63L;
+    std::uint64_t significand;
+    std::memcpy(&significand, &shifted, sizeof significand);
+    return significand - 0xC000000000000000ULL;
+}
+
+// The exponent e of a finite non-zero extended value, 2^e <= |x| < 2^(e+1).
+int binaryExponent(long double x) {
+    std::uint16_t signAndExponent;
+    std::memcpy(&signAndExponent, reinterpret_cast<const char*>(&x) + 8, sizeof signAndExponent);
+    std::uint64_t significand;
+    std::memcpy(&significand, &x, sizeof significand);
+    const int biased = signAndExponent & 0x7FFF;
+    if (biased == 0) return -16382 - 64 + (64 - __builtin_clzll(significand));  // subnormal
+    return biased - 16383;
+}
+
+// floor(e x log10(2)) + 1: the digits before the point of 2^e (or one fewer
+// than those of numbers just below 2^(e+1)).
+int estimateDigits(int exponent2) { return static_cast<int>((static_cast<long long>(exponent2) * 78913) >> 18) + 1; }
+
+constexpr std::uint64_t kPow10[] = {1ULL,
+                                    10ULL,
+                                    100ULL,
+                                    1000ULL,
+                                    10000ULL,
+                                    100000ULL,
+                                    1000000ULL,
+                                    10000000ULL,
+                                    100000000ULL,
+                                    1000000000ULL,
+                                    10000000000ULL,
+                                    100000000000ULL,
+                                    1000000000000ULL,
+                                    10000000000000ULL,
+                                    100000000000000ULL,
+                                    1000000000000000ULL,
+                                    10000000000000000ULL,
+                                    100000000000000000ULL,
+                                    1000000000000000000ULL};
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The digits of n (no leading zeros; "0" for 0).
+char* writeUnsigned(char* out, std::uint64_t n) {
+    char buffer[20];
+    char* p = buffer + sizeof buffer;
+    while (n >= 100) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + (n % 100) * 2, 2);
+        n /= 100;
+    }
+    if (n >= 10) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + n * 2, 2);
+    } else {
+        *--p = static_cast<char>('0' + n);
+    }
+    const std::size_t length = static_cast<std::size_t>(buffer + sizeof buffer - p);
+    std::memcpy(out, p, length);
+    return out + length;
+}
+
+// digits / 10^shift, rounded half up; a switch so that every division is by a
+// constant, which the compiler turns into a multiplication.
+template <int Shift>
+std::uint64_t roundedUnitsBy(std::uint64_t digits) {
+    constexpr std::uint64_t divisor = kPow10[Shift];
+    return digits / divisor + (digits % divisor >= divisor / 2 ? 1 : 0);
+}
+
+std::uint64_t roundedUnits(std::uint64_t digits, int shift) {
+    switch (shift) {
+        case 1: return roundedUnitsBy<1>(digits);
+        case 2: return roundedUnitsBy<2>(digits);
+        case 3: return roundedUnitsBy<3>(digits);
+        case 4: return roundedUnitsBy<4>(digits);
+        case 5: return roundedUnitsBy<5>(digits);
+        case 6: return roundedUnitsBy<6>(digits);
+        case 7: return roundedUnitsBy<7>(digits);
+        case 8: return roundedUnitsBy<8>(digits);
+        case 9: return roundedUnitsBy<9>(digits);
+        case 10: return roundedUnitsBy<10>(digits);
+        case 11: return roundedUnitsBy<11>(digits);
+        case 12: return roundedUnitsBy<12>(digits);
+        case 13: return roundedUnitsBy<13>(digits);
+        case 14: return roundedUnitsBy<14>(digits);
+        case 15: return roundedUnitsBy<15>(digits);
+        case 16: return roundedUnitsBy<16>(digits);
+        case 17: return roundedUnitsBy<17>(digits);
+        default: return roundedUnitsBy<18>(digits);
+    }
+}
+
+// Exactly `count` digits of n, with leading zeros.
+char* writeFixedWidth(char* out, std::uint64_t n, int count) {
+    int i = count;
+    for (; i >= 2; i -= 2) {
+        std::memcpy(out + i - 2, kDigitPairs + (n % 100) * 2, 2);
+        n /= 100;
+    }
+    if (i == 1) out[0] = static_cast<char>('0' + n % 10);
+    return out + count;
 }
 
 }  // namespace
 
 namespace detail {
 
-long double powerOfTen(int exponent) { return vorlan::powerOfTen()(exponent); }
+long double powerOfTen(int exponent) { return tablePowerOfTen(exponent); }
 
 int formatDigits(long double magnitude, std::uint64_t& digits) {
-    int exponent2 = 0;
-    std::frexp(magnitude, &exponent2);
     // 10^(k-1) <= magnitude < 10^k, estimated from the binary exponent and
     // corrected on the rounded digits.
-    int k = static_cast<int>(std::floor((exponent2 - 1) * 0.30102999566398119521)) + 1;
+    const int exponent2 = binaryExponent(magnitude);
+    int k = estimateDigits(exponent2);
+    if (magnitude >= tablePowerOfTen(k)) ++k;
     for (int attempt = 0; attempt < 4; ++attempt) {
-        const long double scaled = roundToEven(magnitude * powerOfTen(18 - k));
+        const long double scaled = magnitude * tablePowerOfTen(18 - k);
         if (scaled >= 1e18L) {
             ++k;
             continue;
         }
-        if (scaled < 1e17L) {
+        const std::uint64_t rounded = roundToInteger(scaled);
+        if (rounded >= 1000000000000000000ULL) {
+            // Rounded up to 10^18: one digit more before the point.
+            digits = 100000000000000000ULL;
+            return k + 1;
+        }
+        if (rounded < 100000000000000000ULL) {
             --k;
             continue;
         }
-        digits = static_cast<std::uint64_t>(scaled);
+        digits = rounded;
         return k;
     }
     // Unreachable for finite non-zero magnitudes; keeps the function total.
@@ -81,40 +201,50 @@ int formatDigits(long double magnitude, std::uint64_t& digits) {
 }  // namespace detail
 
 long double ParseNumber(std::string_view text, const NumberFormat& format, long double defaultValue) {
-    if (const auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+    // A zero byte ends the text: no rule below accepts one, and the final test
+    // takes it as the end.
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end && *p == ' ') ++p;
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
 
-    // Digits are gathered exactly while they fit 64 bits (19 digits); the value
-    // is the same as accumulating in extended precision, which is exact there.
-    const char* const mantissaStart = p;
+    // The digits are accumulated exactly in 64 bits while they surely fit (19
+    // digits): accumulating in extended precision is exact there too. Beyond,
+    // the value is accumulated in extended precision, rounding at every step.
     std::uint64_t exact = 0;
-    int exactDigits = 0;
     long double value = 0;
     bool wide = false;
-    long long fractionDigits = 0;
-    auto addDigit = [&](unsigned digit) {
-        if (!wide && exactDigits < 19) {
-            exact = exact * 10 + digit;
-            if (exact != 0) ++exactDigits;
+    long long digitsSeen = 0;
+    auto accumulate = [&](const char* from, const char* to) {
+        if (!wide && digitsSeen + (to - from) <= 19) {
+            digitsSeen += to - from;
+            for (; from < to; ++from) exact = exact * 10 + static_cast<unsigned>(*from - '0');
             return;
         }
-        if (!wide) {
-            value = static_cast<long double>(exact);
-            wide = true;
+        for (; from < to; ++from) {
+            if (!wide && digitsSeen < 19) {
+                exact = exact * 10 + static_cast<unsigned>(*from - '0');
+                ++digitsSeen;
+                continue;
+            }
+            if (!wide) {
+                value = static_cast<long double>(exact);
+                wide = true;
+            }
+            value = value * 10 + static_cast<long double>(*from - '0');
         }
-        value = value * 10 + static_cast<long double>(digit);
     };
-    while (p < end && isDigit(*p)) addDigit(static_cast<unsigned>(*p++ - '0'));
+    const char* const mantissaStart = p;
+    const char* run = p;
+    while (p < end && isDigit(*p)) ++p;
+    accumulate(run, p);
+    long long fractionDigits = 0;
     if (p < end && *p == format.DecimalSeparator) {
-        ++p;
-        while (p < end && isDigit(*p)) {
-            addDigit(static_cast<unsigned>(*p++ - '0'));
-            ++fractionDigits;
-        }
+        run = ++p;
+        while (p < end && isDigit(*p)) ++p;
+        accumulate(run, p);
+        fractionDigits = p - run;
     }
     if (p == mantissaStart) return defaultValue;
 
@@ -128,15 +258,15 @@ long double ParseNumber(std::string_view text, const NumberFormat& format, long 
         if (negativeExponent) exponent = -exponent;
     }
     while (p < end && *p == ' ') ++p;
-    if (p != end) return defaultValue;
+    if (p != end && *p != '\0') return defaultValue;
 
     if (!wide) value = static_cast<long double>(exact);
-    if (std::isinf(value)) return defaultValue;
+    else if (std::isinf(value)) return defaultValue;
     if (value != 0) {
         const long long scale = exponent - fractionDigits;
         // Beyond these bounds the power is 0 or infinite in extended precision.
         if (scale > 5000) return defaultValue;
-        value = scale < -5000 ? 0.0L : value * powerOfTen()(static_cast<int>(scale));
+        value = scale < -5000 ? 0.0L : value * tablePowerOfTen(static_cast<int>(scale));
         if (std::isinf(value)) return defaultValue;
     }
     return negative ? -value : value;
@@ -165,57 +295,46 @@ char* writeNumber(char* out, long double value, const NumberFormat& format) {
     if (magnitude < 1e-9L) return zero();
     std::uint64_t digits18 = 0;
     int k = formatDigits(magnitude, digits18);
-    char digits[18];
-    for (int i = 17; i >= 0; --i) {
-        digits[i] = static_cast<char>('0' + digits18 % 10);
-        digits18 /= 10;
-    }
-    int kept = k + 8;
-    if (kept < 0) kept = 0;
-    if (kept < 18) {
-        if (digits[kept] >= '5') {
-            int i = kept - 1;
-            while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-            if (i >= 0) {
-                ++digits[i];
-            } else {
-                // A carry out of the first digit (also when no digit was kept).
-                digits[0] = '1';
-                kept = 1;
-                ++k;
-            }
+    if (k <= 18) {
+        // Fixed form, on integers. Below 10 digits before the point, N = k + 8
+        // digits are kept, rounded half up on digit N + 1: the result counts
+        // units of 10^-8 (a carry out of the first digit is then just 10^k).
+        // From 10 digits on, all 18 digits are kept and zeros pad the decimals.
+        std::uint64_t integerPart;
+        std::uint64_t decimals;
+        int decimalDigits;
+        if (k < 10) {
+            std::uint64_t units = roundedUnits(digits18, 10 - k);
+            if (units == 0) return zero();
+            integerPart = units / 100000000;
+            decimals = units % 100000000;
+            decimalDigits = 8;
+        } else {
+            integerPart = digits18 / kPow10[18 - k];
+            decimals = digits18 % kPow10[18 - k];
+            decimalDigits = 18 - k;
         }
-    } else {
-        kept = 18;
-    }
-    while (kept > 0 && digits[kept - 1] == '0') --kept;
-    if (kept == 0) return zero();
-    if (value < 0) *out++ = '-';
-    if (k > 18) {
-        *out++ = digits[0];
-        if (kept > 1) {
-            *out++ = '.';
-            std::memcpy(out, digits + 1, static_cast<std::size_t>(kept - 1));
-            out += kept - 1;
-        }
-        *out++ = 'E';
-        char exponent[8];
-        int length = 0;
-        for (int e = k - 1; e > 0; e /= 10) exponent[length++] = static_cast<char>('0' + e % 10);
-        while (length > 0) *out++ = exponent[--length];
+        if (value < 0) *out++ = '-';
+        out = writeUnsigned(out, integerPart);
+        *out++ = format.DecimalSeparator;
+        out = writeFixedWidth(out, decimals, decimalDigits);
+        for (int i = decimalDigits; i < 8; ++i) *out++ = '0';
         return out;
     }
-    if (k <= 0) {
-        *out++ = '0';
-    } else {
-        for (int i = 0; i < k; ++i) *out++ = i < kept ? digits[i] : '0';
+    // Scientific form from 10^18 on: all 18 digits are kept, trailing zeros dropped.
+    char digits[18];
+    writeFixedWidth(digits, digits18, 18);
+    int kept = 18;
+    while (digits[kept - 1] == '0') --kept;
+    if (value < 0) *out++ = '-';
+    *out++ = digits[0];
+    if (kept > 1) {
+        *out++ = '.';
+        std::memcpy(out, digits + 1, static_cast<std::size_t>(kept - 1));
+        out += kept - 1;
     }
-    *out++ = format.DecimalSeparator;
-    int decimals = 0;
-    for (int i = k; i < 0 && decimals < 8; ++i, ++decimals) *out++ = '0';
-    for (int i = k > 0 ? k : 0; i < kept && decimals < 8; ++i, ++decimals) *out++ = digits[i];
-    for (; decimals < 8; ++decimals) *out++ = '0';
-    return out;
+    *out++ = 'E';
+    return writeUnsigned(out, static_cast<std::uint64_t>(k - 1));
 }
 
 }  // namespace detail

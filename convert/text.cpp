@@ -138,6 +138,21 @@ const char* findLineEnd(const char* p, const char* end, unsigned& flags) {
     return end;
 }
 
+std::size_t countLineBreaks(const char* p, const char* end) {
+    std::size_t count = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        count += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))))));
+    }
+#endif
+    for (; p < end; ++p) count += (*p == '\r' || *p == '\n') ? 1 : 0;
+    return count;
+}
+
 // Cuts the decoded text [begin, end) into lines. The text lies in a block that
 // this list owns alone, so normalising writes into it. With `cp1252` the bytes
 // are Windows-1252 and lines holding bytes >= 0x80 are decoded into the arena;
@@ -145,6 +160,8 @@ const char* findLineEnd(const char* p, const char* end, unsigned& flags) {
 void cutLines(LineList::Storage& storage, char* begin, char* end, bool cp1252, bool normalise) {
     if (const void* nul = std::memchr(begin, 0, static_cast<std::size_t>(end - begin)))
         end = static_cast<char*>(const_cast<void*>(nul));
+    // Room for every line at once: growing the list would copy it again and again.
+    storage.lines.reserve(storage.lines.size() + countLineBreaks(begin, end) + 1);
     char* pos = begin;
     while (pos < end) {
         unsigned flags = 0;
@@ -408,43 +425,63 @@ void readTextLines(LineList& lines, const std::string& fileName, bool normalise)
     lines = std::move(fresh);
 }
 
-FieldCursor::FieldCursor(std::string_view line) : m_line(line) {
-    if (const auto nul = line.find('\0'); nul != std::string_view::npos) m_line = line.substr(0, nul);
-}
+FieldCursor::FieldCursor(std::string_view line) : m_line(line) {}
 
 bool FieldCursor::next(std::string_view& field) {
-    const std::size_t n = m_line.size();
-    while (m_pos < n && static_cast<unsigned char>(m_line[m_pos]) <= 0x20) ++m_pos;
-    if (m_pos >= n) return false;
-    if (m_line[m_pos] != '"') {
-        const std::size_t start = m_pos;
-        while (m_pos < n && static_cast<unsigned char>(m_line[m_pos]) > 0x20) ++m_pos;
-        field = m_line.substr(start, m_pos - start);
+    const char* const begin = m_line.data();
+    const char* end = begin + m_line.size();
+    const char* p = begin + m_pos;
+    // Separators are U+0001..U+0020; a U+0000 ends the line.
+    while (p < end && static_cast<unsigned char>(*p) <= 0x20) {
+        if (*p == '\0') {
+            m_line = m_line.substr(0, static_cast<std::size_t>(p - begin));
+            m_pos = m_line.size();
+            return false;
+        }
+        ++p;
+    }
+    if (p >= end) {
+        m_pos = m_line.size();
+        return false;
+    }
+    if (*p != '"') {
+        const char* const start = p;
+        while (p < end && static_cast<unsigned char>(*p) > 0x20) ++p;
+        field = std::string_view(start, static_cast<std::size_t>(p - start));
+        m_pos = static_cast<std::size_t>(p - begin);
         return true;
     }
-    const std::size_t start = ++m_pos;
-    bool unescaped = false;  // m_scratch holds the field's text so far
-    for (;;) {
-        const auto quote = m_line.find('"', m_pos);
-        const std::size_t stop = quote == std::string_view::npos ? n : quote;
-        if (quote != std::string_view::npos && quote + 1 < n && m_line[quote + 1] == '"') {
-            // "" inside a quoted field stands for one quote.
+    // A quoted field ends at the next quote not followed by another; "" stands
+    // for one quote. Without a closing quote it runs to the end of the line.
+    const char* const start = ++p;
+    const char* copied = start;  // text before this point is in m_scratch
+    bool unescaped = false;
+    for (; p < end; ++p) {
+        if (*p == '\0') {
+            end = p;
+            m_line = m_line.substr(0, static_cast<std::size_t>(p - begin));
+            break;
+        }
+        if (*p != '"') continue;
+        if (p + 1 < end && p[1] == '"') {
             if (!unescaped) m_scratch.clear();
-            m_scratch.append(m_line.substr(m_pos, quote + 1 - m_pos));
+            m_scratch.append(copied, static_cast<std::size_t>(p + 1 - copied));
             unescaped = true;
-            m_pos = quote + 2;
+            copied = p + 2;
+            ++p;
             continue;
         }
-        // The closing quote, or none: then the field runs to the end of the line.
-        if (unescaped) {
-            m_scratch.append(m_line.substr(m_pos, stop - m_pos));
-            field = m_scratch;
-        } else {
-            field = m_line.substr(start, stop - start);
-        }
-        m_pos = quote == std::string_view::npos ? n : quote + 1;
-        return true;
+        break;
     }
+    const char* const stop = p;
+    if (unescaped) {
+        m_scratch.append(copied, static_cast<std::size_t>(stop - copied));
+        field = m_scratch;
+    } else {
+        field = std::string_view(start, static_cast<std::size_t>(stop - start));
+    }
+    m_pos = static_cast<std::size_t>((stop < end ? stop + 1 : end) - begin);
+    return true;
 }
 
 }  // namespace detail

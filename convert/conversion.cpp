@@ -52,8 +52,9 @@ void ConvertDocument(int ConversionMode, const LineList& SourceLines, LineList& 
         out.blocks = source->blocks;
         out.lines.reserve(source->lines.size());
     }
-    for (std::size_t i = 0; i < SourceLines.size(); ++i) {
-        const std::string_view line = SourceLines[i];
+    const std::size_t count = source != nullptr ? source->lines.size() : 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view line = source->lines[i].view();
         if (settings.FlipTexCoords && line.size() >= 3 && line[0] == 'v' && line[1] == 't' && line[2] == ' ') {
             double uv[2];
             if (readCoordinates(line, format, uv)) {
@@ -77,8 +78,9 @@ void ConvertDocument(int ConversionMode, const LineList& SourceLines, LineList& 
                 *p++ = 'v';
                 for (int axis = 0; axis < 3; ++axis) {
                     *p++ = ' ';
-                    const long double value = static_cast<long double>(settings.AxisSign[axis]) *
-                                              static_cast<long double>(c[settings.AxisSource[axis]]);
+                    // A sign of +1 or -1 makes the extended product the double itself.
+                    const double value = settings.AxisSign[axis] < 0 ? -c[settings.AxisSource[axis]]
+                                                                     : c[settings.AxisSource[axis]];
                     p = detail::writeNumber(p, value, format);
                 }
                 out.commit(static_cast<std::size_t>(p - start));

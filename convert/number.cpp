@@ -51,24 +51,35 @@ inline long double tablePowerOfTen(int e) {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // x (0 <= x < 2^62) rounded to an integer, ties to even, in extended
-// precision: after adding 1.5 x 2^63 the 64-bit significand holds no fraction
-// bits, and its low bits are the integer.
+// precision (the x87 default rounding, which the program never changes).
 std::uint64_t roundToInteger(long double x) {
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+    // FISTP stores the rounded integer straight away; reading the significand
+    // of a stored 80-bit value back would stall on store forwarding.
+    std::int64_t result;
+    __asm__("fistpll %0" : "=m"(result) : "t"(x) : "st");
+    return static_cast<std::uint64_t>(result);
+#else
+    // After adding 1.5 x 2^63 the 64-bit significand holds no fraction bits,
+    // and its low bits are the integer.
     const long double shifted = x + 0x1.8p63L;
     std::uint64_t significand;
     std::memcpy(&significand, &shifted, sizeof significand);
     return significand - 0xC000000000000000ULL;
+#endif
 }
 
-// The exponent e of a finite non-zero extended value, 2^e <= |x| < 2^(e+1).
+// About the exponent e of a finite non-zero value, 2^e <= |x| < 2^(e+1); it may
+// be one too high (an estimate, corrected by the caller).
 int binaryExponent(long double x) {
-    std::uint16_t signAndExponent;
-    std::memcpy(&signAndExponent, reinterpret_cast<const char*>(&x) + 8, sizeof signAndExponent);
-    std::uint64_t significand;
-    std::memcpy(&significand, &x, sizeof significand);
-    const int biased = signAndExponent & 0x7FFF;
-    if (biased == 0) return -16382 - 64 + (64 - __builtin_clzll(significand));  // subnormal
-    return biased - 16383;
+    const double narrow = static_cast<double>(x);
+    std::uint64_t bits;
+    std::memcpy(&bits, &narrow, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    if (biased != 0 && biased != 0x7FF) return biased - 1023;
+    int exponent = 0;
+    std::frexp(x, &exponent);  // beyond the double range
+    return exponent - 1;
 }
 
 // floor(e x log10(2)) + 1: the digits before the point of 2^e (or one fewer
@@ -94,6 +105,34 @@ constexpr std::uint64_t kPow10[] = {1ULL,
                                     10000000000000000ULL,
                                     100000000000000000ULL,
                                     1000000000000000000ULL};
+
+constexpr std::uint64_t kPow5[] = {1ULL,
+                                   5ULL,
+                                   25ULL,
+                                   125ULL,
+                                   625ULL,
+                                   3125ULL,
+                                   15625ULL,
+                                   78125ULL,
+                                   390625ULL,
+                                   1953125ULL,
+                                   9765625ULL,
+                                   48828125ULL,
+                                   244140625ULL,
+                                   1220703125ULL,
+                                   6103515625ULL,
+                                   30517578125ULL,
+                                   152587890625ULL,
+                                   762939453125ULL,
+                                   3814697265625ULL,
+                                   19073486328125ULL,
+                                   95367431640625ULL,
+                                   476837158203125ULL,
+                                   2384185791015625ULL,
+                                   11920928955078125ULL,
+                                   59604644775390625ULL,
+                                   298023223876953125ULL,
+                                   1490116119384765625ULL};
 
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -274,27 +313,17 @@ long double ParseNumber(std::string_view text, const NumberFormat& format, long 
 
 namespace detail {
 
-char* writeNumber(char* out, long double value, const NumberFormat& format) {
-    if (std::isnan(value)) {
-        std::memcpy(out, "NAN", 3);
-        return out + 3;
-    }
-    if (std::isinf(value)) {
-        if (value < 0) *out++ = '-';
-        std::memcpy(out, "INF", 3);
-        return out + 3;
-    }
-    auto zero = [&] {
-        *out++ = '0';
-        *out++ = format.DecimalSeparator;
-        std::memcpy(out, "00000000", 8);
-        return out + 8;
-    };
-    const long double magnitude = std::fabs(value);
-    // Below 10^-9 not even the eighth decimal can round up.
-    if (magnitude < 1e-9L) return zero();
-    std::uint64_t digits18 = 0;
-    int k = formatDigits(magnitude, digits18);
+namespace {
+
+char* writeZero(char* out, const NumberFormat& format) {
+    *out++ = '0';
+    *out++ = format.DecimalSeparator;
+    std::memcpy(out, "00000000", 8);
+    return out + 8;
+}
+
+// The text of a value from its 18-digit form: digits18 in [10^17, 10^18) and k.
+char* writeDigits(char* out, bool negative, std::uint64_t digits18, int k, const NumberFormat& format) {
     if (k <= 18) {
         // Fixed form, on integers. Below 10 digits before the point, N = k + 8
         // digits are kept, rounded half up on digit N + 1: the result counts
@@ -304,8 +333,9 @@ char* writeNumber(char* out, long double value, const NumberFormat& format) {
         std::uint64_t decimals;
         int decimalDigits;
         if (k < 10) {
-            std::uint64_t units = roundedUnits(digits18, 10 - k);
-            if (units == 0) return zero();
+            if (k < -8) return writeZero(out, format);
+            const std::uint64_t units = roundedUnits(digits18, 10 - k);
+            if (units == 0) return writeZero(out, format);
             integerPart = units / 100000000;
             decimals = units % 100000000;
             decimalDigits = 8;
@@ -314,7 +344,7 @@ char* writeNumber(char* out, long double value, const NumberFormat& format) {
             decimals = digits18 % kPow10[18 - k];
             decimalDigits = 18 - k;
         }
-        if (value < 0) *out++ = '-';
+        if (negative) *out++ = '-';
         out = writeUnsigned(out, integerPart);
         *out++ = format.DecimalSeparator;
         out = writeFixedWidth(out, decimals, decimalDigits);
@@ -326,7 +356,7 @@ char* writeNumber(char* out, long double value, const NumberFormat& format) {
     writeFixedWidth(digits, digits18, 18);
     int kept = 18;
     while (digits[kept - 1] == '0') --kept;
-    if (value < 0) *out++ = '-';
+    if (negative) *out++ = '-';
     *out++ = digits[0];
     if (kept > 1) {
         *out++ = '.';
@@ -335,6 +365,96 @@ char* writeNumber(char* out, long double value, const NumberFormat& format) {
     }
     *out++ = 'E';
     return writeUnsigned(out, static_cast<std::uint64_t>(k - 1));
+}
+
+// round(value / 2^shift), ties to even, for 0 < shift < 128.
+unsigned __int128 shiftRoundEven(unsigned __int128 value, int shift) {
+    const unsigned __int128 kept = value >> shift;
+    const unsigned __int128 rest = value - (kept << shift);
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    return kept + ((rest > half || (rest == half && (kept & 1) != 0)) ? 1 : 0);
+}
+
+// The 18-digit form of a double's magnitude as formatDigits forms it in
+// extended precision, but on integers: for 0 <= s <= 26, 10^s is exact in
+// extended precision, so magnitude x 10^s rounded to a 64-bit significand and
+// then to an integer is m x 5^s x 2^(q+s) with those two roundings done here.
+// Returns false where it does not apply (the caller then takes the x87 path).
+bool formatDigitsOfDouble(double magnitude, std::uint64_t& digits, int& k) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const int biased = static_cast<int>(bits >> 52);
+    if (biased == 0 || biased >= 0x7FF) return false;
+    const std::uint64_t m = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+    const int q = biased - 1075;
+    k = estimateDigits(biased - 1023);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const int s = 18 - k;
+        if (s < 0 || s > 26) return false;
+        unsigned __int128 product = static_cast<unsigned __int128>(m) * kPow5[s];
+        int exponent = q + s;
+        // Round to the 64-bit significand of extended precision.
+        const int length = 128 - (static_cast<std::uint64_t>(product >> 64) != 0
+                                      ? __builtin_clzll(static_cast<std::uint64_t>(product >> 64))
+                                      : 64 + __builtin_clzll(static_cast<std::uint64_t>(product)));
+        if (length > 64) {
+            product = shiftRoundEven(product, length - 64);
+            exponent += length - 64;
+        }
+        // Then to an integer, ties to even.
+        unsigned __int128 rounded;
+        if (exponent >= 0) {
+            if (exponent > 10) {
+                ++k;  // far above 10^18
+                continue;
+            }
+            rounded = product << exponent;
+        } else if (exponent <= -127) {
+            rounded = 0;
+        } else {
+            rounded = shiftRoundEven(product, -exponent);
+        }
+        if (rounded >= 1000000000000000000ULL) {
+            ++k;
+            continue;
+        }
+        if (rounded < 100000000000000000ULL) {
+            --k;
+            continue;
+        }
+        digits = static_cast<std::uint64_t>(rounded);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+char* writeNumber(char* out, long double value, const NumberFormat& format) {
+    if (std::isnan(value)) {
+        std::memcpy(out, "NAN", 3);
+        return out + 3;
+    }
+    if (std::isinf(value)) {
+        if (value < 0) *out++ = '-';
+        std::memcpy(out, "INF", 3);
+        return out + 3;
+    }
+    const long double magnitude = std::fabs(value);
+    // Below 10^-9 not even the eighth decimal can round up.
+    if (magnitude < 1e-9L) return writeZero(out, format);
+    std::uint64_t digits18 = 0;
+    const int k = formatDigits(magnitude, digits18);
+    return writeDigits(out, value < 0, digits18, k, format);
+}
+
+char* writeNumber(char* out, double value, const NumberFormat& format) {
+    const double magnitude = std::fabs(value);
+    std::uint64_t digits18 = 0;
+    int k = 0;
+    if (magnitude >= 1e-9 && magnitude < 1e17 && formatDigitsOfDouble(magnitude, digits18, k))
+        return writeDigits(out, value < 0, digits18, k, format);
+    return writeNumber(out, static_cast<long double>(value), format);
 }
 
 }  // namespace detail

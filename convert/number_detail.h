@@ -19,5 +19,8 @@ int formatDigits(long double magnitude, std::uint64_t& digits);
 // bytes; returns the end.
 inline constexpr int kMaxNumberText = 32;
 char* writeNumber(char* out, long double value, const NumberFormat& format);
+// The same text for a double (the converter's positions), without x87 steps
+// where integer arithmetic gives the identical digits.
+char* writeNumber(char* out, double value, const NumberFormat& format);
 
 }  // namespace vorlan::detail

@@ -140,13 +140,20 @@ const char* findLineEnd(const char* p, const char* end, unsigned& flags) {
 
 std::size_t countLineBreaks(const char* p, const char* end) {
     std::size_t count = 0;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
-    for (; end - p >= 16; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        count += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))))));
+    // Byte counters (a match is -1, so subtracting counts it), summed before
+    // any of them can overflow.
+    while (end - p >= 16) {
+        __m128i counters = _mm_setzero_si128();
+        for (int i = 0; i < 255 && end - p >= 16; ++i, p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            counters = _mm_sub_epi8(counters, _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        }
+        const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+        count += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+                 static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
     }
 #endif
     for (; p < end; ++p) count += (*p == '\r' || *p == '\n') ? 1 : 0;
@@ -321,8 +328,10 @@ void writeEncoded(const LineList& lines, int fd) {
     std::unique_ptr<char[]> buffer(new char[kBufferSize]);
     char* out = buffer.get();
     char* const limit = buffer.get() + kBufferSize;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
+    const auto* storage = LineListAccess::storage(lines);
+    const std::size_t count = storage != nullptr ? storage->lines.size() : 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view line = storage->lines[i].view();
         if (static_cast<std::size_t>(limit - out) < line.size() + 2) {
             writeAll(fd, buffer.get(), static_cast<std::size_t>(out - buffer.get()));
             out = buffer.get();
@@ -604,7 +613,9 @@ std::string ReplaceAll(std::string_view text, std::string_view pattern, std::str
 }
 
 bool StartsWith(std::string_view text, std::string_view pattern) {
-    return !pattern.empty() && text.substr(0, pattern.size()) == pattern;
+    // The first character rejects almost every line without a call to memcmp.
+    return !pattern.empty() && text.size() >= pattern.size() && text[0] == pattern[0] &&
+           std::memcmp(text.data(), pattern.data(), pattern.size()) == 0;
 }
 
 std::string ChangeFileExt(std::string_view name, std::string_view extension) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -166,6 +169,45 @@ TEST(LineList, EditingOneCopyLeavesTheOtherAlone) {
     EXPECT_EQ(b[1], "two");
     a.append(std::string(200000, 'x'));  // larger than a block
     EXPECT_EQ(a[0].size(), 200000u);
+}
+
+}  // namespace
+}  // namespace vorlan
+
+namespace vorlan {
+namespace {
+
+TEST(ConvertDocument, PositionsAreWrittenAsFormatNumberWritesTheirDoubles) {
+    // The rewriter formats positions from doubles by its own route; it must give
+    // FormatNumber's text for the same value in extended precision.
+    std::mt19937_64 random(4);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    LineList source;
+    std::vector<double> values;
+    for (int i = 0; i < 300000; ++i) {
+        double value;
+        switch (i % 4) {
+            case 0: value = std::pow(10.0, unit(random) * 30.0 - 12.0); break;        // many magnitudes
+            case 1: value = static_cast<double>((random() % 100000000000ULL) * 10 + 5) * 1e-9; break;  // ninth decimal 5
+            case 2: value = std::nextafter(std::pow(10.0, static_cast<double>(random() % 30) - 10.0), random() & 1 ? 0.0 : 1e300); break;
+            default: value = static_cast<double>(static_cast<long long>(random() % 2000001) - 1000000) / 64.0; break;
+        }
+        if (random() & 1) value = -value;
+        values.push_back(value);
+        char text[64];
+        std::snprintf(text, sizeof text, "v %.17g 0 0", value);
+        source.append(text);
+    }
+    LineList output;
+    TransformSettings settings;
+    ConvertDocument(0, source, output, kFormat, settings);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::string expected = "v " + FormatNumber(values[i], kFormat) + " 0.00000000 0.00000000";
+        if (output[i] != expected) {
+            ADD_FAILURE() << source[i] << " gives " << output[i] << ", FormatNumber " << expected;
+            return;
+        }
+    }
 }
 
 }  // namespace

@@ -162,6 +162,19 @@ TEST(CliInfo, PlainTextSummarisesTheSameFacts) {
               "bounds:           (0, 0, 0) to (1, 1, 0)\n");
 }
 
+TEST(CliInfo, JsonWithoutFullLeavesOutTheListsOnly) {
+    InfoFolder folder;
+    const fs::path model = folder.add("same_name.obj");
+    const CliResult brief = RunCli({"info", "--json", model.string()});
+    const CliResult full = RunCli({"info", "--json", "--full", model.string()});
+    ASSERT_EQ(brief.status, 0) << brief.err;
+    ASSERT_EQ(full.status, 0) << full.err;
+    // Dropping the --full lines and fields from the full output gives the brief one.
+    const std::regex fullOnly(R"re(,\n +"(vertex_indices|normal_indices|texcoord_indices|polygon_sizes|position_list|texcoord_list|normal_list)": \[[^\n]*\])re");
+    EXPECT_EQ(std::regex_replace(full.out, fullOnly, ""), brief.out);
+    EXPECT_EQ(brief.out.find("_list"), std::string::npos);
+}
+
 TEST(CliInfo, UsageAndFileErrors) {
     InfoFolder folder;
     const fs::path model = folder.add("same_name.obj");

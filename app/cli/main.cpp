@@ -49,7 +49,8 @@ std::string nearest(std::string_view word, const std::vector<std::string_view>& 
 }
 
 std::string usageLine(const Command& command) {
-    return "usage: vorlan-cli " + std::string(command.name) + " " + std::string(command.usage);
+    std::string line = "usage: vorlan-cli ";
+    return line.append(command.name).append(" ").append(command.usage);
 }
 
 void printHelp(std::ostream& out) {
@@ -59,7 +60,7 @@ void printHelp(std::ostream& out) {
         out << "  " << command.name << " " << command.usage << "\n      " << command.summary << "\n";
         for (const auto& option : command.options) {
             std::string left = std::string(option.name);
-            if (!option.valueName.empty()) left += " " + std::string(option.valueName);
+            if (!option.valueName.empty()) left.append(" ").append(option.valueName);
             out << "      " << left << std::string(left.size() < 22 ? 22 - left.size() : 1, ' ') << option.help
                 << "\n";
         }

@@ -148,11 +148,14 @@ private slots:
         QCOMPARE(window.SaveDialog1->nameFilters(), QStringList{QStringLiteral("OBJ File (*.OBJ)")});
         QCOMPARE(window.SaveDialog1->defaultSuffix(), QStringLiteral("obj"));
 
-        // The selector comes before the button in the tab order.
+        // The selector comes before the button in the tab order (Save enabled first).
+        window.LoadObjFile(path(QStringLiteral("sample.obj")));
+        chooseMode(window, 1);
+        QTRY_VERIFY(window.BitBtn1->isEnabled());
         window.ComboBox1->setFocus();
         QTRY_VERIFY(window.ComboBox1->hasFocus());
         QTest::keyClick(&window, Qt::Key_Tab);
-        QTRY_VERIFY(window.BitBtn1->hasFocus() || !window.BitBtn1->isEnabled());
+        QTRY_VERIFY(window.BitBtn1->hasFocus());
     }
 
     void commandLineOpenOfBareNameFindsTheTexture() {
@@ -228,7 +231,12 @@ private slots:
         QCOMPARE(window.ComboBox1->currentIndex(), 3);
 
         writeFile(path(QStringLiteral("triangle.txt")), kTriangle);  // any extension opens
+        // The open lets pending events run once with the whole window disabled.
+        std::vector<bool> enabledDuringOpen;
+        QTimer::singleShot(0, &window, [&] { enabledDuringOpen = {window.isEnabled(), window.ComboBox1->isEnabled()}; });
         window.LoadObjFile(path(QStringLiteral("triangle.txt")));
+        QCOMPARE(enabledDuringOpen, (std::vector<bool>{false, false}));
+        QVERIFY(window.isEnabled());
         QCOMPARE(window.ComboBox1->currentIndex(), 0);
         QVERIFY(window.OutputLines->empty());
         QTRY_VERIFY(!window.FileSave->isEnabled());
@@ -253,7 +261,13 @@ private slots:
         QVERIFY(window.OutputLines->empty());
         QVERIFY(!window.FileSave->isEnabled());
 
+        // The conversion lets pending events run once with only the selector disabled.
+        std::vector<bool> enabledDuringConversion;
+        QTimer::singleShot(0, &window, [&] {
+            enabledDuringConversion = {window.isEnabled(), window.ComboBox1->isEnabled()};
+        });
         chooseMode(window, 1);
+        QCOMPARE(enabledDuringConversion, (std::vector<bool>{true, false}));
         QCOMPARE(window.ComboBox1->currentIndex(), 1);
         QCOMPARE(window.OutputLines->size(), window.SourceLines->size());
         QTRY_VERIFY(window.FileSave->isEnabled());

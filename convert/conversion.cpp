@@ -67,7 +67,7 @@ void ConvertDocument(int ConversionMode, const LineList& SourceLines, LineList& 
                     p = detail::writeNumber(p, 1.0L - static_cast<long double>(value), format);
                 }
                 out.commit(static_cast<std::size_t>(p - start));
-                out.lines.push_back({start, static_cast<std::size_t>(p - start)});
+                out.lines.push_back(LineSpan::at(start, static_cast<std::size_t>(p - start)));
                 continue;
             }
         } else if (line.size() >= 2 && line[0] == 'v' && line[1] == ' ') {
@@ -84,11 +84,11 @@ void ConvertDocument(int ConversionMode, const LineList& SourceLines, LineList& 
                     p = detail::writeNumber(p, value, format);
                 }
                 out.commit(static_cast<std::size_t>(p - start));
-                out.lines.push_back({start, static_cast<std::size_t>(p - start)});
+                out.lines.push_back(LineSpan::at(start, static_cast<std::size_t>(p - start)));
                 continue;
             }
         }
-        out.lines.push_back({line.data(), line.size()});
+        out.lines.push_back(source->lines[i]);
     }
     OutputLines = std::move(output);
 }

@@ -13,6 +13,11 @@ ByteBlock::ByteBlock(std::size_t capacity) : m_capacity(capacity) {
     // Left uninitialised on purpose: the first touch of fresh memory is the
     // expensive part, and every byte behind `used` is written before it is read.
     m_data = static_cast<char*>(detail::allocateLarge(capacity));
+    // Lines keep 48-bit addresses (see LineSpan).
+    if ((reinterpret_cast<std::uintptr_t>(m_data) + capacity) >> 48 != 0) {
+        detail::freeLarge(m_data, capacity);
+        throw std::bad_alloc();
+    }
 }
 
 ByteBlock::~ByteBlock() { detail::freeLarge(m_data, m_capacity); }
@@ -33,11 +38,21 @@ char* LineList::Storage::reserveBytes(std::size_t bytes) {
     return arena->data();
 }
 
-const char* LineList::Storage::store(std::string_view text) {
-    char* at = reserveBytes(text.size());
-    if (!text.empty()) std::memcpy(at, text.data(), text.size());
-    commit(text.size());
-    return at;
+LineSpan LineList::Storage::store(std::string_view text) {
+    if (text.size() < LineSpan::kLongLine) {
+        char* at = reserveBytes(text.size());
+        if (!text.empty()) std::memcpy(at, text.data(), text.size());
+        commit(text.size());
+        return LineSpan::at(at, text.size());
+    }
+    // A long line: its length first, aligned, then its bytes.
+    char* at = reserveBytes(text.size() + 2 * sizeof(std::uint64_t));
+    const std::size_t pad = (8 - reinterpret_cast<std::uintptr_t>(at) % 8) % 8;
+    const std::uint64_t length = text.size();
+    std::memcpy(at + pad, &length, sizeof length);
+    std::memcpy(at + pad + sizeof length, text.data(), text.size());
+    commit(pad + sizeof length + text.size());
+    return LineSpan::at(at + pad + sizeof length, text.size());
 }
 
 void LineList::Storage::keep(const std::shared_ptr<ByteBlock>& block) {
@@ -78,14 +93,13 @@ std::string_view LineList::operator[](std::size_t index) const { return m_storag
 
 void LineList::replace(std::size_t index, std::string_view line) {
     auto& storage = LineListAccess::storage(*this);
-    const char* at = storage.store(line);
-    storage.lines[index] = {at, line.size()};
+    storage.lines[index] = storage.store(line);
 }
 
 void LineList::append(std::string_view line) {
     auto& storage = LineListAccess::storage(*this);
-    const char* at = storage.store(line);
-    storage.lines.push_back({at, line.size()});
+    const LineSpan span = storage.store(line);
+    storage.lines.push_back(span);
 }
 
 void LineList::clear() {

@@ -36,11 +36,35 @@ private:
     std::size_t m_capacity;
 };
 
-struct LineSpan {
-    const char* data;
-    std::size_t size;
-    std::string_view view() const { return {data, size}; }
+// One line in eight bytes: the address in the low 48 bits (user-space addresses
+// are below 2^48 on the 64-bit platforms we build for) and the length in the
+// high 16. A line of kLongLine bytes or more is stored behind an eight-byte
+// length, and its length field holds kLongLine.
+class LineSpan {
+public:
+    static constexpr std::size_t kLongLine = 0xFFFF;
+
+    // For a line whose length is below kLongLine, or one stored behind its length.
+    static LineSpan at(const char* data, std::size_t size) {
+        const auto address = reinterpret_cast<std::uint64_t>(data);
+        return LineSpan(address | (static_cast<std::uint64_t>(size < kLongLine ? size : kLongLine) << 48));
+    }
+    const char* data() const { return reinterpret_cast<const char*>(m_bits & kAddressMask); }
+    std::size_t size() const {
+        const std::size_t size = static_cast<std::size_t>(m_bits >> 48);
+        if (size != kLongLine) return size;
+        std::uint64_t length;
+        std::memcpy(&length, data() - sizeof length, sizeof length);
+        return static_cast<std::size_t>(length);
+    }
+    std::string_view view() const { return {data(), size()}; }
+
+private:
+    static constexpr std::uint64_t kAddressMask = (std::uint64_t(1) << 48) - 1;
+    explicit LineSpan(std::uint64_t bits) : m_bits(bits) {}
+    std::uint64_t m_bits;
 };
+static_assert(sizeof(void*) == 8, "the line list packs addresses into 48 bits");
 
 struct LineList::Storage {
     std::vector<LineSpan, detail::LargeAllocator<LineSpan>> lines;
@@ -52,7 +76,12 @@ struct LineList::Storage {
     // calls commit with the number actually used (at most `bytes`).
     char* reserveBytes(std::size_t bytes);
     void commit(std::size_t bytes) { arena->used += bytes; }
-    const char* store(std::string_view text);
+    // The span of a copy of `text` in the arena.
+    LineSpan store(std::string_view text);
+    // The span of text that stays where it is; a long line is copied.
+    LineSpan spanOf(const char* data, std::size_t size) {
+        return size < LineSpan::kLongLine ? LineSpan::at(data, size) : store({data, size});
+    }
     void keep(const std::shared_ptr<ByteBlock>& block);
     // Makes this list share every block of `other` (the converter's copies).
     void shareBlocksOf(const Storage& other);

@@ -193,11 +193,12 @@ void cutLines(LineList::Storage& storage, char* begin, char* end, bool cp1252, b
                 else
                     out = putUtf8(out, c < 0xA0 ? kCp1252High[c - 0x80] : c);
             }
-            storage.commit(static_cast<std::size_t>(out - start));
-            storage.lines.push_back({start, static_cast<std::size_t>(out - start)});
+            const std::size_t size = static_cast<std::size_t>(out - start);
+            storage.commit(size);
+            storage.lines.push_back(storage.spanOf(start, size));
             continue;
         }
-        storage.lines.push_back({first, static_cast<std::size_t>(last - first)});
+        storage.lines.push_back(storage.spanOf(first, static_cast<std::size_t>(last - first)));
     }
 }
 

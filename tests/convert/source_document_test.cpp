@@ -40,6 +40,16 @@ TEST(LoadSourceDocument, NormalisesEveryLineAndKeepsItsPlace) {
     EXPECT_EQ(toVector(lines), (Lines{"v 1 2  3", "", "# comment  with  blanks", "", "f 1 2 3", "caf\xC3\xA9 !"}));
 }
 
+TEST(LoadSourceDocument, NormalisesLongLines) {
+    TempFolder folder;
+    const std::string body = std::string(70000, 'x') + "\t" + std::string(70000, 'y');
+    LineList lines;
+    LoadSourceDocument(lines, folder.write("long.obj", " \t" + body + "\t \r\nv 1 2 3\n"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], std::string(70000, 'x') + " " + std::string(70000, 'y'));
+    EXPECT_EQ(lines[1], "v 1 2 3");
+}
+
 TEST(LoadSourceDocument, FindsTheLastMaterialLibraryWithAName) {
     TempFolder folder;
     std::filesystem::create_directory(folder / "sub");

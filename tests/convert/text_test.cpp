@@ -175,6 +175,28 @@ TEST(WriteTextLines, EveryByteRoundTripsThroughReadAndWrite) {
     EXPECT_EQ(ReadBytes(folder / "again.txt"), bytes);
 }
 
+TEST(WriteTextLines, LongLinesRoundTrip) {
+    // Lines around and far beyond the length that the list stores inline.
+    TempFolder folder;
+    std::string bytes;
+    for (std::size_t length : {65534u, 65535u, 65536u, 200000u}) {
+        bytes += std::string(length, 'a') + "\r\n";
+        bytes += std::string(length - 1, 'b') + "\xE9\r\n";  // decoded to UTF-8, one byte longer
+        bytes += "\t" + std::string(length, 'c') + " \r\n";  // trimmed by the source document
+    }
+    LineList lines;
+    ReadTextLines(lines, folder.write("long.txt", bytes));
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines[3].size(), 65535u);
+    EXPECT_EQ(lines[4].size(), 65536u);  // 65534 b and a two-byte character
+    EXPECT_EQ(lines[4].substr(65534), "\xC3\xA9");
+    WriteTextLines(lines, folder / "again.txt");
+    EXPECT_EQ(ReadBytes(folder / "again.txt"), bytes);
+    LineList copy = lines;
+    copy.replace(0, lines[9]);
+    EXPECT_EQ(copy[0], std::string(200000, 'a'));
+}
+
 TEST(WriteTextLines, AFileWithAMarkIsSavedWithoutIt) {
     TempFolder folder;
     LineList lines;

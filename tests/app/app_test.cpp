@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -218,6 +219,23 @@ private slots:
         drop.SetAcceptDrop(true);
         QVERIFY(dropOnWindow(form, fileUrls({names[0]}), QPoint(7, 8)));
         QCOMPARE(calls, 4);
+    }
+
+    void programStartsWithAFileAndRunsUntilStopped() {
+        // The real program, as a user starts it: with a bare name in the model's folder.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        copySample(dir.path());
+        QProcess program;
+        program.setWorkingDirectory(dir.path());
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(VORLAN_PROGRAM), {QStringLiteral("sample.obj")});
+        QVERIFY(program.waitForStarted(10000));
+        // Start-up, the first show and the open are done well within this time.
+        QVERIFY2(!program.waitForFinished(3000), program.readAll().constData());
+        QCOMPARE(program.state(), QProcess::Running);
+        program.terminate();
+        QVERIFY(program.waitForFinished(10000));
     }
 
     void hookedWidgetDestroyedLeavesTheHookUnhooked() {

@@ -251,7 +251,7 @@ void TMainFrm::FormShow() {
         // A bare name must become a full path, or the material library beside
         // the model would be looked for in the wrong folder.
         if (!m_arguments.isEmpty())
-            LoadObjFile(QString::fromStdString(vorlan::ExpandFileName(toFileName(m_arguments.first()))));
+            LoadObjFile(QFile::decodeName(vorlan::ExpandFileName(toFileName(m_arguments.first())).c_str()));
     }
     GLSceneViewer1->setFocus();
 }

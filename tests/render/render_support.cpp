@@ -66,22 +66,24 @@ bool Near(QRgb pixel, int r, int g, int b, int tolerance) {
 }
 
 std::string Describe(QRgb pixel) {
-    return "(" + std::to_string(qRed(pixel)) + ", " + std::to_string(qGreen(pixel)) + ", " +
-           std::to_string(qBlue(pixel)) + ")";
+    char text[32];
+    std::snprintf(text, sizeof text, "(%d, %d, %d)", qRed(pixel), qGreen(pixel), qBlue(pixel));
+    return text;
 }
 
 void KeepForInspection(const QImage& image, const std::string& name) {
     QDir().mkpath("render_failures");
-    image.save(QString::fromStdString("render_failures/" + name + ".png"));
+    image.save(QString("render_failures/%1.png").arg(QString::fromStdString(name)));
 }
 
 std::string WriteModelFiles(const QString& folder, const Model& model) {
     const QString objPath = folder + "/model.obj";
     QFile obj(objPath);
     if (!obj.open(QIODevice::WriteOnly)) return {};
-    std::string text = model.obj;
+    std::string text;
+    if (model.texture) text.append("mtllib model.mtl\n");
+    text.append(model.obj);
     if (model.texture) {
-        text = "mtllib model.mtl\n" + text;
         QFile mtl(folder + "/model.mtl");
         if (!mtl.open(QIODevice::WriteOnly)) return {};
         mtl.write("newmtl skin\nmap_Kd texture.png\n");

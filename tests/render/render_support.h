@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QColor>
@@ -27,6 +28,8 @@ inline CameraStep Orbit(float pitch, float turn) { return {true, pitch, turn, 0}
 inline CameraStep Wheel(int delta) { return {false, 0, 0, delta}; }
 
 struct Model {
+    Model(std::string objText, std::optional<QImage> picture = std::nullopt)
+        : obj(std::move(objText)), texture(std::move(picture)) {}
     std::string obj;
     // A picture (rows top-down) that the model's material library names, saved
     // as PNG; without one the open makes the texture plain white.

@@ -31,8 +31,13 @@ void load(TGLScene& scene, const std::string& text) {
 }
 
 TextureImage solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
-    TextureImage image{width, height, {}};
-    for (int i = 0; i < width * height; ++i) image.Pixels.insert(image.Pixels.end(), {r, g, b, a});
+    TextureImage image{width, height, std::vector<std::uint8_t>(std::size_t(width) * std::size_t(height) * 4)};
+    for (std::size_t i = 0; i < image.Pixels.size(); i += 4) {
+        image.Pixels[i] = r;
+        image.Pixels[i + 1] = g;
+        image.Pixels[i + 2] = b;
+        image.Pixels[i + 3] = a;
+    }
     return image;
 }
 

@@ -134,6 +134,16 @@ constexpr std::uint64_t kPow5[] = {1ULL,
                                    298023223876953125ULL,
                                    1490116119384765625ULL};
 
+// 10^k as doubles, correctly rounded by the compiler; only for estimates.
+constexpr int kDoubleTableLow = -12;
+constexpr int kDoubleTableHigh = 20;
+constexpr double kPow10Double[] = {
+    1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5,
+    1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3,
+    1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19,
+    1e20};
+
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -159,35 +169,34 @@ char* writeUnsigned(char* out, std::uint64_t n) {
     return out + length;
 }
 
-// digits / 10^shift, rounded half up; a switch so that every division is by a
-// constant, which the compiler turns into a multiplication.
-template <int Shift>
-std::uint64_t roundedUnitsBy(std::uint64_t digits) {
-    constexpr std::uint64_t divisor = kPow10[Shift];
-    return digits / divisor + (digits % divisor >= divisor / 2 ? 1 : 0);
+// Division of a number below 2^61 by 10^s as a multiplication: with
+// L = floor(log2(10^s)) and m = ceil(2^(64+L) / 10^s) (below 2^64), the error
+// m x 10^s - 2^(64+L) < 10^s keeps floor(n x m / 2^(64+L)) exact.
+struct Reciprocal {
+    std::uint64_t multiplier;
+    int shift;
+};
+
+constexpr Reciprocal reciprocalOf(int s) {
+    const unsigned __int128 divisor = kPow10[s];
+    int log2 = 0;
+    while ((divisor >> (log2 + 1)) != 0) ++log2;
+    const unsigned __int128 numerator = static_cast<unsigned __int128>(1) << (64 + log2);
+    return {static_cast<std::uint64_t>((numerator + divisor - 1) / divisor), log2};
 }
 
+constexpr auto kReciprocals = [] {
+    std::array<Reciprocal, 19> table{};
+    for (int s = 1; s <= 18; ++s) table[static_cast<std::size_t>(s)] = reciprocalOf(s);
+    return table;
+}();
+
+// digits / 10^shift rounded half up (digits below 10^18, 1 <= shift <= 18):
+// floor((digits + 10^shift / 2) / 10^shift), without a division instruction.
 std::uint64_t roundedUnits(std::uint64_t digits, int shift) {
-    switch (shift) {
-        case 1: return roundedUnitsBy<1>(digits);
-        case 2: return roundedUnitsBy<2>(digits);
-        case 3: return roundedUnitsBy<3>(digits);
-        case 4: return roundedUnitsBy<4>(digits);
-        case 5: return roundedUnitsBy<5>(digits);
-        case 6: return roundedUnitsBy<6>(digits);
-        case 7: return roundedUnitsBy<7>(digits);
-        case 8: return roundedUnitsBy<8>(digits);
-        case 9: return roundedUnitsBy<9>(digits);
-        case 10: return roundedUnitsBy<10>(digits);
-        case 11: return roundedUnitsBy<11>(digits);
-        case 12: return roundedUnitsBy<12>(digits);
-        case 13: return roundedUnitsBy<13>(digits);
-        case 14: return roundedUnitsBy<14>(digits);
-        case 15: return roundedUnitsBy<15>(digits);
-        case 16: return roundedUnitsBy<16>(digits);
-        case 17: return roundedUnitsBy<17>(digits);
-        default: return roundedUnitsBy<18>(digits);
-    }
+    const Reciprocal r = kReciprocals[static_cast<std::size_t>(shift)];
+    const std::uint64_t n = digits + kPow10[shift] / 2;
+    return static_cast<std::uint64_t>((static_cast<unsigned __int128>(n) * r.multiplier) >> 64) >> r.shift;
 }
 
 // Exactly `count` digits of n, with leading zeros.
@@ -387,7 +396,10 @@ bool formatDigitsOfDouble(double magnitude, std::uint64_t& digits, int& k) {
     if (biased == 0 || biased >= 0x7FF) return false;
     const std::uint64_t m = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
     const int q = biased - 1075;
+    // The estimate from the binary exponent, made exact in almost every case by
+    // one comparison with 10^k (the loop below still checks the digits).
     k = estimateDigits(biased - 1023);
+    if (k >= kDoubleTableLow && k <= kDoubleTableHigh) k += magnitude >= kPow10Double[k - kDoubleTableLow] ? 1 : 0;
     for (int attempt = 0; attempt < 4; ++attempt) {
         const int s = 18 - k;
         if (s < 0 || s > 26) return false;

@@ -323,8 +323,32 @@ void writeAll(int fd, const char* data, std::size_t size) {
     }
 }
 
+// Starts writing back what has been written so far, so that the flush at the
+// end finds little left to do and the disk works while the text is encoded.
+class EarlyWriteback {
+public:
+    explicit EarlyWriteback(int fd) : m_fd(fd) {}
+    void written(std::size_t bytes) {
+#if defined(__linux__)
+        m_pending += bytes;
+        if (m_pending < kStep) return;
+        ::sync_file_range(m_fd, static_cast<off_t>(m_done), static_cast<off_t>(m_pending), SYNC_FILE_RANGE_WRITE);
+        m_done += m_pending;
+        m_pending = 0;
+#else
+        (void)bytes;
+#endif
+    }
+
+private:
+    static constexpr std::size_t kStep = std::size_t(8) << 20;
+    int m_fd;
+    std::size_t m_done = 0;
+    std::size_t m_pending = 0;
+};
+
 // Encodes the lines in pieces through one reused buffer into `fd`.
-void writeEncoded(const LineList& lines, int fd) {
+void writeEncoded(const LineList& lines, int fd, EarlyWriteback* writeback = nullptr) {
     constexpr std::size_t kBufferSize = 1 << 20;
     std::unique_ptr<char[]> buffer(new char[kBufferSize]);
     char* out = buffer.get();
@@ -335,6 +359,7 @@ void writeEncoded(const LineList& lines, int fd) {
         const std::string_view line = storage->lines[i].view();
         if (static_cast<std::size_t>(limit - out) < line.size() + 2) {
             writeAll(fd, buffer.get(), static_cast<std::size_t>(out - buffer.get()));
+            if (writeback != nullptr) writeback->written(static_cast<std::size_t>(out - buffer.get()));
             out = buffer.get();
             if (line.size() + 2 > kBufferSize) {
                 std::string big(line.size() + 2, '\0');
@@ -562,7 +587,8 @@ void WriteTextLines(const LineList& lines, const std::string& fileName) {
             }
             ::fchmod(file.get(), existing.st_mode & 07777);
         }
-        writeEncoded(lines, file.get());
+        EarlyWriteback writeback(file.get());
+        writeEncoded(lines, file.get(), &writeback);
         if (::fsync(file.get()) != 0) throw StreamWriteError("Stream write error");
     } catch (...) {
         discard();

@@ -1,7 +1,9 @@
 // ConvertDocument on random text under a random mode: one output line for
-// every input line, and every line that is no v or vt line copied unchanged.
+// every input line, every line that is no v or vt line copied unchanged, and
+// rewritten positions as FormatNumber writes them.
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "convert/conversion.h"
@@ -16,9 +18,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vorlan::TransformSettings settings;
     vorlan::ConvertDocument(mode, source, output, vorlan::NumberFormat(), settings);
     if (output.size() != source.size()) std::abort();
+    const vorlan::NumberFormat format;
     for (std::size_t i = 0; i < source.size(); ++i) {
         const std::string_view line = source[i];
         if (!line.starts_with("v ") && !line.starts_with("vt ") && output[i] != line) std::abort();
+        if (!line.starts_with("v ")) continue;
+        // Positions take the converter's own formatting route; they must read as
+        // FormatNumber writes the same values.
+        const auto fields = vorlan::SplitFields(line);
+        if (fields.size() < 4) continue;
+        std::string expected = "v";
+        for (int axis = 0; axis < 3; ++axis) {
+            const double value = static_cast<double>(vorlan::ParseNumber(fields[1 + settings.AxisSource[axis]], format));
+            expected += ' ';
+            expected += vorlan::FormatNumber(static_cast<long double>(settings.AxisSign[axis]) * value, format);
+        }
+        if (output[i] != expected) std::abort();
     }
     return 0;
 }

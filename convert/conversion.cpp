@@ -34,7 +34,7 @@ bool readCoordinates(std::string_view line, const NumberFormat& format, double (
     if (!fields.next(field)) return false;
     for (int i = 0; i < Count; ++i) {
         if (!fields.next(field)) return false;
-        values[i] = static_cast<double>(ParseNumber(field, format, 0.0L));
+        values[i] = detail::parseNumberAsDouble(field, format);
     }
     return true;
 }

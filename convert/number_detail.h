@@ -2,10 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "number.h"
 
 namespace vorlan::detail {
+
+// (double)ParseNumber(text, format, 0): the converter's coordinates, on
+// integers where that gives the identical double.
+double parseNumberAsDouble(std::string_view text, const NumberFormat& format);
 
 // 10^exponent correctly rounded to extended precision (0 or infinity beyond its range).
 long double powerOfTen(int exponent);

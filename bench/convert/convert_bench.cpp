@@ -8,6 +8,7 @@
 // input (used by peak_memory.sh).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -239,11 +240,23 @@ public:
 
 BENCHMARK(WholeConversion)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(RawReadWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(Straightforward)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(Straightforward)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(ParseNumberAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Strtold)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(FormatNumberAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(SnprintfLf)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// On these machines the first touch of memory the system has never handed out
+// is slow, and memory freed by one benchmark is fast for the next. Touching a
+// few gigabytes once before measuring gives every alternative the same start.
+void warmUpMemory() {
+    constexpr std::size_t kBytes = std::size_t(3) << 30;
+    void* memory = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return;
+    ::madvise(memory, kBytes, MADV_HUGEPAGE);
+    std::memset(memory, 1, kBytes);
+    ::munmap(memory, kBytes);
+}
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--generate") == 0) {
@@ -251,6 +264,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     benchmark::Initialize(&argc, argv);
+    warmUpMemory();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* what, const char* a, const char* b) {

@@ -2,6 +2,7 @@
 // checked against a literal, step-by-step rendering of the rules over millions
 // of random values.
 #include "convert/number.h"
+#include "convert/number_detail.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,13 @@ TEST(ParseNumber, AgreesWithTheLiteralRuleOnRandomTexts) {
         const long double actual = ParseNumber(text, kFormat);
         if (!sameBits(actual, expected)) {
             ADD_FAILURE() << "\"" << text << "\" gives " << describe(actual) << ", the rule " << describe(expected);
+            return;
+        }
+        // The converter's own route to the double that its callers keep.
+        const double kept = static_cast<double>(expected);
+        const double converted = detail::parseNumberAsDouble(text, kFormat);
+        if (std::memcmp(&kept, &converted, sizeof kept) != 0) {
+            ADD_FAILURE() << "\"" << text << "\" gives the double " << converted << ", the rule " << kept;
             return;
         }
     }

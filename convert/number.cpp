@@ -417,14 +417,6 @@ char* writeDigits(char* out, bool negative, std::uint64_t digits18, int k, const
     return writeUnsigned(out, static_cast<std::uint64_t>(k - 1));
 }
 
-// round(value / 2^shift), ties to even, for 0 < shift < 128.
-unsigned __int128 shiftRoundEven(unsigned __int128 value, int shift) {
-    const unsigned __int128 kept = value >> shift;
-    const unsigned __int128 rest = value - (kept << shift);
-    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
-    return kept + ((rest > half || (rest == half && (kept & 1) != 0)) ? 1 : 0);
-}
-
 // The 18-digit form of a double's magnitude as formatDigits forms it in
 // extended precision, but on integers: for 0 <= s <= 26, 10^s is exact in
 // extended precision, so magnitude x 10^s rounded to a 64-bit significand and
@@ -444,28 +436,42 @@ bool formatDigitsOfDouble(double magnitude, std::uint64_t& digits, int& k) {
     for (int attempt = 0; attempt < 4; ++attempt) {
         const int s = 18 - k;
         if (s < 0 || s > 26) return false;
-        unsigned __int128 product = static_cast<unsigned __int128>(m) * kPow5[s];
+        const unsigned __int128 product = static_cast<unsigned __int128>(m) * kPow5[s];
+        auto high = static_cast<std::uint64_t>(product >> 64);
+        auto low = static_cast<std::uint64_t>(product);
+        // Round to the 64-bit significand of extended precision: the top 64
+        // of the product's bits, ties to even.
+        std::uint64_t significand = low;
         int exponent = q + s;
-        // Round to the 64-bit significand of extended precision.
-        const int length = 128 - (static_cast<std::uint64_t>(product >> 64) != 0
-                                      ? __builtin_clzll(static_cast<std::uint64_t>(product >> 64))
-                                      : 64 + __builtin_clzll(static_cast<std::uint64_t>(product)));
-        if (length > 64) {
-            product = shiftRoundEven(product, length - 64);
-            exponent += length - 64;
+        if (high != 0) {
+            const int shift = 64 - __builtin_clzll(high);  // 1..50 bits to drop
+            significand = (high << (64 - shift)) | (low >> shift);
+            const std::uint64_t rest = low & ((std::uint64_t(1) << shift) - 1);
+            const std::uint64_t half = std::uint64_t(1) << (shift - 1);
+            if (rest > half || (rest == half && (significand & 1) != 0)) {
+                if (++significand == 0) {
+                    significand = std::uint64_t(1) << 63;
+                    ++exponent;
+                }
+            }
+            exponent += shift;
         }
         // Then to an integer, ties to even.
-        unsigned __int128 rounded;
+        std::uint64_t rounded;
         if (exponent >= 0) {
-            if (exponent > 10) {
-                ++k;  // far above 10^18
+            if (exponent > 63 || (64 - __builtin_clzll(significand)) + exponent > 63) {
+                ++k;  // 2^63 or more: far above 10^18
                 continue;
             }
-            rounded = product << exponent;
-        } else if (exponent <= -127) {
-            rounded = 0;
+            rounded = significand << exponent;
+        } else if (exponent <= -64) {
+            rounded = 0;  // below one half
         } else {
-            rounded = shiftRoundEven(product, -exponent);
+            const int shift = -exponent;
+            rounded = significand >> shift;
+            const std::uint64_t rest = significand & ((std::uint64_t(1) << shift) - 1);
+            const std::uint64_t half = std::uint64_t(1) << (shift - 1);
+            if (rest > half || (rest == half && (rounded & 1) != 0)) ++rounded;
         }
         if (rounded >= 1000000000000000000ULL) {
             ++k;
@@ -475,7 +481,7 @@ bool formatDigitsOfDouble(double magnitude, std::uint64_t& digits, int& k) {
             --k;
             continue;
         }
-        digits = static_cast<std::uint64_t>(rounded);
+        digits = rounded;
         return true;
     }
     return false;

@@ -199,6 +199,12 @@ std::uint64_t roundedUnits(std::uint64_t digits, int shift) {
     return static_cast<std::uint64_t>((static_cast<unsigned __int128>(n) * r.multiplier) >> 64) >> r.shift;
 }
 
+// 1 when a value whose dropped part is `rest` (half of its unit is `half`)
+// rounds up to nearest, ties to even (`kept` is the part that stays).
+inline std::uint64_t roundsUp(std::uint64_t rest, std::uint64_t half, std::uint64_t kept) {
+    return static_cast<std::uint64_t>(rest > half) | (static_cast<std::uint64_t>(rest == half) & kept & 1);
+}
+
 // Exactly `count` digits of n, with leading zeros.
 char* writeFixedWidth(char* out, std::uint64_t n, int count) {
     int i = count;
@@ -448,11 +454,11 @@ bool formatDigitsOfDouble(double magnitude, std::uint64_t& digits, int& k) {
             significand = (high << (64 - shift)) | (low >> shift);
             const std::uint64_t rest = low & ((std::uint64_t(1) << shift) - 1);
             const std::uint64_t half = std::uint64_t(1) << (shift - 1);
-            if (rest > half || (rest == half && (significand & 1) != 0)) {
-                if (++significand == 0) {
-                    significand = std::uint64_t(1) << 63;
-                    ++exponent;
-                }
+            // Branch-free: the rest is random, a branch would mispredict half the time.
+            significand += roundsUp(rest, half, significand);
+            if (significand == 0) {
+                significand = std::uint64_t(1) << 63;
+                ++exponent;
             }
             exponent += shift;
         }
@@ -471,7 +477,7 @@ bool formatDigitsOfDouble(double magnitude, std::uint64_t& digits, int& k) {
             rounded = significand >> shift;
             const std::uint64_t rest = significand & ((std::uint64_t(1) << shift) - 1);
             const std::uint64_t half = std::uint64_t(1) << (shift - 1);
-            if (rest > half || (rest == half && (rounded & 1) != 0)) ++rounded;
+            rounded += roundsUp(rest, half, rounded);
         }
         if (rounded >= 1000000000000000000ULL) {
             ++k;
@@ -511,19 +517,17 @@ double parseNumberAsDouble(std::string_view text, const NumberFormat& format) {
         --exponent;
     }
     constexpr std::uint64_t kHalf = std::uint64_t(1) << 63;
-    if (low > kHalf || (low == kHalf && (high & 1) != 0)) {
-        if (++high == 0) {
-            high = kHalf;
-            ++exponent;
-        }
+    high += roundsUp(low, kHalf, high);
+    if (high == 0) {
+        high = kHalf;
+        ++exponent;
     }
     std::uint64_t mantissa = high >> 11;
     const std::uint64_t rest = high & 0x7FF;
-    if (rest > 0x400 || (rest == 0x400 && (mantissa & 1) != 0)) {
-        if (++mantissa == (std::uint64_t(1) << 53)) {
-            mantissa >>= 1;
-            ++exponent;
-        }
+    mantissa += roundsUp(rest, 0x400, mantissa);
+    if (mantissa == (std::uint64_t(1) << 53)) {
+        mantissa >>= 1;
+        ++exponent;
     }
     // value = mantissa x 2^(exponent + 11); 1e-27 .. 1e46 stay normal doubles.
     const std::uint64_t bits = (static_cast<std::uint64_t>(exponent + 11 + 52 + 1023) << 52) |

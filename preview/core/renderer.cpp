@@ -55,10 +55,12 @@ void main() {
     float attenuation = 1.0 / (uAttenuation.x + uAttenuation.y * distance + uAttenuation.z * distance * distance);
 
     float nDotL = max(dot(n, l), 0.0);
-    vec3 h = normalize(l + vec3(0.0, 0.0, 1.0));
-    float specular = nDotL > 0.0 ? pow(max(dot(n, h), 0.0), uShininess) : 0.0;
-    vec3 lit = uSceneColor.rgb
-             + attenuation * (uAmbientProduct.rgb + nDotL * uDiffuseProduct.rgb + specular * uSpecularProduct.rgb);
+    vec3 lit = uSceneColor.rgb + attenuation * (uAmbientProduct.rgb + nDotL * uDiffuseProduct.rgb);
+    // The headlight's specular colour is black: skip the costly power then.
+    if (nDotL > 0.0 && uSpecularProduct.rgb != vec3(0.0)) {
+        vec3 h = normalize(l + vec3(0.0, 0.0, 1.0));
+        lit += attenuation * pow(max(dot(n, h), 0.0), uShininess) * uSpecularProduct.rgb;
+    }
     vColor = vec4(clamp(lit, 0.0, 1.0), clamp(uAlpha, 0.0, 1.0));
 }
 )";

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "line_storage.h"
 #include "text.h"
 #include "text_detail.h"
 
@@ -16,9 +17,10 @@ std::string LoadSourceDocument(LineList& SourceLines, const std::string& fileNam
     detail::readTextLines(lines, fileName, /*normalise=*/true);
     // Every qualifying line overwrites the name, so only the last one is resolved.
     std::optional<std::string> libraryName;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
-        if (!StartsWith(line, "mtllib")) continue;
+    const auto& storage = LineListAccess::storage(lines);
+    for (const LineSpan& span : storage.lines) {
+        const std::string_view line = span.view();
+        if (line.empty() || line[0] != 'm' || !StartsWith(line, "mtllib")) continue;
         detail::FieldCursor fields(line);
         std::string_view field;
         if (fields.next(field) && fields.next(field)) libraryName = std::string(field);

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -230,7 +231,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min" && !run.error_occurred)
                 seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
     }
     std::map<std::string, double> seconds;
@@ -238,13 +239,20 @@ public:
 
 }  // namespace
 
-BENCHMARK(WholeConversion)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(RawReadWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(Straightforward)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(ParseNumberAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(Strtold)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(FormatNumberAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(SnprintfLf)->Unit(benchmark::kMillisecond)->Iterations(5);
+// The machine is shared: every figure is the fastest of several runs, which is
+// the least disturbed one, and the ratios compare those.
+double fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
+BENCHMARK(WholeConversion)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime()
+    ->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+BENCHMARK(RawReadWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime()
+    ->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+BENCHMARK(Straightforward)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime()
+    ->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+BENCHMARK(ParseNumberAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+BENCHMARK(Strtold)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+BENCHMARK(FormatNumberAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+BENCHMARK(SnprintfLf)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
 
 // On these machines the first touch of memory the system has never handed out
 // is slow, and memory freed by one benchmark is fast for the next. Touching a
@@ -271,7 +279,7 @@ int main(int argc, char** argv) {
         if (reporter.seconds.count(a) && reporter.seconds.count(b))
             std::printf("%-58s %6.2fx\n", what, reporter.seconds[a] / reporter.seconds[b]);
     };
-    std::printf("\nratios (time / time)\n");
+    std::printf("\nratios (fastest run / fastest run)\n");
     ratio("straightforward / whole conversion (target >= 5)", "Straightforward", "WholeConversion");
     ratio("whole conversion / raw read+write (target <= 3)", "WholeConversion", "RawReadWrite");
     ratio("strtold / ParseNumber", "Strtold", "ParseNumberAlone");

@@ -87,16 +87,16 @@ ParsedArgs parse(const Command& command, int argc, char** argv) {
             name = arg.substr(0, eq);
             inlineValue = std::string(arg.substr(eq + 1));
         }
-        const auto spec = std::find_if(command.options.begin(), command.options.end(),
+        const auto option = std::find_if(command.options.begin(), command.options.end(),
                                        [&](const OptionSpec& o) { return o.name == name; });
-        if (spec == command.options.end()) {
+        if (option == command.options.end()) {
             std::vector<std::string_view> names;
             for (const auto& o : command.options) names.push_back(o.name);
             std::string message = "unknown option '" + std::string(name) + "'";
             if (auto hint = nearest(name, names); !hint.empty()) message += " (did you mean '" + hint + "'?)";
             throw UsageError(message);
         }
-        if (spec->valueName.empty()) {
+        if (option->valueName.empty()) {
             if (inlineValue) throw UsageError("option '" + std::string(name) + "' takes no value");
             parsed.options.emplace_back(std::string(name), std::string());
             continue;

@@ -6,38 +6,62 @@
 #include <new>
 
 #include "error.h"
+#include "memory.h"
 
 namespace vorlan {
 
+TMemoryStream::~TMemoryStream() { detail::freeLarge(m_data, m_capacity); }
+
 std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
-    if (m_position >= m_data.size()) return 0;
-    const std::size_t n = std::min<std::uint64_t>(count, m_data.size() - m_position);
-    if (n != 0) std::memcpy(buffer, m_data.data() + m_position, n);
+    if (m_position >= m_size) return 0;
+    const std::size_t n = std::min<std::uint64_t>(count, m_size - m_position);
+    if (n != 0) std::memcpy(buffer, m_data + m_position, n);
     m_position += n;
     return n;
 }
 
-void TMemoryStream::Write(const void* buffer, std::size_t count) {
-    if (count == 0) return;
-    if (m_position > std::numeric_limits<std::size_t>::max() - count) throw StreamWriteError("Stream write error");
-    const std::size_t end = static_cast<std::size_t>(m_position) + count;
+void TMemoryStream::Reserve(std::size_t bytes) {
+    if (bytes <= m_capacity) return;
+    std::uint8_t* grown = nullptr;
     try {
-        // A position behind the end leaves a gap of zero bytes, as the VCL's stream does.
-        if (end > m_data.size()) {
-            if (end > m_data.capacity()) m_data.reserve(std::max(end, m_data.capacity() + m_data.capacity() / 2));
-            m_data.resize(end);
-        }
+        grown = static_cast<std::uint8_t*>(detail::allocateLarge(bytes));
     } catch (const std::bad_alloc&) {
         throw StreamWriteError("Stream write error");
-    } catch (const std::length_error&) {
-        throw StreamWriteError("Stream write error");
     }
-    std::memcpy(m_data.data() + m_position, buffer, count);
-    m_position = end;
+    if (m_size != 0) std::memcpy(grown, m_data, m_size);
+    detail::freeLarge(m_data, m_capacity);
+    m_data = grown;
+    m_capacity = bytes;
+}
+
+std::uint8_t* TMemoryStream::BeginWrite(std::size_t count) {
+    if (m_position > std::numeric_limits<std::size_t>::max() - count) throw StreamWriteError("Stream write error");
+    const std::size_t end = static_cast<std::size_t>(m_position) + count;
+    if (end > m_capacity) {
+        const std::size_t grown = m_capacity + m_capacity / 2;
+        Reserve(std::max(end, grown < m_capacity ? end : grown));
+    }
+    // A position behind the end leaves a gap of zero bytes, as the VCL's stream does.
+    if (m_position > m_size) std::memset(m_data + m_size, 0, static_cast<std::size_t>(m_position) - m_size);
+    return m_data + m_position;
+}
+
+void TMemoryStream::EndWrite(std::size_t written) {
+    if (written == 0) return;
+    m_position += written;
+    m_size = std::max<std::size_t>(m_size, static_cast<std::size_t>(m_position));
+}
+
+void TMemoryStream::Write(const void* buffer, std::size_t count) {
+    if (count == 0) return;
+    std::memcpy(BeginWrite(count), buffer, count);
+    EndWrite(count);
 }
 
 void TMemoryStream::Clear() {
-    std::vector<std::uint8_t>().swap(m_data);
+    detail::freeLarge(m_data, m_capacity);
+    m_data = nullptr;
+    m_size = m_capacity = 0;
     m_position = 0;
 }
 

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace vorlan {
 
@@ -22,23 +21,40 @@ public:
     virtual std::uint64_t Size() const = 0;
 };
 
-// A growable in-memory stream (the VCL's TMemoryStream).
+// A growable in-memory stream (the VCL's TMemoryStream). Large contents live in
+// huge-page blocks (see memory.h): a whole model's text passes through here, and
+// fresh memory is slow to touch the first time.
 class TMemoryStream final : public TStream {
 public:
+    TMemoryStream() = default;
+    ~TMemoryStream() override;
+    TMemoryStream(const TMemoryStream&) = delete;
+    TMemoryStream& operator=(const TMemoryStream&) = delete;
+
     std::size_t Read(void* buffer, std::size_t count) override;
     void Write(const void* buffer, std::size_t count) override;
     std::uint64_t Position() const override { return m_position; }
     void SetPosition(std::uint64_t position) override { m_position = position; }
-    std::uint64_t Size() const override { return m_data.size(); }
+    std::uint64_t Size() const override { return m_size; }
 
     // Size 0, position 0, memory released.
     void Clear();
-    // Reserves room for `bytes` without changing size or position.
-    void Reserve(std::size_t bytes) { m_data.reserve(bytes); }
-    const std::uint8_t* Data() const { return m_data.data(); }
+    // Reserves room for `bytes` without changing size or position. Throws
+    // StreamWriteError when the memory cannot be had.
+    void Reserve(std::size_t bytes);
+    const std::uint8_t* Data() const { return m_data; }
+
+    // Writing in place, without a copy: BeginWrite returns room for `count`
+    // bytes at the position; the caller fills the first `written` of them and
+    // calls EndWrite(written), which grows the stream and moves the position
+    // as Write would have. Throws StreamWriteError like Write.
+    std::uint8_t* BeginWrite(std::size_t count);
+    void EndWrite(std::size_t written);
 
 private:
-    std::vector<std::uint8_t> m_data;
+    std::uint8_t* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
     std::uint64_t m_position = 0;
 };
 

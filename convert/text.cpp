@@ -548,9 +548,21 @@ void EncodeTextLines(const LineList& lines, std::string& out) {
 }
 
 void WriteTextLines(const LineList& lines, TStream& stream) {
-    std::string bytes;
-    EncodeTextLines(lines, bytes);
-    stream.Write(bytes.data(), bytes.size());
+    auto* memory = dynamic_cast<TMemoryStream*>(&stream);
+    if (memory == nullptr) {
+        std::string bytes;
+        EncodeTextLines(lines, bytes);
+        stream.Write(bytes.data(), bytes.size());
+        return;
+    }
+    // Straight into the stream's memory: a whole model's text is then touched
+    // once instead of being built in a string and copied.
+    std::size_t bound = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) bound += lines[i].size() + 2;
+    char* const start = reinterpret_cast<char*>(memory->BeginWrite(bound));
+    char* p = start;
+    for (std::size_t i = 0; i < lines.size(); ++i) p = detail::encodeLine(lines[i], p);
+    memory->EndWrite(static_cast<std::size_t>(p - start));
 }
 
 void WriteTextLines(const LineList& lines, const std::string& fileName) {

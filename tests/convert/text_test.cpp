@@ -221,6 +221,36 @@ TEST(WriteTextLines, WritesAtTheStreamPosition) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Data()), stream.Size()), "Xa\r\nVb\r\nc\r\n");
 }
 
+TEST(TMemoryStream, GrowsPastLargeBlocksKeepingItsBytesAndZeroFillsGaps) {
+    TMemoryStream stream;
+    stream.Write("ab", 2);
+    stream.SetPosition(5);
+    stream.Write("c", 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Data()), stream.Size()), std::string("ab\0\0\0c", 6));
+
+    // Past the size from which the memory is mapped in huge pages, then a gap
+    // behind that and text written in place.
+    std::string big(5u << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 23);
+    stream.SetPosition(3);
+    stream.Write(big.data(), big.size());
+    stream.SetPosition(stream.Size() + 10);
+    WriteTextLines(fromVector({"x"}), stream);
+    const std::string expected = std::string("ab\0", 3) + big + std::string(10, '\0') + "x\r\n";
+    ASSERT_EQ(stream.Size(), expected.size());
+    EXPECT_EQ(stream.Position(), expected.size());
+    std::string back(expected.size() + 1, '?');
+    stream.SetPosition(0);
+    EXPECT_EQ(stream.Read(back.data(), back.size()), expected.size());
+    back.resize(expected.size());
+    EXPECT_TRUE(back == expected);
+    EXPECT_EQ(stream.Read(back.data(), 1), 0u);
+
+    stream.Clear();
+    EXPECT_EQ(stream.Size(), 0u);
+    EXPECT_EQ(stream.Position(), 0u);
+}
+
 TEST(TextFiles, ErrorsNameTheFullPathAndTheReason) {
     TempFolder folder;
     const std::string missing = folder / "missing.obj";

@@ -1,5 +1,6 @@
 #include "model/block_memory.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -71,6 +72,18 @@ void BlockFree(void* data, std::size_t bytes) {
 #endif
     (void)bytes;
     std::free(data);
+}
+
+void AdviseHugePages(void* data, std::size_t bytes) {
+#if defined(__linux__)
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (start + bytes) & ~(kHugePage - 1);
+    if (data && last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
 }
 
 }  // namespace vorlan::model

@@ -13,4 +13,9 @@ namespace vorlan::model {
 void* BlockResize(void* data, std::size_t oldBytes, std::size_t usedBytes, std::size_t& newBytes);
 void BlockFree(void* data, std::size_t bytes);
 
+// Offers the whole huge pages inside a block that is about to be filled to the
+// kernel (Linux): first touches of fresh memory are costly here, one fault per
+// 2 MiB instead of per 4 KiB. Advice only; does nothing elsewhere.
+void AdviseHugePages(void* data, std::size_t bytes);
+
 }  // namespace vorlan::model

@@ -1,5 +1,10 @@
 #include "model/draw.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "model/block_memory.h"
 #include "model/mesh.h"
 
 namespace vorlan::model {
@@ -12,9 +17,60 @@ struct CurrentAttributes {
     float texCoord[2] = {0, 0};
 };
 
+static_assert(sizeof(DrawVertex) == 32, "DrawVertex is hashed and compared as eight 32-bit words");
+
+std::uint64_t hashVertex(const DrawVertex& v) {
+    std::uint32_t words[8];
+    std::memcpy(words, &v, sizeof words);
+    std::uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (const std::uint32_t w : words) {
+        h ^= w;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    return h;
+}
+
+bool isDrawn(const TMeshObject& mesh) { return mesh.Visible && mesh.Mode == TMeshObjectMode::momFaceGroups; }
+
 class GeometryBuilder {
 public:
-    explicit GeometryBuilder(DrawGeometry& out) : m_out(out) {}
+    GeometryBuilder(DrawGeometry& out, bool merge) : m_out(out), m_merge(merge) {}
+
+    // Room for the whole drawing up front, so the big lists are never copied to
+    // grow; counts are upper bounds (skipped polygons draw nothing).
+    void Reserve(const TMeshObjectList& meshObjects) {
+        std::size_t corners = 0, triangleCorners = 0, positions = 0;
+        for (std::size_t m = 0; m < meshObjects.Count(); ++m) {
+            const TMeshObject& mesh = meshObjects[m];
+            if (!isDrawn(mesh)) continue;
+            positions += mesh.Positions.size();
+            for (std::size_t g = 0; g < mesh.FaceGroups.Count(); ++g) {
+                const auto* group = dynamic_cast<const TOBJFGVertexNormalTexIndexList*>(&mesh.FaceGroups[g]);
+                if (!group) continue;
+                const std::size_t groupCorners = group->VertexIndices.size();
+                corners += groupCorners;
+                if (group->Mode() == objfgmmStrip) {
+                    if (groupCorners >= 3) triangleCorners += (groupCorners - 2) * 3;
+                    continue;
+                }
+                for (const std::int32_t size : group->PolygonSizes())
+                    if (size >= 3) triangleCorners += (static_cast<std::size_t>(size) - 2) * 3;
+            }
+        }
+        m_out.vertices.reserve(corners);
+        m_out.indices.reserve(triangleCorners);
+        AdviseHugePages(m_out.vertices.data(), m_out.vertices.capacity() * sizeof(DrawVertex));
+        AdviseHugePages(m_out.indices.data(), m_out.indices.capacity() * sizeof(std::uint32_t));
+        // Most models have about as many distinct vertices as positions.
+        if (!m_merge) return;
+        rehash(std::bit_ceil(std::max<std::size_t>(std::min(corners, positions), 8) * 2));
+        m_lastAtPosition.assign(positions, 0);
+        AdviseHugePages(m_lastAtPosition.data(), positions * sizeof(std::uint32_t));
+    }
+
+    // Numbers the next mesh object's positions behind the previous one's.
+    void NextMeshObject(std::size_t previousPositions) { m_positionBase += previousPositions; }
 
     void AddGroup(const TMeshObject& mesh, const TOBJFGVertexNormalTexIndexList& group) {
         const std::size_t corners = group.VertexIndices.size();
@@ -81,17 +137,18 @@ private:
         // A polygon with an index outside its list is skipped whole: none of it
         // is drawn and the current normal and texture coordinate stay as they were.
         if (!cornersInRange(mesh, group, first, count, false)) return;
-        const auto base = static_cast<std::uint32_t>(m_out.vertices.size());
         if (count < 3) {
             // Nothing visible, but its corners still set the current values.
             for (std::size_t c = first; c < first + count; ++c) corner(mesh, group, c);
             return;
         }
-        for (std::size_t c = first; c < first + count; ++c) m_out.vertices.push_back(corner(mesh, group, c));
-        for (std::uint32_t i = 2; i < count; ++i) {
-            m_out.indices.push_back(base);
-            m_out.indices.push_back(base + i - 1);
-            m_out.indices.push_back(base + i);
+        m_ids.clear();
+        for (std::size_t c = first; c < first + count; ++c)
+            m_ids.push_back(emit(corner(mesh, group, c), group.VertexIndices[c]));
+        for (std::size_t i = 2; i < count; ++i) {
+            m_out.indices.push_back(m_ids[0]);
+            m_out.indices.push_back(m_ids[i - 1]);
+            m_out.indices.push_back(m_ids[i]);
         }
     }
 
@@ -103,36 +160,93 @@ private:
             for (std::size_t c = 0; c < count; ++c) corner(mesh, group, c);
             return;
         }
-        const auto base = static_cast<std::uint32_t>(m_out.vertices.size());
-        for (std::size_t c = 0; c < count; ++c) m_out.vertices.push_back(corner(mesh, group, c));
-        for (std::uint32_t i = 0; i + 2 < count; ++i) {
+        m_ids.clear();
+        for (std::size_t c = 0; c < count; ++c) m_ids.push_back(emit(corner(mesh, group, c), group.VertexIndices[c]));
+        for (std::size_t i = 0; i + 2 < count; ++i) {
             // Every second triangle swaps its first two corners to keep the strip's winding.
             const bool odd = i % 2 != 0;
-            m_out.indices.push_back(base + (odd ? i + 1 : i));
-            m_out.indices.push_back(base + (odd ? i : i + 1));
-            m_out.indices.push_back(base + i + 2);
+            m_out.indices.push_back(m_ids[odd ? i + 1 : i]);
+            m_out.indices.push_back(m_ids[odd ? i : i + 1]);
+            m_out.indices.push_back(m_ids[i + 2]);
+        }
+    }
+
+    // Stores a drawn vertex and returns its number; when merging, a vertex
+    // identical to one stored before gets that one's number instead.
+    std::uint32_t emit(const DrawVertex& vertex, std::int32_t position) {
+        auto& vertices = m_out.vertices;
+        if (!m_merge) {
+            vertices.push_back(vertex);
+            return static_cast<std::uint32_t>(vertices.size() - 1);
+        }
+        // Neighbouring polygons share corners: the vertex last stored for the
+        // same position is most often the one wanted. Every number handed out is
+        // the first of its value, so a match here is the table's answer too.
+        std::uint32_t& last = m_lastAtPosition[m_positionBase + static_cast<std::size_t>(position)];
+        if (last != 0 && std::memcmp(&vertices[last - 1], &vertex, sizeof vertex) == 0) return last - 1;
+        last = lookup(vertex) + 1;
+        return last - 1;
+    }
+
+    std::uint32_t lookup(const DrawVertex& vertex) {
+        auto& vertices = m_out.vertices;
+        // Open addressing, at most half full; a slot holds a stored vertex's number + 1.
+        if ((vertices.size() + 1) * 2 > m_table.size()) rehash(m_table.size() * 2);
+        const std::size_t mask = m_table.size() - 1;
+        for (std::size_t slot = hashVertex(vertex) & mask;; slot = (slot + 1) & mask) {
+            const std::uint32_t entry = m_table[slot];
+            if (entry == 0) {
+                vertices.push_back(vertex);
+                m_table[slot] = static_cast<std::uint32_t>(vertices.size());
+                return static_cast<std::uint32_t>(vertices.size() - 1);
+            }
+            if (std::memcmp(&vertices[entry - 1], &vertex, sizeof vertex) == 0) return entry - 1;
+        }
+    }
+
+    void rehash(std::size_t slots) {
+        m_table.assign(slots, 0);
+        AdviseHugePages(m_table.data(), slots * sizeof(std::uint32_t));
+        const std::size_t mask = slots - 1;
+        for (std::size_t k = 0; k < m_out.vertices.size(); ++k) {
+            std::size_t slot = hashVertex(m_out.vertices[k]) & mask;
+            while (m_table[slot] != 0) slot = (slot + 1) & mask;
+            m_table[slot] = static_cast<std::uint32_t>(k + 1);
         }
     }
 
     DrawGeometry& m_out;
+    const bool m_merge;
     CurrentAttributes m_current;
+    std::vector<std::uint32_t> m_ids;  // the current polygon's vertex numbers
+    std::vector<std::uint32_t> m_table;
+    // Per position of every drawn mesh object, the number of the vertex last
+    // drawn there + 1 (0: none yet).
+    std::vector<std::uint32_t> m_lastAtPosition;
+    std::size_t m_positionBase = 0;
 };
 
-}  // namespace
-
-DrawGeometry BuildDrawGeometry(const TMeshObjectList& meshObjects) {
+DrawGeometry buildGeometry(const TMeshObjectList& meshObjects, bool merge) {
     DrawGeometry geometry;
-    GeometryBuilder builder(geometry);
+    GeometryBuilder builder(geometry, merge);
+    builder.Reserve(meshObjects);
     for (std::size_t m = 0; m < meshObjects.Count(); ++m) {
         const TMeshObject& mesh = meshObjects[m];
-        if (!mesh.Visible || mesh.Mode != TMeshObjectMode::momFaceGroups) continue;
+        if (!isDrawn(mesh)) continue;
         for (std::size_t g = 0; g < mesh.FaceGroups.Count(); ++g) {
             // Only OBJ face groups exist in this program; other kinds draw nothing.
             if (const auto* group = dynamic_cast<const TOBJFGVertexNormalTexIndexList*>(&mesh.FaceGroups[g]))
                 builder.AddGroup(mesh, *group);
         }
+        builder.NextMeshObject(mesh.Positions.size());
     }
     return geometry;
 }
+
+}  // namespace
+
+DrawGeometry BuildDrawGeometry(const TMeshObjectList& meshObjects) { return buildGeometry(meshObjects, false); }
+
+DrawGeometry BuildMergedDrawGeometry(const TMeshObjectList& meshObjects) { return buildGeometry(meshObjects, true); }
 
 }  // namespace vorlan::model

@@ -33,4 +33,10 @@ struct DrawGeometry {
 // group's index lists differ in length.
 DrawGeometry BuildDrawGeometry(const TMeshObjectList& meshObjects);
 
+// The same drawing with each set of bit-for-bit identical vertices stored once
+// (the first of the set, in drawing order) and the indices renumbered to match:
+// the triangles and their corners are exactly those of BuildDrawGeometry. Built
+// directly, so a large model never holds one vertex per corner. Same errors.
+DrawGeometry BuildMergedDrawGeometry(const TMeshObjectList& meshObjects);
+
 }  // namespace vorlan::model

@@ -13,7 +13,6 @@
 #include "model/draw.h"
 #include "preview/core/gl_api.h"
 #include "preview/core/transform.h"
-#include "preview/core/vertex_merge.h"
 
 namespace vorlan::preview {
 
@@ -253,18 +252,13 @@ void SceneRenderer::syncMesh(const TGLScene& scene) {
     const auto start = std::chrono::steady_clock::now();
     model::DrawGeometry geometry;
     try {
-        geometry = model::BuildDrawGeometry(form.MeshObjects());
+        geometry = model::BuildMergedDrawGeometry(form.MeshObjects());
         m_lastGeometrySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     } catch (const std::exception& e) {
         // A mesh that cannot be drawn shows nothing, as an interrupted draw
         // would; the error is kept for whoever asks.
         m_drawError = e.what();
         geometry = {};
-    }
-    try {
-        MergeIdenticalVertices(geometry);
-    } catch (const std::bad_alloc&) {
-        // Only an economy: without the memory for it the corners go up as they are.
     }
     m_vertexCount = geometry.vertices.size();
     const GlApi& gl = *m_gl;

@@ -7,6 +7,11 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
+
+#include "convert/stream.h"
+#include "model/base_mesh.h"
+#include "model/mesh.h"
 
 namespace vorlan::preview {
 namespace {
@@ -74,6 +79,83 @@ TEST(MergeIdenticalVertices, ManyRandomRepeats) {
     MergeIdenticalVertices(geometry);
     EXPECT_LE(geometry.vertices.size(), 500u);
     expectSameTriangles(before, geometry);
+}
+
+// The drawing built with merging must be, vertex for vertex and index for
+// index, the plain drawing merged afterwards.
+void expectMergedBuildMatches(const model::TMeshObjectList& list) {
+    DrawGeometry expected = model::BuildDrawGeometry(list);
+    MergeIdenticalVertices(expected);
+    const DrawGeometry merged = model::BuildMergedDrawGeometry(list);
+    ASSERT_EQ(merged.vertices.size(), expected.vertices.size());
+    for (std::size_t k = 0; k < expected.vertices.size(); ++k)
+        EXPECT_TRUE(same(merged.vertices[k], expected.vertices[k])) << "vertex " << k;
+    EXPECT_EQ(merged.indices, expected.indices);
+}
+
+TEST(BuildMergedDrawGeometry, IsThePlainDrawingMerged) {
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    std::string grid;  // a 30 x 30 grid whose first row repeats its positions under other indices
+    for (int y = 0; y <= 30; ++y)
+        for (int x = 0; x <= 30; ++x) {
+            const float fx = y == 0 ? 0.0f : float(x) / 30;
+            grid += "v " + std::to_string(fx) + " " + std::to_string(float(y) / 30) + " 0\n";
+            grid += "vt " + std::to_string(fx) + " " + std::to_string(float(y) / 30) + "\n";
+            grid += "vn 0 0 " + std::string(x % 2 ? "1" : "-1") + "\n";
+        }
+    const auto corner = [](int k) {
+        const std::string n = std::to_string(k);
+        std::string text(" ");
+        text.append(n).append("/").append(n).append("/").append(n);
+        return text;
+    };
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x) {
+            const int a = y * 31 + x + 1;
+            grid.append("f").append(corner(a)).append(corner(a + 1)).append(corner(a + 32)).append(corner(a + 31));
+            grid.append("\n");
+        }
+    const Case cases[] = {
+        {"grid with repeated positions", grid},
+        {"computed normals, carried texture coordinates, skipped and short polygons",
+         "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 0\nvt 0.5 0.5\nvn 0 0 1\n"
+         "f 1 2 3 4\nf 5 2 3\nf 1/1 2 3\nf 1 2\nf 1 2 9\nf -5 -4 -3 -2\ng other\nf 1//1 3//1 4//1\n"
+         "f 2 3 4\n"},
+        {"strips", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 0 0 0\nt 1 2 3\nq 4 5\nq 2\nt 1 2\nt 1 2 3 4 5\n"},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model::TGLBaseMesh mesh;
+        TMemoryStream stream;
+        stream.Write(c.text.data(), c.text.size());
+        stream.SetPosition(0);
+        mesh.LoadMeshFromStream("dummy.obj", stream);
+        expectMergedBuildMatches(mesh.MeshObjects());
+    }
+}
+
+TEST(BuildMergedDrawGeometry, KeepsMeshObjectsApartByTheirOwnPositions) {
+    // Two mesh objects whose position lists overlap in index but not in value,
+    // and a third object that is hidden.
+    model::TMeshObjectList list;
+    for (int m = 0; m < 3; ++m) {
+        model::TMeshObject& object = list.Add();
+        object.Mode = model::TMeshObjectMode::momFaceGroups;
+        object.Visible = m != 1;
+        for (int i = 0; i < 4; ++i) object.Positions.push_back({float(i % 2), float(i / 2), float(m % 2)});
+        auto& group = object.FaceGroups.Add();
+        group.SetMode(model::objfgmmPolygons);
+        for (const int i : {0, 1, 3, 2}) group.AddCorner(i, -1, -1);
+        group.PolygonComplete();
+        for (const int i : {1, 3, 2}) group.AddCorner(i, -1, -1);
+        group.PolygonComplete();
+    }
+    expectMergedBuildMatches(list);
+    EXPECT_EQ(model::BuildMergedDrawGeometry(list).vertices.size(), 4u);
 }
 
 }  // namespace

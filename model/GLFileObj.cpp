@@ -8,6 +8,10 @@
 
 #include <fast_float/fast_float.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vorlan::model {
 
 namespace {
@@ -160,6 +164,30 @@ std::int32_t parseIndex(std::string_view text) {
                     : static_cast<std::int32_t>(magnitude);
 }
 
+// The common corners "P", "P/T", "P/T/N" and "P//N" with decimal fields of at
+// most nine digits (or empty), read as parseIndex reads them; false for anything
+// else, which takes the general path.
+bool parsePlainCorner(std::string_view text, std::int32_t (&fields)[3]) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (int f = 0; f < 3; ++f) {
+        std::uint32_t value = 0;
+        int digits = 0;
+        for (; p != end && isDigit(*p); ++p) {
+            if (++digits > 9) return false;
+            value = value * 10 + static_cast<unsigned>(*p - '0');
+        }
+        fields[f] = static_cast<std::int32_t>(value);
+        if (p == end) {
+            while (++f < 3) fields[f] = 0;
+            return true;
+        }
+        if (*p != '/' || f == 2) return false;
+        ++p;
+    }
+    return false;
+}
+
 // k = 0: absent; k > 0: k - 1; k < 0: counted back from the list's end.
 std::int32_t resolveIndex(std::int32_t k, std::size_t count) {
     if (k > 0) return k - 1;
@@ -261,6 +289,24 @@ private:
             const char* const stop = reinterpret_cast<const char*>(m_buffer.data()) + m_bufferLength;
             const char* p = start;
             bool tab = false;
+#if defined(__SSE2__)
+            // Sixteen bytes at a time up to the line end; the loop below finishes.
+            while (stop - p >= 16) {
+                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(
+                    _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(10)), _mm_cmpeq_epi8(chunk, _mm_set1_epi8(13)))));
+                const unsigned tabs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(9))));
+                if (ends == 0) {
+                    tab |= tabs != 0;
+                    p += 16;
+                    continue;
+                }
+                const int at = __builtin_ctz(ends);
+                tab |= (tabs & ((1u << at) - 1)) != 0;
+                p += at;
+                break;
+            }
+#endif
             for (; p != stop; ++p) {
                 const char c = *p;
                 if (static_cast<unsigned char>(c) > 13) continue;
@@ -350,9 +396,15 @@ private:
     void addCorners(std::string_view rest) {
         while (!rest.empty()) {
             std::string_view fields = takeOperand(rest);
-            const auto position = parseIndex(takeField(fields));
-            const auto texCoord = parseIndex(takeField(fields));
-            const auto normal = parseIndex(takeField(fields));
+            std::int32_t indices[3];
+            if (!parsePlainCorner(fields, indices)) {
+                indices[0] = parseIndex(takeField(fields));
+                indices[1] = parseIndex(takeField(fields));
+                indices[2] = parseIndex(takeField(fields));
+            }
+            const auto position = indices[0];
+            const auto texCoord = indices[1];
+            const auto normal = indices[2];
             m_current->AddCorner(resolveIndex(position, m_mesh.Positions.size()),
                                  resolveIndex(normal, m_mesh.Normals.size()),
                                  resolveIndex(texCoord, m_mesh.TexCoords.size()));

@@ -144,6 +144,13 @@ TEST(ObjReaderLine, EachStatementAppendsOrFailsAsItsRuleSays) {
          }},
         {"f 1/z/1 2/1x/1 3/-/1 4/$/1 1/0x/1", nullptr,
          [](auto& m) { EXPECT_EQ(ints(group(m, 0).TexCoordIndices), Ints({-1, -1, -1, -1, -1})); }},
+        {"f 0000000003/999999999/ 000000002/ 1//000000001 /2\t 2", nullptr,
+         [](auto& m) {
+             // Leading zeros, nine and ten digits, empty fields and a tab far into the line.
+             EXPECT_EQ(ints(group(m, 0).VertexIndices), Ints({2, 1, 0, -1, 1}));
+             EXPECT_EQ(ints(group(m, 0).TexCoordIndices), Ints({999999998, -1, -1, 1, -1}));
+             EXPECT_EQ(ints(group(m, 0).NormalIndices), Ints({3, 4, 0, 5, 6}));  // the others computed
+         }},
         {"f 1/1/1/9 2/\x01" "2/2", nullptr,
          [](auto& m) {
              // A fourth field is ignored; a field's leading control characters are stripped.

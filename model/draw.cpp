@@ -65,8 +65,9 @@ public:
         // Most models have about as many distinct vertices as positions.
         if (!m_merge) return;
         rehash(std::bit_ceil(std::max<std::size_t>(std::min(corners, positions), 8) * 2));
-        m_lastAtPosition.assign(positions, 0);
+        m_lastAtPosition.reserve(positions);
         AdviseHugePages(m_lastAtPosition.data(), positions * sizeof(std::uint32_t));
+        m_lastAtPosition.assign(positions, 0);
     }
 
     // Numbers the next mesh object's positions behind the previous one's.
@@ -82,10 +83,15 @@ public:
             return;
         }
         std::size_t first = 0;
+        std::size_t prefetched = 0;
         for (const std::int32_t size : group.PolygonSizes()) {
             // Sizes that run past the corners (a group not built by AddCorner)
             // end the group: nothing is read beyond its lists.
             if (size < 0 || static_cast<std::size_t>(size) > corners - first) return;
+            if (m_merge) {
+                const std::size_t until = std::min(corners, first + static_cast<std::size_t>(size) + kLookahead);
+                for (; prefetched < until; ++prefetched) prefetchCorner(mesh, group, prefetched);
+            }
             addPolygon(mesh, group, first, static_cast<std::size_t>(size));
             first += static_cast<std::size_t>(size);
         }
@@ -171,6 +177,40 @@ private:
         }
     }
 
+    // How many corners ahead the hash-table slot of a vertex not met before is
+    // fetched: with one new vertex in about every four corners, some eight
+    // fetches are under way while the corners before them are built.
+    static constexpr std::size_t kLookahead = 32;
+
+    // Starts fetching the table slot that a corner at a position not drawn yet
+    // will probe; those probes land all over the table. A guess only (a corner
+    // without its own attributes is taken with the current ones): a wrong one
+    // costs a wasted fetch, never a different result.
+    void prefetchCorner(const TMeshObject& mesh, const TOBJFGVertexNormalTexIndexList& group, std::size_t c) const {
+        const std::int32_t position = group.VertexIndices[c];
+        if (!inRange(position, mesh.Positions.size()) ||
+            m_lastAtPosition[m_positionBase + static_cast<std::size_t>(position)] != 0)
+            return;
+        const TAffineVector& p = mesh.Positions[static_cast<std::size_t>(position)];
+        DrawVertex v{{p.X, p.Y, p.Z},
+                     {m_current.normal[0], m_current.normal[1], m_current.normal[2]},
+                     {m_current.texCoord[0], m_current.texCoord[1]}};
+        if (const std::int32_t normal = group.NormalIndices[c]; inRange(normal, mesh.Normals.size())) {
+            const TAffineVector& n = mesh.Normals[static_cast<std::size_t>(normal)];
+            v.normal[0] = n.X;
+            v.normal[1] = n.Y;
+            v.normal[2] = n.Z;
+        }
+        if (!group.TexCoordIndices.empty()) {
+            if (const std::int32_t texCoord = group.TexCoordIndices[c]; inRange(texCoord, mesh.TexCoords.size())) {
+                const TAffineVector& t = mesh.TexCoords[static_cast<std::size_t>(texCoord)];
+                v.texCoord[0] = t.X;
+                v.texCoord[1] = t.Y;
+            }
+        }
+        __builtin_prefetch(&m_table[hashVertex(v) & (m_table.size() - 1)]);
+    }
+
     // Stores a drawn vertex and returns its number; when merging, a vertex
     // identical to one stored before gets that one's number instead.
     std::uint32_t emit(const DrawVertex& vertex, std::int32_t position) {
@@ -188,30 +228,44 @@ private:
         return last - 1;
     }
 
+    // A slot: the stored vertex's number + 1 in the low half (0: empty), the
+    // top half of its hash in the high half, so that a probe past other
+    // vertices rarely has to fetch them to compare.
+    static std::uint64_t slotEntry(std::uint64_t hash, std::size_t number) {
+        return (hash & 0xFFFFFFFF00000000ull) | (number + 1);
+    }
+
     std::uint32_t lookup(const DrawVertex& vertex) {
         auto& vertices = m_out.vertices;
-        // Open addressing, at most half full; a slot holds a stored vertex's number + 1.
+        // Open addressing, at most half full.
         if ((vertices.size() + 1) * 2 > m_table.size()) rehash(m_table.size() * 2);
         const std::size_t mask = m_table.size() - 1;
-        for (std::size_t slot = hashVertex(vertex) & mask;; slot = (slot + 1) & mask) {
-            const std::uint32_t entry = m_table[slot];
+        const std::uint64_t hash = hashVertex(vertex);
+        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const std::uint64_t entry = m_table[slot];
             if (entry == 0) {
                 vertices.push_back(vertex);
-                m_table[slot] = static_cast<std::uint32_t>(vertices.size());
+                m_table[slot] = slotEntry(hash, vertices.size() - 1);
                 return static_cast<std::uint32_t>(vertices.size() - 1);
             }
-            if (std::memcmp(&vertices[entry - 1], &vertex, sizeof vertex) == 0) return entry - 1;
+            if ((entry ^ hash) >> 32 != 0) continue;
+            const auto number = static_cast<std::uint32_t>(entry) - 1;
+            if (std::memcmp(&vertices[number], &vertex, sizeof vertex) == 0) return number;
         }
     }
 
     void rehash(std::size_t slots) {
+        // Advised before the first touch: huge pages spare the random probes most TLB misses.
+        std::vector<std::uint64_t>().swap(m_table);
+        m_table.reserve(slots);
+        AdviseHugePages(m_table.data(), slots * sizeof(std::uint64_t));
         m_table.assign(slots, 0);
-        AdviseHugePages(m_table.data(), slots * sizeof(std::uint32_t));
         const std::size_t mask = slots - 1;
         for (std::size_t k = 0; k < m_out.vertices.size(); ++k) {
-            std::size_t slot = hashVertex(m_out.vertices[k]) & mask;
+            const std::uint64_t hash = hashVertex(m_out.vertices[k]);
+            std::size_t slot = hash & mask;
             while (m_table[slot] != 0) slot = (slot + 1) & mask;
-            m_table[slot] = static_cast<std::uint32_t>(k + 1);
+            m_table[slot] = slotEntry(hash, k);
         }
     }
 
@@ -219,7 +273,7 @@ private:
     const bool m_merge;
     CurrentAttributes m_current;
     std::vector<std::uint32_t> m_ids;  // the current polygon's vertex numbers
-    std::vector<std::uint32_t> m_table;
+    std::vector<std::uint64_t> m_table;
     // Per position of every drawn mesh object, the number of the vertex last
     // drawn there + 1 (0: none yet).
     std::vector<std::uint32_t> m_lastAtPosition;

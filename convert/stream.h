@@ -42,6 +42,10 @@ public:
     // Reserves room for `bytes` without changing size or position. Throws
     // StreamWriteError when the memory cannot be had.
     void Reserve(std::size_t bytes);
+    // Reserve, with the first `resident` bytes of the room faulted in now
+    // (Linux), so that another thread pays for fresh memory before the writer
+    // needs it. Not safe to call while another thread uses the stream.
+    void Reserve(std::size_t bytes, std::size_t resident);
     const std::uint8_t* Data() const { return m_data; }
 
     // Writing in place, without a copy: BeginWrite returns room for `count`

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
@@ -106,6 +108,25 @@ void showInPreview(LineList& lines, bool keepLines, TMemoryStream& PreviewStream
     }
 }
 
+// Starts faulting in the memory that the file's text will need in the preview
+// stream, on another core while this one reads and cuts the file: first
+// touches of fresh memory are the slowest part of rendering a large model.
+// The room is a guess (the text as long as the file, plus an eighth for CR
+// bytes); a text that needs more simply grows the stream.
+std::jthread prefaultPreviewStream(const std::string& file, TMemoryStream& PreviewStream) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (size < (std::size_t(16) << 20)) return {};
+    return std::jthread([&PreviewStream, size] {
+        try {
+            PreviewStream.Reserve(size + size / 8, size);
+        } catch (const std::exception&) {
+            // Only a head start: the write reserves again and reports the failure.
+        }
+    });
+}
+
 // The texture steps of an open.
 void loadTexture(const std::string& materialLibrary, TGLScene& scene) {
     preview::TColorPlane ColorPlane;
@@ -135,6 +156,11 @@ int runRender(const ParsedArgs& args) {
     // fast on a million-quad model, same peak memory).
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    std::string file = ExpandFileName(args.positionals[0]);
+    if (file.empty()) file = args.positionals[0];
+    TMemoryStream PreviewStream;
+    std::jthread prefault = prefaultPreviewStream(file, PreviewStream);
+
     const auto backend = preview::PreferredOffscreenBackend();
     static int argc = 1;
     static char name[] = "vorlan-cli";
@@ -145,13 +171,10 @@ int runRender(const ParsedArgs& args) {
     else
         application = std::make_unique<QCoreApplication>(argc, argv);
 
-    std::string file = ExpandFileName(args.positionals[0]);
-    if (file.empty()) file = args.positionals[0];
-
     TGLScene scene;
     LineList SourceLines;
     const std::string materialLibrary = LoadSourceDocument(SourceLines, file);
-    TMemoryStream PreviewStream;
+    if (prefault.joinable()) prefault.join();
     showInPreview(SourceLines, convert, PreviewStream, scene, file);
     loadTexture(materialLibrary, scene);
     if (convert) {

@@ -249,6 +249,14 @@ TEST(TMemoryStream, GrowsPastLargeBlocksKeepingItsBytesAndZeroFillsGaps) {
     stream.Clear();
     EXPECT_EQ(stream.Size(), 0u);
     EXPECT_EQ(stream.Position(), 0u);
+
+    // Room made resident ahead keeps the bytes, the size and the position.
+    stream.Write("ab", 2);
+    stream.Reserve(8u << 20, 8u << 20);
+    EXPECT_EQ(stream.Size(), 2u);
+    EXPECT_EQ(stream.Position(), 2u);
+    WriteTextLines(fromVector({"c"}), stream);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Data()), stream.Size()), "abc\r\n");
 }
 
 TEST(TextFiles, ErrorsNameTheFullPathAndTheReason) {

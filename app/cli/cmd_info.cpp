@@ -21,6 +21,9 @@
 #include "model/GLFileObj.h"
 #include "model/base_mesh.h"
 #include "model/mesh.h"
+#if VORLAN_WITH_PREVIEW
+#include "preview/texture/texture_pipeline.h"
+#endif
 
 namespace vorlan::cli {
 
@@ -34,13 +37,25 @@ using model::TOBJFGVertexNormalTexIndexList;
 struct TextureInfo {
     std::string path;  // FindDiffuseMap's result, or empty
     // The planes' size after the texture steps: 512 x 512 when they are reset to
-    // white. The size of a loaded picture is not known here, so it stays empty.
+    // white. Without the preview's decoders a loaded picture's size is not known
+    // and stays empty.
     std::optional<std::pair<int, int>> size;
 };
 
 std::optional<std::pair<int, int>> textureSize(const std::string& texturePath) {
+#if VORLAN_WITH_PREVIEW
+    // The open's texture steps; a picture that fails to decode fails the command.
+    preview::TColorPlane ColorPlane;
+    preview::TAlphaPlane AlphaPlane;
+    if (texturePath.empty() || !FileExists(texturePath))
+        preview::ResetTexture(ColorPlane, AlphaPlane);
+    else
+        preview::LoadTextureFile(texturePath, ColorPlane, AlphaPlane);
+    return std::pair{static_cast<int>(ColorPlane.Width), static_cast<int>(ColorPlane.Height)};
+#else
     if (texturePath.empty() || !FileExists(texturePath)) return std::pair{512, 512};
     return std::nullopt;
+#endif
 }
 
 TextureInfo findTexture(const std::string& materialLibrary) {

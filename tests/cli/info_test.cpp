@@ -73,7 +73,7 @@ TEST(CliInfo, JsonFullDescribesTheMeshThePreviewWouldGet) {
         {"missing_normals.obj", "missing_normals.obj", "computed normals, zero where no direction exists"},
         {"bom.obj", "bom.obj", "the open strips the byte-order mark before the reader sees the text"},
         {"untextured.obj", "untextured.obj", "a material library that does not exist: plain white 512x512"},
-        {"textured", "textured/model.obj", "the picture found: its size is the picture's (not yet known here)"},
+        {"textured", "textured/model.obj", "the picture found: its size is the picture's"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + ": " + c.what);
@@ -153,7 +153,7 @@ TEST(CliInfo, PlainTextSummarisesTheSameFacts) {
               "lines:            8\n"
               "material library: " + dir + "/lib.mtl\n"
               "texture:          " + dir + "/tex.png\n"
-              "texture size:     (the picture's)\n"
+              "texture size:     3x2\n"
               "positions:        3\n"
               "texcoords:        3\n"
               "normals:          3\n"

@@ -1,11 +1,24 @@
 // vorlan [FILE]: the desktop program. FILE, when given, is opened at the first
 // show of the main window.
+#if defined(__linux__)
+#include <malloc.h>
+#endif
+
 #include "application.h"
 #include "preview/widget/scene_viewer.h"
 #include "uAboutDlg.h"
 #include "uMainFrm.h"
 
 int main(int argc, char** argv) {
+#if defined(__linux__)
+    // Opening a large model passes its drawing through whole-model buffers that
+    // the OpenGL driver copies again. Kept in the heap rather than in fresh
+    // mappings, each reuses pages already touched, and first touches of fresh
+    // memory are slow here (the first frame of a million-quad model comes about
+    // twice as fast). The price: up to 1 GiB of freed heap is kept for the next open.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
     // The surface format must be set before any widget exists.
     vorlan::preview::ConfigureDefaultSurfaceFormat();
     vorlan::app::TApplication application(argc, argv);

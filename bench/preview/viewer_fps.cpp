@@ -1,6 +1,7 @@
 // Frames per second of the viewer widget while the camera orbits, with the
 // time to read the model and to upload its drawing, in a 378 x 355 viewer.
-// Usage: viewer_fps MODEL.obj [SECONDS]  (under an X display, e.g. xvfb-run)
+// Usage: viewer_fps MODEL.obj [SECONDS]  (under an X display, e.g. xvfb-run);
+// VIEWER_FPS_DEFAULT_HEAP=1 measures without the heap settings of the program.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <malloc.h>
 #include <string>
 
 #include "convert/line_list.h"
@@ -28,6 +30,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const double seconds = argc > 2 ? std::atof(argv[2]) : 5.0;
+    // The heap settings of the program's main, so the figures are the window's.
+    if (!std::getenv("VIEWER_FPS_DEFAULT_HEAP")) {
+        mallopt(M_MMAP_MAX, 0);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    }
     preview::ConfigureDefaultSurfaceFormat();
     QApplication application(argc, argv);
 

@@ -25,12 +25,12 @@ void initialiseMagick() {
 }
 
 // Reads into `image`; a warning leaves a usable picture and is not an error.
-void readImage(Magick::Image& image, const std::string& path, const std::string& spec, bool ping) {
+void readImage(Magick::Image& image, const std::string& path, const std::string& coderPath, bool ping) {
     try {
         if (ping)
-            image.ping(spec);
+            image.ping(coderPath);
         else
-            image.read(spec);
+            image.read(coderPath);
     } catch (const Magick::Warning&) {
         if (image.columns() == 0 || image.rows() == 0) ThrowPictureError(path, "the decoder gave no picture");
     } catch (const Magick::Exception& error) {
@@ -42,19 +42,19 @@ void readImage(Magick::Image& image, const std::string& path, const std::string&
 
 DecodedPicture DecodeWithMagick(const std::string& path, const char* coder) {
     initialiseMagick();
-    const std::string spec = std::string(coder) + ":" + path;
+    const std::string coderPath = std::string(coder) + ":" + path;
 
     // The header alone first, so an oversized picture is refused by its size.
     {
         Magick::Image header;
         header.subRange(1);
-        readImage(header, path, spec, true);
+        readImage(header, path, coderPath, true);
         CheckPictureSize(path, header.columns(), header.rows());
     }
 
     Magick::Image image;
     image.subRange(1);
-    readImage(image, path, spec, false);
+    readImage(image, path, coderPath, false);
     const std::int64_t width = image.columns();
     const std::int64_t height = image.rows();
     DecodedPicture picture;

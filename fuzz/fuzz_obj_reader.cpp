@@ -2,9 +2,12 @@
 // Only the reader's own errors may leave the read; the drawing of a mesh built
 // by the reader, complete or not, raises nothing. Everything the mesh holds is
 // bounded by the input's size.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "convert/stream.h"
 #include "model/GLFileObj.h"
@@ -67,5 +70,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(geometry.vertices.size() <= corners);
     check(geometry.indices.size() <= 3 * corners);
     for (const std::uint32_t index : geometry.indices) check(index < geometry.vertices.size());
+
+    // The merged drawing draws the same corners bit for bit, no vertex twice.
+    const DrawGeometry merged = BuildMergedDrawGeometry(mesh.MeshObjects());
+    check(merged.indices.size() == geometry.indices.size());
+    check(merged.vertices.size() <= geometry.vertices.size());
+    for (std::size_t k = 0; k < merged.indices.size(); ++k) {
+        check(merged.indices[k] < merged.vertices.size());
+        check(std::memcmp(&merged.vertices[merged.indices[k]], &geometry.vertices[geometry.indices[k]],
+                          sizeof(DrawVertex)) == 0);
+    }
+    std::vector<std::string> stored;
+    for (const DrawVertex& v : merged.vertices) stored.emplace_back(reinterpret_cast<const char*>(&v), sizeof v);
+    std::sort(stored.begin(), stored.end());
+    check(std::adjacent_find(stored.begin(), stored.end()) == stored.end());
     return 0;
 }

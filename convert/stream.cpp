@@ -17,6 +17,26 @@ namespace vorlan {
 
 TMemoryStream::~TMemoryStream() { detail::freeLarge(m_data, m_capacity); }
 
+TMemoryStream::TMemoryStream(TMemoryStream&& other) noexcept
+    : m_data(other.m_data), m_size(other.m_size), m_capacity(other.m_capacity), m_position(other.m_position) {
+    other.m_data = nullptr;
+    other.m_size = other.m_capacity = 0;
+    other.m_position = 0;
+}
+
+TMemoryStream& TMemoryStream::operator=(TMemoryStream&& other) noexcept {
+    if (this == &other) return *this;
+    detail::freeLarge(m_data, m_capacity);
+    m_data = other.m_data;
+    m_size = other.m_size;
+    m_capacity = other.m_capacity;
+    m_position = other.m_position;
+    other.m_data = nullptr;
+    other.m_size = other.m_capacity = 0;
+    other.m_position = 0;
+    return *this;
+}
+
 std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
     if (m_position >= m_size) return 0;
     const std::size_t n = std::min<std::uint64_t>(count, m_size - m_position);

@@ -257,6 +257,14 @@ TEST(TMemoryStream, GrowsPastLargeBlocksKeepingItsBytesAndZeroFillsGaps) {
     EXPECT_EQ(stream.Position(), 2u);
     WriteTextLines(fromVector({"c"}), stream);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Data()), stream.Size()), "abc\r\n");
+
+    TMemoryStream moved(std::move(stream));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(moved.Data()), moved.Size()), "abc\r\n");
+    EXPECT_EQ(moved.Position(), 5u);
+    EXPECT_EQ(stream.Size(), 0u);
+    stream = std::move(moved);
+    EXPECT_EQ(stream.Size(), 5u);
+    EXPECT_EQ(moved.Size(), 0u);
 }
 
 TEST(TextFiles, ErrorsNameTheFullPathAndTheReason) {

@@ -1,6 +1,6 @@
-// Merging identical vertices must leave every triangle's corners exactly as
-// the model's drawing function made them.
-#include "preview/core/vertex_merge.h"
+// The renderer's merged drawing must leave every triangle's corners exactly as
+// the model's drawing function made them; a plain reference merge checks it.
+#include "reference_merge.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@ namespace {
 
 using model::DrawGeometry;
 using model::DrawVertex;
+using test::MergeIdenticalVertices;
 
 bool same(const DrawVertex& a, const DrawVertex& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 

@@ -18,13 +18,8 @@ namespace vorlan {
 namespace {
 
 using test::TempFolder;
-using Lines = std::vector<std::string>;
-
-Lines toVector(const LineList& list) {
-    Lines lines;
-    for (std::size_t i = 0; i < list.size(); ++i) lines.emplace_back(list[i]);
-    return lines;
-}
+using test::Lines;
+using test::toVector;
 
 TEST(LoadSourceDocument, NormalisesEveryLineAndKeepsItsPlace) {
     TempFolder folder;

@@ -10,6 +10,9 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "convert/line_list.h"
 
 namespace vorlan::test {
 
@@ -49,6 +52,15 @@ private:
 inline std::string ReadBytes(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+using Lines = std::vector<std::string>;
+
+// A line list's lines, for comparing with an expected list in one assertion.
+inline Lines toVector(const LineList& list) {
+    Lines lines;
+    for (std::size_t i = 0; i < list.size(); ++i) lines.emplace_back(list[i]);
+    return lines;
 }
 
 }  // namespace vorlan::test

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <exception>
+#include <string>
 
 #include "preview/core/offscreen.h"
 #include "preview/core/renderer.h"
@@ -45,8 +46,12 @@ void TGLSceneViewer::initializeGL() {
         m_renderer = new SceneRenderer(
             [glContext](const char* name) { return reinterpret_cast<void*>(glContext->getProcAddress(name)); });
     } catch (const std::exception& e) {
-        // Nothing can be drawn; the viewer stays as the platform leaves it.
-        qCritical("VORLAN preview: %s", e.what());
+        // Nothing can be drawn; the viewer stays as the platform leaves it. A
+        // context made again (re-parenting) fails the same way: say it once.
+        if (!m_creationFailureReported) {
+            m_creationFailureReported = true;
+            emit PreviewFailed(QString::fromUtf8(e.what()));
+        }
     }
 }
 
@@ -56,6 +61,8 @@ void TGLSceneViewer::paintGL() {
     if (!m_renderer) return;
     const qreal ratio = devicePixelRatioF();
     m_renderer->Render(m_scene, qRound(width() * ratio), qRound(height() * ratio), defaultFramebufferObject());
+    if (const std::string error = m_renderer->TakeDrawError(); !error.empty())
+        emit PreviewFailed(QString::fromStdString(error));
 }
 
 void TGLSceneViewer::releaseGL() {

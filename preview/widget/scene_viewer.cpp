@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QSurfaceFormat>
 #include <QtGlobal>
 
@@ -58,7 +59,15 @@ void TGLSceneViewer::initializeGL() {
 void TGLSceneViewer::resizeGL(int, int) {}
 
 void TGLSceneViewer::paintGL() {
-    if (!m_renderer) return;
+    if (!m_renderer) {
+        // Without a renderer the viewer shows the scene's background, so the
+        // window looks as it does with an empty document.
+        QOpenGLFunctions* gl = context()->functions();
+        const Color4 background = m_scene.Buffer.BackgroundColor;
+        gl->glClearColor(background.r, background.g, background.b, background.a);
+        gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
     const qreal ratio = devicePixelRatioF();
     m_renderer->Render(m_scene, qRound(width() * ratio), qRound(height() * ratio), defaultFramebufferObject());
     if (const std::string error = m_renderer->TakeDrawError(); !error.empty())

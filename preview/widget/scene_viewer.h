@@ -27,10 +27,10 @@ signals:
     void MouseDown(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y);
     void MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y);
     // The preview cannot draw: the renderer could not be created (reported
-    // once per viewer; the viewer then shows nothing), or a mesh cannot be
-    // drawn (reported once per mesh; it draws nothing until it changes).
-    // Emitted while painting: a receiver that opens a modal box connects
-    // queued.
+    // once per viewer, which then shows only the background), or a mesh
+    // cannot be drawn (reported once per mesh, which draws nothing until it
+    // changes). Emitted while painting: a receiver that opens a modal box
+    // connects queued.
     void PreviewFailed(const QString& message);
 
 protected:

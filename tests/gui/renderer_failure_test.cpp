@@ -82,6 +82,7 @@ private slots:
         const QString reason = QStringLiteral("The preview needs OpenGL 3.3; the OpenGL context offers %1").arg(version);
         QVERIFY2(box.text.startsWith(reason), qPrintable(box.text));
         QVERIFY(window.GLSceneViewer1->Renderer() == nullptr);
+        QCOMPARE(window.GLSceneViewer1->grabFramebuffer().pixel(10, 10), qRgb(128, 128, 128));
 
         // Open: the document, the preview mesh and the texture, and the viewer
         // paints again without a second box.

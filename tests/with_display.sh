@@ -16,7 +16,7 @@ stop() {
     kill "$server" 2>/dev/null
     wait "$server" 2>/dev/null
   fi
-  rm -rf "$work"
+  [[ -n "$work" ]] && rm -rf "$work"
 }
 trap stop EXIT
 trap 'exit 143' TERM
@@ -32,6 +32,9 @@ if ! read -r -t 60 number <"$work/ready" || [[ -z "$number" ]]; then
   cat "$work/xvfb.log" >&2
   exit 1
 fi
+# Nothing is left behind even when this script is killed outright.
+rm -rf "$work"
+work=""
 
 export DISPLAY=":$number"
 unset WAYLAND_DISPLAY

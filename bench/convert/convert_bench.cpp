@@ -4,7 +4,7 @@
 //   - the physical limit: reading the file whole and writing the same bytes;
 //   - the straightforward alternative: std::getline, strtod, snprintf("%.8f");
 //   - ParseNumber and FormatNumber alone against strtold and snprintf("%.8Lf").
-// Prints the ratios at the end. `convert_bench --generate FILE` only writes the
+// Prints the ratios at the end. `bench_convert --generate FILE` only writes the
 // input (used by peak_memory.sh).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

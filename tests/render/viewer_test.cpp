@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,22 @@ TextureImage solid(int width, int height, std::uint8_t r, std::uint8_t g, std::u
         image.Pixels[i + 3] = a;
     }
     return image;
+}
+
+// Lets the event loop handle every event posted so far, the widgets'
+// low-priority update requests included: a marker posted now at the lowest
+// priority comes after all of them.
+bool handlePostedEvents() {
+    struct Marker : QObject {
+        bool reached = false;
+        bool event(QEvent* event) override {
+            if (event->type() != QEvent::User) return QObject::event(event);
+            reached = true;
+            return true;
+        }
+    } marker;
+    QCoreApplication::postEvent(&marker, new QEvent(QEvent::User), std::numeric_limits<int>::min());
+    return QTest::qWaitFor([&marker] { return marker.reached; });
 }
 
 class Viewer : public testing::Test {
@@ -124,13 +141,17 @@ TEST_F(Viewer, RepaintsWhenTheSceneChanges) {
     load(scene, FacingQuad());
     ASSERT_NO_FATAL_FAILURE(show());
     QSignalSpy frames(viewer.get(), &QOpenGLWidget::frameSwapped);
-    QTest::qWait(50);
+    // Every frame already asked for is drawn before each change, so a frame
+    // counted after it is one that the change asked for. (Qt Test's QTRY
+    // macros report nothing to GoogleTest, hence qWaitFor.)
+    ASSERT_TRUE(handlePostedEvents());
     frames.clear();
     scene.GLCamera1.OrbitCamera(10, 10);
-    QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 0, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frames.count() > 0; }));
+    ASSERT_TRUE(handlePostedEvents());
     frames.clear();
     scene.GLCamera1.SetFocalLength(80);
-    QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 0, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frames.count() > 0; }));
 }
 
 TEST_F(Viewer, DrawsAgainAfterItsContextIsReplaced) {

@@ -54,7 +54,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         for (const char* name : {"model.obj", "lib.mtl", "tex.png"})
-            QVERIFY(QFile::copy(QStringLiteral(VORLAN_TEST_DATA_DIR "/info/textured/") + QLatin1String(name),
+            QVERIFY(QFile::copy(QStringLiteral(VORLAN_TEST_DATA "/info/textured/") + QLatin1String(name),
                                 dir.filePath(QLatin1String(name))));
 
         ModalWatcher watcher;
@@ -89,7 +89,8 @@ private slots:
         frames.clear();
         window.LoadObjFile(dir.filePath(QStringLiteral("model.obj")));
         QVERIFY(window.isEnabled());
-        QCOMPARE(window.SourceLines->size(), std::size_t{8});
+        const std::size_t lines = lineCount(readFile(dir.filePath(QStringLiteral("model.obj"))));
+        QCOMPARE(window.SourceLines->size(), lines);
         QCOMPARE(window.GLScene1.GLFreeForm1.MeshObjects()[0].Positions.size(), std::size_t{3});
         QCOMPARE(window.GLScene1.GLFreeForm1.GetTextureImage().Width, QImage(dir.filePath(QStringLiteral("tex.png"))).width());
         QTRY_VERIFY(frames.count() > 0);
@@ -98,7 +99,7 @@ private slots:
         window.ComboBox1->setFocus();
         QTest::keyClick(window.ComboBox1, Qt::Key_Down);
         QTRY_VERIFY(window.FileSave->isEnabled());
-        QCOMPARE(window.OutputLines->size(), std::size_t{8});
+        QCOMPARE(window.OutputLines->size(), lines);
 
         // Save, through the dialog.
         QTest::mouseClick(window.BitBtn1, Qt::LeftButton);

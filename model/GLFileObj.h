@@ -8,6 +8,7 @@
 
 #include "model/base_mesh.h"
 #include "model/mesh.h"
+#include "model/vector_file.h"
 
 namespace vorlan::model {
 
@@ -38,7 +39,8 @@ private:
     std::int64_t m_lineNumber = 0;
 };
 
-// Registers "obj" ("WaveFront model file") and "objf" ("Stripe model file").
+// Registers "obj" ("WaveFront model file") and "objf" ("Stripe model file");
+// GetVectorFileFormats calls it when the registry is first used.
 void RegisterOBJFormats(TVectorFileFormatsList& formats);
 
 }  // namespace vorlan::model

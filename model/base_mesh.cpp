@@ -1,5 +1,7 @@
 #include "model/base_mesh.h"
 
+#include "model/vector_file.h"
+
 namespace vorlan::model {
 
 namespace {

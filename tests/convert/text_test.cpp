@@ -529,9 +529,9 @@ TEST(PathRules, FullPathOnTheTextAlone) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ExpandFileName(c.name), c.full);
     }
-    EXPECT_EQ(ExpandFileNameIn("/base/dir/", "../x.mtl"), "/base/x.mtl");
-    EXPECT_EQ(ExpandFileNameIn("/base/dir/", "/abs/./x.mtl"), "/abs/x.mtl");
-    EXPECT_EQ(ExpandFileNameIn("/base/dir", "x.mtl"), "/base/dir/x.mtl");
+    EXPECT_EQ(ExpandFileName("../x.mtl", "/base/dir/"), "/base/x.mtl");
+    EXPECT_EQ(ExpandFileName("/abs/./x.mtl", "/base/dir/"), "/abs/x.mtl");
+    EXPECT_EQ(ExpandFileName("x.mtl", "/base/dir"), "/base/dir/x.mtl");
 }
 
 TEST(PathRules, FileExistsForRegularFilesOnly) {

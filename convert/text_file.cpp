@@ -225,11 +225,18 @@ void WriteTextLines(const LineList& lines, const std::string& fileName) {
     };
     try {
         if (exists) {
-            // The replacement keeps the owner where allowed, and the permission bits.
+            // The replacement keeps the owner where allowed.
             if (::fchown(file.get(), existing.st_uid, existing.st_gid) != 0) {
                 // Not the owner: the file becomes the writer's, as a new file would.
             }
-            ::fchmod(file.get(), existing.st_mode & 07777);
+            // The permission bits it must keep. chmod drops the set-group-ID
+            // bit without an error when the writer is not in the file's group,
+            // so the bits are read back: a replacement that lost one is refused.
+            const mode_t wanted = existing.st_mode & 07777;
+            if (::fchmod(file.get(), wanted) != 0) throw fileCreateError(fileName, errno);
+            struct stat made {};
+            if (::fstat(file.get(), &made) != 0) throw fileCreateError(fileName, errno);
+            if ((made.st_mode & 07777) != wanted) throw fileCreateError(fileName, EPERM);
         }
         EarlyWriteback writeback(file.get());
         writeEncoded(lines, file.get(), &writeback);

@@ -281,7 +281,7 @@ char* encodeLine(std::string_view line, char* out) {
 
 }  // namespace detail
 
-void DecodeTextLines(LineList& lines, std::string_view bytes) {
+void decodeTextLines(LineList& lines, std::string_view bytes) {
     auto block = std::make_shared<ByteBlock>(bytes.size());
     if (!bytes.empty()) std::memcpy(block->data(), bytes.data(), bytes.size());
     block->used = bytes.size();
@@ -290,7 +290,7 @@ void DecodeTextLines(LineList& lines, std::string_view bytes) {
     lines = std::move(fresh);
 }
 
-void EncodeTextLines(const LineList& lines, std::string& out) {
+void encodeTextLines(const LineList& lines, std::string& out) {
     // The encoding is never longer than the UTF-8 text, so one allocation holds it.
     std::size_t bound = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) bound += lines[i].size() + 2;

@@ -356,7 +356,7 @@ char* writeNumber(char* out, double value, const NumberFormat& format) {
 
 }  // namespace detail
 
-void AppendNumber(std::string& out, long double value, const NumberFormat& format) {
+void appendNumber(std::string& out, long double value, const NumberFormat& format) {
     char text[detail::kMaxNumberText];
     const char* end = detail::writeNumber(text, value, format);
     out.append(text, static_cast<std::size_t>(end - text));
@@ -364,7 +364,7 @@ void AppendNumber(std::string& out, long double value, const NumberFormat& forma
 
 std::string FormatNumber(long double value, const NumberFormat& format) {
     std::string text;
-    AppendNumber(text, value, format);
+    appendNumber(text, value, format);
     return text;
 }
 

@@ -172,7 +172,7 @@ void WriteTextLines(const LineList& lines, TStream& stream) {
     auto* memory = dynamic_cast<TMemoryStream*>(&stream);
     if (memory == nullptr) {
         std::string bytes;
-        EncodeTextLines(lines, bytes);
+        encodeTextLines(lines, bytes);
         stream.Write(bytes.data(), bytes.size());
         return;
     }

@@ -9,12 +9,12 @@
 
 namespace vorlan {
 
-// Reads a text file into `lines`, decoded as DecodeTextLines does. Throws
+// Reads a text file into `lines`, decoded as decodeTextLines does. Throws
 // FileOpenError ("Cannot open file "%s". %s") when the file cannot be opened or
 // read; `lines` is then unchanged.
 void ReadTextLines(LineList& lines, const std::string& fileName);
 
-// Writes the lines encoded as EncodeTextLines does. The file is replaced
+// Writes the lines encoded as encodeTextLines does. The file is replaced
 // atomically: the text goes to a temporary file in the same folder, which gets
 // the old file's permission bits, is flushed and renamed over the target, so a
 // failure leaves an existing file untouched. Throws FileCreateError ("Cannot

@@ -469,7 +469,7 @@ void TGLOBJVectorFile::LoadFromStream(vorlan::TStream& stream) {
     ObjReader(stream, mesh, m_lineNumber).Read();
 }
 
-void RegisterOBJFormats(TVectorFileFormatsList& formats) {
+void registerObjFormats(TVectorFileFormatsList& formats) {
     const TVectorFileClass create = [](TGLBaseMesh& owner) -> std::unique_ptr<TVectorFile> {
         return std::make_unique<TGLOBJVectorFile>(owner);
     };

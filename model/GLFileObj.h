@@ -40,7 +40,7 @@ private:
 };
 
 // Registers "obj" ("WaveFront model file") and "objf" ("Stripe model file");
-// GetVectorFileFormats calls it when the registry is first used.
-void RegisterOBJFormats(TVectorFileFormatsList& formats);
+// vectorFileFormats calls it when the registry is first used.
+void registerObjFormats(TVectorFileFormatsList& formats);
 
 }  // namespace vorlan::model

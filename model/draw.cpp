@@ -299,8 +299,8 @@ DrawGeometry buildGeometry(const TMeshObjectList& meshObjects, bool merge) {
 
 }  // namespace
 
-DrawGeometry BuildDrawGeometry(const TMeshObjectList& meshObjects) { return buildGeometry(meshObjects, false); }
+DrawGeometry buildDrawGeometry(const TMeshObjectList& meshObjects) { return buildGeometry(meshObjects, false); }
 
-DrawGeometry BuildMergedDrawGeometry(const TMeshObjectList& meshObjects) { return buildGeometry(meshObjects, true); }
+DrawGeometry buildMergedDrawGeometry(const TMeshObjectList& meshObjects) { return buildGeometry(meshObjects, true); }
 
 }  // namespace vorlan::model

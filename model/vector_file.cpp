@@ -20,12 +20,12 @@ TVectorFileClass TVectorFileFormatsList::FindExt(std::string_view extension) con
     return nullptr;
 }
 
-TVectorFileFormatsList& GetVectorFileFormats() {
+TVectorFileFormatsList& vectorFileFormats() {
     // Filled on first use by an explicit call per reader unit: a unit that only
     // registered itself from a static initialiser could be left out of the link.
     static TVectorFileFormatsList formats = [] {
         TVectorFileFormatsList list;
-        RegisterOBJFormats(list);
+        registerObjFormats(list);
         return list;
     }();
     return formats;

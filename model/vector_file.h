@@ -1,5 +1,5 @@
 // Model-file readers and the registry that picks one by the extension of a
-// file name. Each reader's unit names its formats in a Register...Formats
+// file name. Each reader's unit names its formats in a register...Formats
 // function; the registry calls those when it is first used.
 #pragma once
 
@@ -56,7 +56,7 @@ private:
 };
 
 // The program's registry; holds "obj" and "objf" (TGLOBJVectorFile, see
-// RegisterOBJFormats) from its first use.
-TVectorFileFormatsList& GetVectorFileFormats();
+// registerObjFormats) from its first use.
+TVectorFileFormatsList& vectorFileFormats();
 
 }  // namespace vorlan::model

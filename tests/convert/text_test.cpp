@@ -148,7 +148,7 @@ TEST(WriteTextLines, EncodesWindows1252WithCrLf) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.lines));
         std::string bytes;
-        EncodeTextLines(fromVector(c.lines), bytes);
+        encodeTextLines(fromVector(c.lines), bytes);
         EXPECT_EQ(bytes, c.bytes);
         TMemoryStream stream;
         WriteTextLines(fromVector(c.lines), stream);

@@ -204,7 +204,7 @@ void FormatNumberAlone(benchmark::State& state) {
     for (auto _ : state) {
         for (const long double value : values) {
             text.clear();
-            vorlan::AppendNumber(text, value, format);
+            vorlan::appendNumber(text, value, format);
             benchmark::DoNotOptimize(text.data());
         }
     }

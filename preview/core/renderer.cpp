@@ -113,7 +113,7 @@ void SceneRenderer::syncMesh(const TGLScene& scene) {
     const auto start = std::chrono::steady_clock::now();
     model::DrawGeometry geometry;
     try {
-        geometry = model::BuildMergedDrawGeometry(form.MeshObjects());
+        geometry = model::buildMergedDrawGeometry(form.MeshObjects());
         m_lastGeometrySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     } catch (const std::exception& e) {
         // A mesh that cannot be drawn shows nothing, as an interrupted draw

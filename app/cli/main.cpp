@@ -56,7 +56,7 @@ std::string usageLine(const Command& command) {
 void printHelp(std::ostream& out) {
     out << "usage: vorlan-cli COMMAND [OPTIONS] ARGS...\n"
            "       vorlan-cli --help | --version\n\ncommands:\n";
-    for (const auto& command : Commands()) {
+    for (const auto& command : commands()) {
         out << "  " << command.name << " " << command.usage << "\n      " << command.summary << "\n";
         for (const auto& option : command.options) {
             std::string left = std::string(option.name);
@@ -119,7 +119,7 @@ Registrar::Registrar(Command command) {
     commands.insert(at, std::move(command));
 }
 
-const std::vector<Command>& Commands() { return registry(); }
+const std::vector<Command>& commands() { return registry(); }
 
 bool ParsedArgs::has(std::string_view name) const {
     return std::any_of(options.begin(), options.end(), [&](const auto& o) { return o.first == name; });
@@ -163,11 +163,11 @@ int main(int argc, char** argv) {
         std::cout << "VORLAN " VORLAN_VERSION_TEXT "\n";
         return 0;
     }
-    const auto& commands = Commands();
-    const auto command = std::find_if(commands.begin(), commands.end(), [&](const Command& c) { return c.name == first; });
-    if (command == commands.end()) {
+    const auto& all = commands();
+    const auto command = std::find_if(all.begin(), all.end(), [&](const Command& c) { return c.name == first; });
+    if (command == all.end()) {
         std::vector<std::string_view> names;
-        for (const auto& c : commands) names.push_back(c.name);
+        for (const auto& c : all) names.push_back(c.name);
         std::cerr << "vorlan-cli: unknown command '" << first << "'";
         if (auto hint = nearest(first, names); !hint.empty()) std::cerr << " (did you mean '" << hint << "'?)";
         std::cerr << "\nusage: vorlan-cli COMMAND [OPTIONS] ARGS... (see vorlan-cli --help)\n";

@@ -21,11 +21,18 @@ import subprocess
 import sys
 
 
+# Program names whose hyphen is typed as a minus, like an option's.
+COMMAND_NAMES = set()
+
+
 def escape(text):
     text = text.replace("\\", "\\e")
-    # A minus that starts an option is a real minus sign in the page, so it
-    # can be searched for and copied; a hyphen inside a word stays one.
+    # A minus that starts an option, or is part of a command's name, is a real
+    # minus sign in the page, so it can be searched for and copied; a hyphen
+    # inside a word of the text stays one.
     text = re.sub(r"(?<![A-Za-z0-9])-", r"\\-", text)
+    for name in COMMAND_NAMES:
+        text = re.sub(r"(?<![\w-])%s(?![\w-])" % re.escape(name), name.replace("-", r"\\-"), text)
     if text.startswith((".", "'")):
         text = "\\&" + text
     return text
@@ -144,6 +151,7 @@ def main():
     parser.add_argument("--see-also", action="append", default=[], help="a related page")
     parser.add_argument("-o", "--output", required=True, help="the page to write (.1.gz)")
     args = parser.parse_args()
+    COMMAND_NAMES.update(name for name in [args.name] + args.see_also if "-" in name)
 
     version = run(args.program, "--version").splitlines()[0].strip()
     page = to_roff(args.name, args.summary, version, args.date, run(args.program, "--help"), args.see_also)

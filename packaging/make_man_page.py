@@ -30,7 +30,7 @@ def escape(text):
     # A minus that starts an option, or is part of a command's name, is a real
     # minus sign in the page, so it can be searched for and copied; a hyphen
     # inside a word of the text stays one.
-    text = re.sub(r"(?<![A-Za-z0-9])-", r"\\-", text)
+    text = re.sub(r"(?<![\w-])-[-\w]*", lambda option: option.group(0).replace("-", "\\-"), text)
     for name in COMMAND_NAMES:
         text = re.sub(r"(?<![\w-])%s(?![\w-])" % re.escape(name), name.replace("-", r"\\-"), text)
     if text.startswith((".", "'")):

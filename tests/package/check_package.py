@@ -161,6 +161,22 @@ class Package(unittest.TestCase):
         window = png_pixels((pathlib.Path(ARGS.source_dir) / "app/resources/vorlan.png").read_bytes())
         self.assertEqual(installed, window)
 
+    def test_thumbnailer(self):
+        path = self.share / "thumbnailers/vorlan.thumbnailer"
+        entry = desktop_entry(path, "Thumbnailer Entry")
+        self.assertTrue((self.bin / entry["TryExec"]).is_file())
+        self.assertEqual(entry["Exec"], "vorlan-cli thumbnail -s %s %i %o")
+        self.assertEqual(set(filter(None, entry["MimeType"].split(";"))), MIME_TYPES)
+        # As a file manager runs it: the entry's command with %s %i %o filled
+        # in, the installed program, no display.
+        out = pathlib.Path(ARGS.scratch) / "thumbnail.png"
+        sample = pathlib.Path(ARGS.source_dir) / "examples/sample.obj"
+        command = entry["Exec"].replace("%s", "128").replace("%i", str(sample)).replace("%o", str(out)).split()
+        command[0] = str(self.bin / command[0])
+        result = run(command, env=headless_env())
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(png_size(out), (128, 128))
+
     def test_manual_pages(self):
         for program in ("vorlan", "vorlan-cli"):
             path = self.share / "man/man1" / (program + ".1.gz")

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "application.h"
+#include "app/application.h"
 #include "preview/widget/scene_viewer.h"
-#include "uAboutDlg.h"
-#include "uMainFrm.h"
+#include "app/uAboutDlg.h"
+#include "app/uMainFrm.h"
 
 namespace {
 

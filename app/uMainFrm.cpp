@@ -1,4 +1,4 @@
-#include "uMainFrm.h"
+#include "app/uMainFrm.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -21,12 +21,11 @@
 #include <cmath>
 #include <functional>
 
-#include "application.h"
-#include "convert/source_document.h"
+#include "app/application.h"
 #include "convert/text.h"
-#include "dropfiles/DROPDST.h"
+#include "app/dropfiles/DROPDST.h"
 #include "preview/core/camera_math.h"
-#include "preview/core/preview_document.h"
+#include "preview/core/obj_document.h"
 #include "preview/widget/scene_viewer.h"
 
 namespace vorlan::app {
@@ -229,9 +228,13 @@ void TMainFrm::FormCreate() {
     // Only the decimal separator is ever read, and the files always use ".".
     NumberFormat = vorlan::NumberFormat{};
     NumberFormat.DecimalSeparator = '.';
+    Document = std::make_unique<vorlan::preview::ObjDocument>(
+        GLScene1.GLFreeForm1, vorlan::preview::ObjDocument::Parts{*SourceLines, *OutputLines, *PreviewStream,
+                                                                  *ColorPlane, *AlphaPlane, NumberFormat, Transform});
 }
 
 void TMainFrm::FormDestroy() {
+    Document.reset();
     ColorPlane.reset();
     AlphaPlane.reset();
     PreviewStream.reset();
@@ -261,22 +264,10 @@ void TMainFrm::LoadObjFile(const QString& fileName) {
     const std::string name = toFileName(fileName);
     if (!vorlan::FileExists(name)) return;
 
-    const std::string materialLibrary = vorlan::LoadSourceDocument(*SourceLines, name);
-    OutputLines->clear();
-    scheduleActionUpdate();
-    if (ComboBox1->currentIndex() != 0) ComboBox1->setCurrentIndex(0);
-
-    vorlan::WriteTextLines(*SourceLines, *PreviewStream);
-    vorlan::preview::ReloadPreview(*PreviewStream, GLScene1.GLFreeForm1);
-
-    std::string texturePath;
-    if (!materialLibrary.empty() && vorlan::FileExists(materialLibrary))
-        texturePath = vorlan::FindDiffuseMap(materialLibrary);
-    if (!texturePath.empty() && vorlan::FileExists(texturePath))
-        vorlan::preview::LoadTextureFile(texturePath, *ColorPlane, *AlphaPlane);
-    else
-        vorlan::preview::ResetTexture(*ColorPlane, *AlphaPlane);
-    vorlan::preview::ApplyTexture(*ColorPlane, *AlphaPlane, GLScene1.GLFreeForm1);
+    Document->open(name, [this] {
+        scheduleActionUpdate();
+        if (ComboBox1->currentIndex() != 0) ComboBox1->setCurrentIndex(0);
+    });
 
     busy.release();
     GLSceneViewer1->setFocus();
@@ -308,10 +299,8 @@ void TMainFrm::About1Click() {
 
 void TMainFrm::ComboBox1Change() {
     BusyGuard busy(*ComboBox1);
-    vorlan::ConvertDocument(ComboBox1->currentIndex(), *SourceLines, *OutputLines, NumberFormat, Transform);
+    Document->chooseMode(ComboBox1->currentIndex());
     scheduleActionUpdate();
-    vorlan::WriteTextLines(*OutputLines, *PreviewStream);
-    vorlan::preview::ReloadPreview(*PreviewStream, GLScene1.GLFreeForm1);
     GLSceneViewer1->setFocus();
 }
 

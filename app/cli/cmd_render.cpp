@@ -10,12 +10,12 @@
 
 #include <QCoreApplication>
 
-#include "cli.h"
+#include "app/cli/cli.h"
+#include "app/cli/preview_open.h"
 #include "convert/text.h"
 #include "preview/core/camera_math.h"
 #include "preview/core/offscreen.h"
 #include "preview/core/scene.h"
-#include "preview_open.h"
 
 namespace vorlan::cli {
 

@@ -30,13 +30,13 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
-#include "cli.h"
+#include "app/cli/cli.h"
+#include "app/cli/preview_open.h"
 #include "convert/error.h"
 #include "convert/text.h"
 #include "preview/core/fit_view.h"
 #include "preview/core/offscreen.h"
 #include "preview/core/scene.h"
-#include "preview_open.h"
 
 namespace vorlan::cli {
 

@@ -1,6 +1,6 @@
 #if VORLAN_WITH_PREVIEW
 
-#include "preview_open.h"
+#include "app/cli/preview_open.h"
 
 #include <malloc.h>
 #include <sys/stat.h>
@@ -11,38 +11,16 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 
-#include "convert/conversion.h"
 #include "convert/error.h"
 #include "convert/line_list.h"
-#include "convert/source_document.h"
 #include "convert/stream.h"
-#include "convert/text.h"
-#include "model/GLFileObj.h"
-#include "model/mesh.h"
-#include "preview/core/preview_document.h"
-#include "preview/texture/texture_pipeline.h"
+#include "preview/core/obj_document.h"
 
 namespace vorlan::cli {
 
 namespace {
 
 using preview::TGLScene;
-
-// ReloadPreview with the reader's errors as FILE:LINE: MESSAGE. The lines are
-// released before the reader runs unless they are still needed, which keeps a
-// large model's peak memory down.
-void showInPreview(LineList& lines, bool keepLines, TMemoryStream& PreviewStream, TGLScene& scene,
-                   const std::string& file) {
-    WriteTextLines(lines, PreviewStream);
-    if (!keepLines) lines = LineList();
-    try {
-        preview::ReloadPreview(PreviewStream, scene.GLFreeForm1);
-    } catch (const model::EGLOBJFileError& e) {
-        throw vorlan::Error(file + ":" + std::to_string(e.LineNumber()) + ": " + e.what());
-    } catch (const model::EAssertionFailed& e) {
-        throw vorlan::Error(file + ":" + std::to_string(scene.GLFreeForm1.LastReadLineNumber()) + ": " + e.what());
-    }
-}
 
 // Starts faulting in the memory that the file's text will need in the preview
 // stream, on another core while this one reads and cuts the file: first
@@ -63,19 +41,6 @@ std::jthread prefaultPreviewStream(const std::string& file, TMemoryStream& Previ
     });
 }
 
-// The texture steps of an open.
-void loadTexture(const std::string& materialLibrary, TGLScene& scene) {
-    preview::TColorPlane ColorPlane;
-    preview::TAlphaPlane AlphaPlane;
-    std::string texturePath;
-    if (!materialLibrary.empty() && FileExists(materialLibrary)) texturePath = FindDiffuseMap(materialLibrary);
-    if (!texturePath.empty() && FileExists(texturePath))
-        preview::LoadTextureFile(texturePath, ColorPlane, AlphaPlane);
-    else
-        preview::ResetTexture(ColorPlane, AlphaPlane);
-    preview::ApplyTexture(ColorPlane, AlphaPlane, scene.GLFreeForm1);
-}
-
 }  // namespace
 
 std::unique_ptr<QCoreApplication> OpenInPreview(const std::string& file, std::optional<int> mode,
@@ -87,8 +52,11 @@ std::unique_ptr<QCoreApplication> OpenInPreview(const std::string& file, std::op
     // fast on a million-quad model, same peak memory).
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    TMemoryStream PreviewStream;
-    std::jthread prefault = prefaultPreviewStream(file, PreviewStream);
+    preview::ObjDocument document(scene.GLFreeForm1);
+    document.locateReaderErrors = true;
+    // Without a mode to choose, the source lines are not needed once the reader has their text.
+    document.keepSourceLines = mode.has_value();
+    std::jthread prefault = prefaultPreviewStream(file, document.previewStream());
 
     static int argc = 1;
     static char name[] = "vorlan-cli";
@@ -99,17 +67,14 @@ std::unique_ptr<QCoreApplication> OpenInPreview(const std::string& file, std::op
     else
         application = std::make_unique<QCoreApplication>(argc, argv);
 
-    LineList SourceLines;
-    const std::string materialLibrary = LoadSourceDocument(SourceLines, file);
-    if (prefault.joinable()) prefault.join();
-    showInPreview(SourceLines, mode.has_value(), PreviewStream, scene, file);
-    loadTexture(materialLibrary, scene);
+    document.open(file, [&prefault] {
+        if (prefault.joinable()) prefault.join();
+    });
     if (mode) {
-        LineList OutputLines;
-        TransformSettings settings;
-        ConvertDocument(*mode, SourceLines, OutputLines, NumberFormat{}, settings);
-        SourceLines = LineList();
-        showInPreview(OutputLines, false, PreviewStream, scene, file);
+        // chooseMode, with the source lines released before the reader runs.
+        document.convert(*mode);
+        document.sourceLines() = LineList();
+        document.showOutput();
     }
     return application;
 }

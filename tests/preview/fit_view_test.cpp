@@ -14,7 +14,7 @@
 
 #include "convert/stream.h"
 #include "model/mesh.h"
-#include "preview/core/preview_document.h"
+#include "preview/core/obj_document.h"
 #include "preview/core/scene.h"
 #include "preview/core/transform.h"
 

@@ -3,7 +3,9 @@
 // nothing written (exit 1) for a file it cannot or may not draw.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -138,9 +140,13 @@ TEST(CliThumbnail, GivesUpWithExit1AndWritesNothing) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("v 0 0 0\nv 1 0 0\nbogus 1 2\n");
     file.close();
-    // A file that never delivers its text, as on a stalled network mount.
+    // A file that starts and then never delivers the rest of its text, as on
+    // a stalled network mount: a pipe whose writer (this test) stays silent.
     const QString hanging = folder.path() + "/hanging.obj";
     ASSERT_EQ(::mkfifo(QFile::encodeName(hanging).constData(), 0600), 0);
+    const int writer = ::open(QFile::encodeName(hanging).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "v 0 0 0\n", 8), 8);
     const QString sample = VORLAN_EXAMPLES_DIR "/sample.obj";
     struct Case {
         const char* what;
@@ -164,6 +170,8 @@ TEST(CliThumbnail, GivesUpWithExit1AndWritesNothing) {
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), before);
         EXPECT_FALSE(QFile::exists(out));
     }
+
+    ::close(writer);
 
     // A picture already there is kept as it was, not half replaced.
     QFile old(out);

@@ -50,6 +50,18 @@ constexpr int kLargestSize = 4096;
 constexpr int kDefaultSeconds = 10;
 constexpr long kDefaultMebibytes = 2048;
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 template <class T>
 T parsePositive(const ParsedArgs& args, std::string_view option, T fallback, T largest, const char* what) {
     const auto text = args.value(option);
@@ -91,14 +103,13 @@ void drawThumbnail(const std::string& file, int size, const std::string& target)
 // The child: limits first, then the drawing; its errors go to standard error
 // as the command's own would.
 [[noreturn]] void runChild(const std::string& file, int size, const std::string& target, long mebibytes) {
-#if !defined(__SANITIZE_ADDRESS__)
-    // (AddressSanitizer reserves terabytes of address space for its shadow.)
-    const rlim_t bytes = static_cast<rlim_t>(mebibytes) << 20;
-    const rlimit limit{bytes, bytes};
-    ::setrlimit(RLIMIT_AS, &limit);
-#else
-    (void)mebibytes;
-#endif
+    // The sanitizers reserve terabytes of address space for their shadow
+    // memory, so under them only the deadline bounds the drawing.
+    if (!kSanitized) {
+        const rlim_t bytes = static_cast<rlim_t>(mebibytes) << 20;
+        const rlimit limit{bytes, bytes};
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
     int status = 1;
     try {
         drawThumbnail(file, size, target);

@@ -165,7 +165,7 @@ int runThumbnail(const ParsedArgs& args) {
     std::string temporary = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
-        throw FileCreateError("Cannot create file \"" + target + "\". " + std::strerror(errno));
+        throw fileCreateError(target, errno);
     ::close(fd);
 
     // SIGCHLD is blocked so the parent can wait for it with a deadline.
@@ -196,7 +196,7 @@ int runThumbnail(const ParsedArgs& args) {
         if (::rename(temporary.c_str(), target.c_str()) == 0) return 0;
         const int error = errno;
         ::unlink(temporary.c_str());
-        throw FileCreateError("Cannot create file \"" + target + "\". " + std::strerror(error));
+        throw fileCreateError(target, error);
     }
     ::unlink(temporary.c_str());
     if (!status)

@@ -82,7 +82,7 @@ std::unique_ptr<QCoreApplication> OpenInPreview(const std::string& file, std::op
 void WritePng(const QImage& image, const std::string& path) {
     QImageWriter writer(QString::fromStdString(path), "png");
     if (!writer.write(image))
-        throw FileCreateError("Cannot create file \"" + path + "\". " + writer.errorString().toStdString());
+        throw fileCreateError(path, writer.errorString().toStdString());
 }
 
 }  // namespace vorlan::cli

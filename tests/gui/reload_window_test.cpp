@@ -26,13 +26,13 @@ using namespace vorlan::test;
 
 namespace {
 
-// A triangle whose first corner is at (x, 0, 0), textured from sample.mtl.
+// A triangle whose first corner is at (x, 0, 0), wearing the fixture box's picture.
 QByteArray triangle(double x) {
-    return "mtllib sample.mtl\nv " + QByteArray::number(x) +
+    return "mtllib box.mtl\nv " + QByteArray::number(x) +
            " 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n";
 }
 // The preview's reader rejects the unknown statement: an exporter's half-written file.
-const QByteArray kRejected = "mtllib sample.mtl\nv 0 0 0\nv 1 0 0\nbogus 1 2\n";
+const QByteArray kRejected = "mtllib box.mtl\nv 0 0 0\nv 1 0 0\nbogus 1 2\n";
 
 float firstX(TMainFrm& window) {
     auto& objects = window.GLScene1.GLFreeForm1.MeshObjects();
@@ -91,7 +91,7 @@ private slots:
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        copySample(m_dir->path());
+        copyFixture(m_dir->path());
         writeFile(path("model.obj"), triangle(0.25));
     }
 
@@ -144,14 +144,14 @@ private slots:
         picture.fill(QColor(10, 200, 30));
         const QString temporary = path("new.png");
         QVERIFY(picture.save(temporary, "PNG"));
-        QVERIFY(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path("sample.png")).constData()) == 0);
+        QVERIFY(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path("box.png")).constData()) == 0);
         QCOMPARE(nextReload(), Result::Reloaded);
         const std::uint8_t* pixel = texture.Pixel(0, 0);
         QCOMPARE((QList<int>{pixel[0], pixel[1], pixel[2], pixel[3]}), (QList<int>{10, 200, 30, 255}));
 
         // And once more in place.
         picture.fill(QColor(200, 20, 40));
-        QVERIFY(picture.save(path("sample.png"), "PNG"));
+        QVERIFY(picture.save(path("box.png"), "PNG"));
         QCOMPARE(nextReload(), Result::Reloaded);
         pixel = window.GLScene1.GLFreeForm1.GetTextureImage().Pixel(0, 0);
         QCOMPARE((QList<int>{pixel[0], pixel[1], pixel[2]}), (QList<int>{200, 20, 40}));
@@ -208,13 +208,13 @@ private slots:
         TMainFrm& window = openWindow(path("model.obj"));
         chooseMode(window, 1);
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("other")));
-        copySample(path("other"));
+        copyFixture(path("other"));
         writeFile(path("other/other.obj"), triangle(5));
 
         window.LoadObjFile(path("other/other.obj"));
         QCOMPARE(window.ComboBox1->currentIndex(), 0);
         QCOMPARE(window.watchedFiles(),
-                 (QStringList{path("other/other.obj"), path("other/sample.mtl"), path("other/sample.png")}));
+                 (QStringList{path("other/other.obj"), path("other/box.mtl"), path("other/box.png")}));
         writeFile(path("other/other.obj"), triangle(6));
         QCOMPARE(nextReload(), Result::Reloaded);
         QCOMPARE(firstX(window), 6.0f);

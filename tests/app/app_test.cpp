@@ -124,7 +124,7 @@ private slots:
         QVERIFY(!about.ProgramIcon->pixmap().hasAlphaChannel());
         QVERIFY(!QApplication::windowIcon().isNull());
 
-        // The address label's font can draw Japanese, as the design's font does.
+        // The address label's font can draw Japanese, as the MS PGothic it asks for first does.
         const QString family = QFontInfo(about.L1->font()).family();
         QVERIFY2(QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese), qPrintable(family));
         QCOMPARE(about.L1->palette().color(QPalette::WindowText), QColor(Qt::blue));

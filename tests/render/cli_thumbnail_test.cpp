@@ -25,13 +25,18 @@ struct Thumbnail {
     std::string standardError;
 };
 
-// Runs the thumbnailer as a file manager does, with no display to reach.
-Thumbnail RunThumbnail(const QStringList& arguments) {
+// Runs the thumbnailer as a file manager does, with no display to reach
+// unless `withDisplay`; `extra` is added to its environment.
+Thumbnail RunThumbnail(const QStringList& arguments, bool withDisplay = false,
+                       const QProcessEnvironment& extra = {}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("DISPLAY");
-    environment.remove("WAYLAND_DISPLAY");
-    environment.remove("QT_QPA_PLATFORM");
+    if (!withDisplay) {
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.remove("QT_QPA_PLATFORM");
+    }
+    for (const QString& key : extra.keys()) environment.insert(key, extra.value(key));
     process.setProcessEnvironment(environment);
     process.start(VORLAN_CLI, QStringList{"thumbnail"} + arguments);
     Thumbnail result;
@@ -131,6 +136,27 @@ TEST(CliThumbnail, TheSampleWithItsTexture) {
             coloured += pixel.saturation() > 100 ? 1 : 0;
         }
     EXPECT_GT(coloured, 200 * 200 / 4);
+}
+
+TEST(CliThumbnail, WithoutSurfacelessEglTheDisplayDrawsTheSamePicture) {
+    ASSERT_FALSE(qgetenv("DISPLAY").isEmpty()) << "this test runs on an X server";
+    QTemporaryDir folder;
+    const QString sample = VORLAN_EXAMPLES_DIR "/sample.obj";
+    const Thumbnail egl = RunThumbnail({"-s", "96", sample, folder.path() + "/egl.png"}, true);
+    ASSERT_EQ(egl.exitCode, 0) << egl.standardError;
+    // An EGL without any vendor library, as on a driver that lacks it.
+    QProcessEnvironment noEgl;
+    noEgl.insert("__EGL_VENDOR_LIBRARY_FILENAMES", folder.path() + "/no-such-vendor.json");
+    const Thumbnail qt = RunThumbnail({"-s", "96", sample, folder.path() + "/qt.png"}, true, noEgl);
+    ASSERT_EQ(qt.exitCode, 0) << qt.standardError;
+    const QImage expected = QImage(folder.path() + "/egl.png").convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(QImage(folder.path() + "/qt.png").convertToFormat(QImage::Format_RGB32), expected);
+
+    // With neither, there is nothing to draw with: exit 1 and no picture.
+    const Thumbnail none = RunThumbnail({"-s", "96", sample, folder.path() + "/none.png"}, false, noEgl);
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_NE(none.standardError.find("EGL"), std::string::npos) << none.standardError;
+    EXPECT_FALSE(QFile::exists(folder.path() + "/none.png"));
 }
 
 TEST(CliThumbnail, GivesUpWithExit1AndWritesNothing) {

@@ -92,13 +92,13 @@ int runRender(const ParsedArgs& args) {
     if (file.empty()) file = args.positionals[0];
     const auto backend = preview::PreferredOffscreenBackend();
     TGLScene scene;
-    const auto application = OpenInPreview(file, convert ? std::optional<int>(mode) : std::nullopt, backend, scene);
+    const auto application = openInPreview(file, convert ? std::optional<int>(mode) : std::nullopt, backend, scene);
 
     for (const auto& step : cameraSteps) applyCameraStep(scene, step);
 
     const QImage image = preview::RenderSceneOffscreen(scene, size.width, size.height, backend);
     const std::string target = ExpandFileName(*output).empty() ? *output : ExpandFileName(*output);
-    WritePng(image, target);
+    writePng(image, target);
     return 0;
 }
 

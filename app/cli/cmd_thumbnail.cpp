@@ -82,8 +82,8 @@ void drawThumbnail(const std::string& file, int size, const std::string& target)
     std::optional<QImage> image;
     preview::TGLScene scene;
     {
-        const auto application = OpenInPreview(file, std::nullopt, preview::OffscreenBackend::Egl, scene);
-        preview::ApplyFitView(scene, preview::FitSceneView(scene, size, kFill));
+        const auto application = openInPreview(file, std::nullopt, preview::OffscreenBackend::Egl, scene);
+        preview::applyFitView(scene, preview::fitSceneView(scene, size, kFill));
         try {
             image = preview::RenderSceneOffscreen(scene, size, size, preview::OffscreenBackend::Egl);
         } catch (const vorlan::Error&) {
@@ -97,7 +97,7 @@ void drawThumbnail(const std::string& file, int size, const std::string& target)
         QGuiApplication application(argc, argv);
         image = preview::RenderSceneOffscreen(scene, size, size, preview::OffscreenBackend::Qt);
     }
-    WritePng(*image, target);
+    writePng(*image, target);
 }
 
 // The child: limits first, then the drawing; its errors go to standard error

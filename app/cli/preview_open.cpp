@@ -43,7 +43,7 @@ std::jthread prefaultPreviewStream(const std::string& file, TMemoryStream& Previ
 
 }  // namespace
 
-std::unique_ptr<QCoreApplication> OpenInPreview(const std::string& file, std::optional<int> mode,
+std::unique_ptr<QCoreApplication> openInPreview(const std::string& file, std::optional<int> mode,
                                                 preview::OffscreenBackend backend, TGLScene& scene) {
     // A large model passes through several whole-text and whole-mesh buffers
     // one after another. Kept in the heap instead of fresh mappings, each one
@@ -79,7 +79,7 @@ std::unique_ptr<QCoreApplication> OpenInPreview(const std::string& file, std::op
     return application;
 }
 
-void WritePng(const QImage& image, const std::string& path) {
+void writePng(const QImage& image, const std::string& path) {
     QImageWriter writer(QString::fromStdString(path), "png");
     if (!writer.write(image))
         throw fileCreateError(path, writer.errorString().toStdString());

@@ -23,10 +23,10 @@ namespace vorlan::cli {
 // Returns the application object that `backend` needs (Qt's offscreen surface
 // a QGuiApplication, EGL a QCoreApplication for the picture decoders), made
 // while the file's memory is being prepared; keep it until the drawing is done.
-std::unique_ptr<QCoreApplication> OpenInPreview(const std::string& file, std::optional<int> mode,
+std::unique_ptr<QCoreApplication> openInPreview(const std::string& file, std::optional<int> mode,
                                                 preview::OffscreenBackend backend, preview::TGLScene& scene);
 
 // Writes `image` as a PNG; FileCreateError when the file cannot be written.
-void WritePng(const QImage& image, const std::string& path);
+void writePng(const QImage& image, const std::string& path);
 
 }  // namespace vorlan::cli

@@ -89,7 +89,7 @@ double distanceBetween(Vector3 a, Vector3 b) {
 
 }  // namespace
 
-FitView FitCameraDistance(std::span<const Vector3> points, Vector3 target, Vector3 eye, Vector3 up,
+FitView fitCameraDistance(std::span<const Vector3> points, Vector3 target, Vector3 eye, Vector3 up,
                           double focalLength, int size, double depthOfView, double fill) {
     const Frustum frustum = ComputeFrustum(focalLength, size, size, depthOfView);
     FitAccumulator fit(target, eye, up, frustum.right / frustum.nearPlane * fill);
@@ -97,7 +97,7 @@ FitView FitCameraDistance(std::span<const Vector3> points, Vector3 target, Vecto
     return fit.result(distanceBetween(eye, target), frustum.nearPlane);
 }
 
-FitView FitSceneView(const TGLScene& scene, int size, double fill) {
+FitView fitSceneView(const TGLScene& scene, int size, double fill) {
     const auto& camera = scene.GLCamera1;
     const Vector3 target = scene.TargetPosition();
     const Frustum frustum = ComputeFrustum(camera.FocalLength(), size, size, camera.DepthOfView);
@@ -117,7 +117,7 @@ FitView FitSceneView(const TGLScene& scene, int size, double fill) {
     return fit.result(distanceBetween(camera.Position, target), frustum.nearPlane);
 }
 
-void ApplyFitView(TGLScene& scene, const FitView& view) {
+void applyFitView(TGLScene& scene, const FitView& view) {
     if (!(view.clipScale > 0) || !std::isfinite(view.clipScale)) return;
     auto& camera = scene.GLCamera1;
     const Vector3 target = scene.TargetPosition();

@@ -26,18 +26,18 @@ struct FitView {
 // at fixed distances that suit a model about one unit across; the field of view
 // stays as it is. Points that are not finite are left out; with no point away
 // from the target the camera stays where it is.
-FitView FitCameraDistance(std::span<const Vector3> points, Vector3 target, Vector3 eye, Vector3 up,
+FitView fitCameraDistance(std::span<const Vector3> points, Vector3 target, Vector3 eye, Vector3 up,
                           double focalLength, int size, double depthOfView, double fill);
 
-// FitCameraDistance for every position of the scene's mesh, with the scene's
+// fitCameraDistance for every position of the scene's mesh, with the scene's
 // camera, in a square picture of `size` pixels.
-FitView FitSceneView(const TGLScene& scene, int size, double fill);
+FitView fitSceneView(const TGLScene& scene, int size, double fill);
 
 // Puts the scene into the fitted view. The renderer has no clip-plane scale,
 // so the world is scaled down about the target instead (the mesh's positions
 // by 1 / clipScale) and the camera placed at distance / clipScale: the same
 // picture as the camera and its planes moved out, with the light, which
 // travels with the camera, falling on the model as it did.
-void ApplyFitView(TGLScene& scene, const FitView& view);
+void applyFitView(TGLScene& scene, const FitView& view);
 
 }  // namespace vorlan::preview

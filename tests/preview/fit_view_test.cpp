@@ -66,7 +66,7 @@ TEST(FitView, EveryModelFillsThePictureFromTheWindowsDirection) {
             load(scene, boxObj(model.lo, model.hi));
             const Vector3 sightBefore = direction(scene.TargetPosition(), scene.GLCamera1.Position);
 
-            ApplyFitView(scene, FitSceneView(scene, size, fill));
+            applyFitView(scene, fitSceneView(scene, size, fill));
 
             const auto& camera = scene.GLCamera1;
             const Vector3 sight = direction(scene.TargetPosition(), camera.Position);
@@ -110,7 +110,7 @@ TEST(FitView, NothingToFitLeavesTheCameraWhereItIs) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const FitView view = FitCameraDistance(c.points, target, eye, up, 50, 256, 90, 0.9);
+        const FitView view = fitCameraDistance(c.points, target, eye, up, 50, 256, 90, 0.9);
         EXPECT_DOUBLE_EQ(view.distance, 3);
         EXPECT_DOUBLE_EQ(view.clipScale, 1);
     }
@@ -123,8 +123,8 @@ TEST(FitView, PointsThatAreNotFiniteDoNotMoveTheCamera) {
     std::vector<Vector3> withOverflow = finite;
     withOverflow.push_back({inf, 0, 0});
     withOverflow.push_back({0, -inf, std::nanf("")});
-    const FitView expected = FitCameraDistance(finite, target, eye, up, 50, 256, 90, 0.9);
-    const FitView view = FitCameraDistance(withOverflow, target, eye, up, 50, 256, 90, 0.9);
+    const FitView expected = fitCameraDistance(finite, target, eye, up, 50, 256, 90, 0.9);
+    const FitView view = fitCameraDistance(withOverflow, target, eye, up, 50, 256, 90, 0.9);
     EXPECT_GT(expected.distance, 3);
     EXPECT_DOUBLE_EQ(view.distance, expected.distance);
     EXPECT_DOUBLE_EQ(view.clipScale, expected.clipScale);

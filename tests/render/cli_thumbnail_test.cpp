@@ -27,7 +27,7 @@ struct Thumbnail {
 
 // Runs the thumbnailer as a file manager does, with no display to reach
 // unless `withDisplay`; `extra` is added to its environment.
-Thumbnail RunThumbnail(const QStringList& arguments, bool withDisplay = false,
+Thumbnail runThumbnail(const QStringList& arguments, bool withDisplay = false,
                        const QProcessEnvironment& extra = {}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -51,7 +51,7 @@ Thumbnail RunThumbnail(const QStringList& arguments, bool withDisplay = false,
 }
 
 // The box around every pixel of exactly `colour`: left, top, right, bottom.
-QRect Extent(const QImage& image, QRgb colour) {
+QRect extent(const QImage& image, QRgb colour) {
     int left = image.width(), top = image.height(), right = -1, bottom = -1;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -85,14 +85,14 @@ TEST(CliThumbnail, TheWholeModelFillsTheSquareWhateverItsSize) {
         const Model model(FacingQuad(0, 0, 1, true, c.offsetRight, c.size), Uniform(4, 4, skin));
         const QString obj = QString::fromStdString(WriteModelFiles(folder.path(), model));
         const QString out = folder.path() + "/thumb.png";
-        const Thumbnail result = RunThumbnail(c.options + QStringList{obj, out});
+        const Thumbnail result = runThumbnail(c.options + QStringList{obj, out});
         ASSERT_EQ(result.exitCode, 0) << result.standardError;
         const QImage picture(out);
         ASSERT_EQ(picture.size(), QSize(c.pixels, c.pixels));
         EXPECT_FALSE(picture.hasAlphaChannel());
         const QImage image = picture.convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(image.pixel(0, 0), kBackground) << Describe(image.pixel(0, 0));
-        const QRect quad = Extent(image, skin.rgb());
+        const QRect quad = extent(image, skin.rgb());
         ASSERT_FALSE(quad.isNull());
         // The corner farthest from the centre reaches 92 % of the half-width;
         // nothing of the quad is cut off by the picture's edge.
@@ -115,7 +115,7 @@ TEST(CliThumbnail, TheWholeModelFillsTheSquareWhateverItsSize) {
 TEST(CliThumbnail, TheSampleWithItsTexture) {
     QTemporaryDir folder;
     const QString out = folder.path() + "/sample.png";
-    const Thumbnail result = RunThumbnail({"-s", "200", VORLAN_EXAMPLES_DIR "/sample.obj", out});
+    const Thumbnail result = runThumbnail({"-s", "200", VORLAN_EXAMPLES_DIR "/sample.obj", out});
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     const QImage image = QImage(out).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(image.size(), QSize(200, 200));
@@ -142,18 +142,18 @@ TEST(CliThumbnail, WithoutSurfacelessEglTheDisplayDrawsTheSamePicture) {
     ASSERT_FALSE(qgetenv("DISPLAY").isEmpty()) << "this test runs on an X server";
     QTemporaryDir folder;
     const QString sample = VORLAN_EXAMPLES_DIR "/sample.obj";
-    const Thumbnail egl = RunThumbnail({"-s", "96", sample, folder.path() + "/egl.png"}, true);
+    const Thumbnail egl = runThumbnail({"-s", "96", sample, folder.path() + "/egl.png"}, true);
     ASSERT_EQ(egl.exitCode, 0) << egl.standardError;
     // An EGL without any vendor library, as on a driver that lacks it.
     QProcessEnvironment noEgl;
     noEgl.insert("__EGL_VENDOR_LIBRARY_FILENAMES", folder.path() + "/no-such-vendor.json");
-    const Thumbnail qt = RunThumbnail({"-s", "96", sample, folder.path() + "/qt.png"}, true, noEgl);
+    const Thumbnail qt = runThumbnail({"-s", "96", sample, folder.path() + "/qt.png"}, true, noEgl);
     ASSERT_EQ(qt.exitCode, 0) << qt.standardError;
     const QImage expected = QImage(folder.path() + "/egl.png").convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(QImage(folder.path() + "/qt.png").convertToFormat(QImage::Format_RGB32), expected);
 
     // With neither, there is nothing to draw with: exit 1 and no picture.
-    const Thumbnail none = RunThumbnail({"-s", "96", sample, folder.path() + "/none.png"}, false, noEgl);
+    const Thumbnail none = runThumbnail({"-s", "96", sample, folder.path() + "/none.png"}, false, noEgl);
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_NE(none.standardError.find("EGL"), std::string::npos) << none.standardError;
     EXPECT_FALSE(QFile::exists(folder.path() + "/none.png"));
@@ -188,7 +188,7 @@ TEST(CliThumbnail, GivesUpWithExit1AndWritesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QStringList before = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
-        const Thumbnail result = RunThumbnail(c.arguments + QStringList{out});
+        const Thumbnail result = runThumbnail(c.arguments + QStringList{out});
         EXPECT_EQ(result.exitCode, 1) << result.standardError;
         EXPECT_NE(result.standardError.find(c.expected), std::string::npos) << result.standardError;
         EXPECT_FALSE(result.standardError.empty());
@@ -204,7 +204,7 @@ TEST(CliThumbnail, GivesUpWithExit1AndWritesNothing) {
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("an earlier thumbnail");
     old.close();
-    EXPECT_EQ(RunThumbnail({bad, out}).exitCode, 1);
+    EXPECT_EQ(runThumbnail({bad, out}).exitCode, 1);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("an earlier thumbnail"));
 }
@@ -217,7 +217,7 @@ TEST(CliThumbnail, UsageErrorsExitWith2) {
     };
     for (const auto& arguments : cases) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
-        const Thumbnail result = RunThumbnail(arguments);
+        const Thumbnail result = runThumbnail(arguments);
         EXPECT_EQ(result.exitCode, 2) << result.standardError;
         EXPECT_NE(result.standardError.find("usage: vorlan-cli thumbnail"), std::string::npos) << result.standardError;
     }

@@ -11,6 +11,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("VORLAN"));
     setApplicationVersion(QStringLiteral(VORLAN_VERSION_TEXT));
     setWindowIcon(QIcon(QStringLiteral(":/vorlan/vorlan.png")));
+    // Wayland shells find the window's icon and name through the desktop entry.
+    setDesktopFileName(QStringLiteral("org.example.Vorlan"));
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

@@ -12,4 +12,5 @@ if(TARGET vorlan_preview_widget)
 
   add_executable(vorlan main.cpp)
   target_link_libraries(vorlan PRIVATE vorlan_app)
+  target_compile_definitions(vorlan PRIVATE VORLAN_VERSION_TEXT="${VORLAN_VERSION_TEXT}")
 endif()

@@ -25,6 +25,7 @@
 #include "convert/error.h"
 #include "convert/text.h"
 #include "app/dropfiles/DROPDST.h"
+#include "app/file_watch.h"
 #include "preview/core/camera_math.h"
 #include "preview/core/obj_document.h"
 #include "preview/widget/scene_viewer.h"
@@ -197,6 +198,9 @@ TMainFrm::TMainFrm(const QStringList& arguments, QWidget* parent) : QMainWindow(
         scheduleActionUpdate();
     };
     DropDst1->Loaded();
+
+    m_fileWatch = new FileWatch(250, this);
+    connect(m_fileWatch, &FileWatch::changed, this, [this] { runCommand([this] { reloadDocument(); }); });
 }
 
 TMainFrm::~TMainFrm() {
@@ -269,13 +273,76 @@ void TMainFrm::LoadObjFile(const QString& fileName) {
     const std::string name = toFileName(fileName);
     if (!vorlan::FileExists(name)) return;
 
-    Document->open(name, [this] {
-        scheduleActionUpdate();
-        if (ComboBox1->currentIndex() != 0) ComboBox1->setCurrentIndex(0);
-    });
+    try {
+        Document->open(name, [this] {
+            scheduleActionUpdate();
+            if (ComboBox1->currentIndex() != 0) ComboBox1->setCurrentIndex(0);
+        });
+    } catch (...) {
+        // The watch follows the document, also one whose text the reader rejected.
+        watchDocument();
+        throw;
+    }
+    watchDocument();
+    m_reloadFailed = false;
 
     busy.release();
     GLSceneViewer1->setFocus();
+}
+
+void TMainFrm::reloadDocument() {
+    const std::string name = Document->fileName();
+    if (name.empty() || !vorlan::FileExists(name)) {
+        emit documentReloaded(ReloadResult::FileMissing);
+        return;
+    }
+    // The reload replaces the documents; a failure brings these back.
+    const bool converted = !OutputLines->empty();
+    vorlan::LineList shownSource = *SourceLines;
+    vorlan::LineList shownOutput = *OutputLines;
+    try {
+        // The open's steps, with the chosen mode's conversion shown in place of
+        // the source, so a converted model is read once.
+        Document->load(name);
+        if (converted) {
+            Document->convert(ComboBox1->currentIndex());
+            Document->showOutput();
+        } else {
+            Document->showSource();
+        }
+        Document->loadTexture();
+    } catch (...) {
+        *SourceLines = std::move(shownSource);
+        *OutputLines = std::move(shownOutput);
+        try {
+            // The last good text read again; its texture was left as it was.
+            if (converted)
+                Document->showOutput();
+            else
+                Document->showSource();
+        } catch (...) {
+            // It was read before; should it fail now, the reload's own error says more.
+        }
+        watchDocument();
+        scheduleActionUpdate();
+        const bool reported = m_reloadFailed;
+        m_reloadFailed = true;
+        emit documentReloaded(ReloadResult::Failed);
+        if (!reported) throw;
+        return;
+    }
+    m_reloadFailed = false;
+    watchDocument();
+    scheduleActionUpdate();
+    emit documentReloaded(ReloadResult::Reloaded);
+}
+
+QStringList TMainFrm::watchedFiles() const { return m_fileWatch->files(); }
+
+void TMainFrm::watchDocument() {
+    m_fileWatch->watch({QFile::decodeName(Document->fileName().c_str()),
+                        QFile::decodeName(Document->materialLibrary().c_str()),
+                        QFile::decodeName(Document->texturePath().c_str())});
 }
 
 void TMainFrm::FileLoadExecute() {

@@ -30,6 +30,7 @@ class TGLSceneViewer;
 namespace vorlan::app {
 
 class TDropDst;
+class FileWatch;
 
 class TMainFrm : public QMainWindow {
     Q_OBJECT
@@ -95,6 +96,23 @@ public:
     void GLSceneViewer1MouseMove(Qt::MouseButtons buttons, int X, int Y);
     void FormMouseWheel(int WheelDelta);
 
+    // Opens the document's file again after it, its material library or its
+    // texture changed on disk, keeping the chosen mode (converting again) and
+    // the camera. A reload that fails puts the last good model back on screen
+    // and raises its error only once, until a reload has worked again; a file
+    // that no longer exists leaves everything as it is.
+    void reloadDocument();
+
+    // The files whose changes reload the document.
+    QStringList watchedFiles() const;
+
+    enum class ReloadResult { Reloaded, Failed, FileMissing };
+    Q_ENUM(ReloadResult)
+
+signals:
+    // After every reload that the files' changes started.
+    void documentReloaded(vorlan::app::TMainFrm::ReloadResult result);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -108,6 +126,10 @@ private:
 
     QStringList m_arguments;
     QWidget* m_client = nullptr;
+    // Watches the files of the document now open.
+    void watchDocument();
+    FileWatch* m_fileWatch = nullptr;
+    bool m_reloadFailed = false;
 };
 
 }  // namespace vorlan::app

@@ -3,23 +3,18 @@
 #if VORLAN_WITH_PREVIEW
 
 #include <charconv>
-#include <malloc.h>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QImageWriter>
 
 #include "app/cli/cli.h"
+#include "app/cli/preview_open.h"
 #include "convert/text.h"
 #include "preview/core/camera_math.h"
 #include "preview/core/offscreen.h"
-#include "preview/core/obj_document.h"
 #include "preview/core/scene.h"
 
 namespace vorlan::cli {
@@ -84,25 +79,6 @@ void applyCameraStep(TGLScene& scene, const CameraStep& step) {
         camera.SetFocalLength(float(preview::zoomedFocalLength(camera.FocalLength(), step.wheelDelta)));
 }
 
-// Starts faulting in the memory that the file's text will need in the preview
-// stream, on another core while this one reads and cuts the file: first
-// touches of fresh memory are the slowest part of rendering a large model.
-// The room is a guess (the text as long as the file, plus an eighth for CR
-// bytes); a text that needs more simply grows the stream.
-std::jthread prefaultPreviewStream(const std::string& file, TMemoryStream& PreviewStream) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
-    const auto size = static_cast<std::size_t>(info.st_size);
-    if (size < (std::size_t(16) << 20)) return {};
-    return std::jthread([&PreviewStream, size] {
-        try {
-            PreviewStream.Reserve(size + size / 8, size);
-        } catch (const std::exception&) {
-            // Only a head start: the write reserves again and reports the failure.
-        }
-    });
-}
-
 int runRender(const ParsedArgs& args) {
     if (args.positionals.size() != 1) throw UsageError("render takes exactly one FILE");
     const auto output = args.value("-o");
@@ -112,49 +88,17 @@ int runRender(const ParsedArgs& args) {
     const ViewerSize size = args.value("--size") ? parseSize(*args.value("--size")) : ViewerSize{};
     const auto cameraSteps = parseCameraSteps(args);
 
-    // A large model passes through several whole-text and whole-mesh buffers
-    // one after another. Kept in the heap instead of fresh mappings, each one
-    // reuses pages the previous one already touched; first touches of new
-    // pages cost more than all the rest of the render here (measured: twice as
-    // fast on a million-quad model, same peak memory).
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     std::string file = ExpandFileName(args.positionals[0]);
     if (file.empty()) file = args.positionals[0];
-    TGLScene scene;
-    preview::ObjDocument document(scene.GLFreeForm1);
-    document.locateReaderErrors = true;
-    // Without a mode to choose, the source lines are not needed once the reader has their text.
-    document.keepSourceLines = convert;
-    std::jthread prefault = prefaultPreviewStream(file, document.previewStream());
-
     const auto backend = preview::preferredOffscreenBackend();
-    static int argc = 1;
-    static char name[] = "vorlan-cli";
-    static char* argv[] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> application;
-    if (backend == preview::OffscreenBackend::Qt)
-        application = std::make_unique<QGuiApplication>(argc, argv);
-    else
-        application = std::make_unique<QCoreApplication>(argc, argv);
-
-    document.open(file, [&prefault] {
-        if (prefault.joinable()) prefault.join();
-    });
-    if (convert) {
-        // chooseMode, with the source lines released before the reader runs.
-        document.convert(mode);
-        document.sourceLines() = LineList();
-        document.showOutput();
-    }
+    TGLScene scene;
+    const auto application = openInPreview(file, convert ? std::optional<int>(mode) : std::nullopt, backend, scene);
 
     for (const auto& step : cameraSteps) applyCameraStep(scene, step);
 
     const QImage image = preview::renderSceneOffscreen(scene, size.width, size.height, backend);
     const std::string target = ExpandFileName(*output).empty() ? *output : ExpandFileName(*output);
-    QImageWriter writer(QString::fromStdString(target), "png");
-    if (!writer.write(image))
-        throw fileCreateError(target, writer.errorString().toStdString());
+    writePng(image, target);
     return 0;
 }
 

@@ -55,16 +55,25 @@ std::string usageLine(const Command& command) {
 
 void printHelp(std::ostream& out) {
     out << "usage: vorlan-cli COMMAND [OPTIONS] ARGS...\n"
-           "       vorlan-cli --help | --version\n\ncommands:\n";
+           "       vorlan-cli --help | --version\n\n"
+           "The VORLAN core from the command line, for scripts, batch work and the file\n"
+           "manager's thumbnails. Every command loads a file exactly as the window's open\n"
+           "does, so what it prints or writes is what the window would show or save.\n"
+           "\ncommands:\n";
     for (const auto& command : commands()) {
-        out << "  " << command.name << " " << command.usage << "\n      " << command.summary << "\n";
+        out << "  " << command.name << (command.usage.empty() ? "" : " ") << command.usage << "\n      "
+            << command.summary << "\n";
         for (const auto& option : command.options) {
             std::string left = std::string(option.name);
             if (!option.valueName.empty()) left.append(" ").append(option.valueName);
-            out << "      " << left << std::string(left.size() < 22 ? 22 - left.size() : 1, ' ') << option.help
+            out << "      " << left << std::string(left.size() < 22 ? 22 - left.size() : 2, ' ') << option.help
                 << "\n";
         }
     }
+    out << "\nexit status:\n"
+           "  0  success\n"
+           "  1  an error of the work, its text on standard error\n"
+           "  2  a usage error, with a usage line on standard error\n";
 }
 
 ParsedArgs parse(const Command& command, int argc, char** argv) {

@@ -25,6 +25,9 @@ void DecodeTextLines(LineList& lines, std::string_view bytes);
 // target, so a failure leaves an existing file untouched. Throws FileCreateError
 // ("Cannot create file "%s". %s") or StreamWriteError ("Stream write error").
 void WriteTextLines(const LineList& lines, const std::string& fileName);
+// Writes `bytes` unchanged to the file, replacing it atomically as WriteTextLines
+// does, with the same errors.
+void WriteFileBytes(std::string_view bytes, const std::string& fileName);
 // The same bytes at the stream's position, which ends up behind them.
 void WriteTextLines(const LineList& lines, TStream& stream);
 // The same bytes appended to a string.

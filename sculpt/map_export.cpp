@@ -38,17 +38,31 @@ std::string text(const model::TAffineVector& v) { return "(" + text(v.X) + ", " 
     throw Error("Cannot export a sculpt map from \"" + modelName + "\": " + reason);
 }
 
-// The number of steps the sorted distinct values divide 0..1 into: one over
-// the median gap, so that a single stray value does not decide it.
+// The number of steps the distinct values divide 0..1 into: the step count
+// that most gaps between neighbouring values give, the smaller on a tie, so
+// that a stray value does not decide it.
 int stepsOf(std::vector<float> values) {
     std::sort(values.begin(), values.end());
-    std::vector<float> gaps;
-    for (std::size_t i = 1; i < values.size(); ++i)
-        if (values[i] - values[i - 1] >= kSameValue) gaps.push_back(values[i] - values[i - 1]);
-    if (gaps.empty()) return 0;
-    std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
-    const double steps = std::round(1.0 / static_cast<double>(gaps[gaps.size() / 2]));
-    return steps > std::numeric_limits<int>::max() / 4 ? std::numeric_limits<int>::max() / 4 : static_cast<int>(steps);
+    std::vector<long long> counts;
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        const float gap = values[i] - values[i - 1];
+        if (gap < kSameValue) continue;
+        counts.push_back(std::llround(std::min(1.0 / static_cast<double>(gap), 1e9)));
+    }
+    if (counts.empty()) return 0;
+    std::sort(counts.begin(), counts.end());
+    long long best = 0;
+    std::size_t bestRun = 0;
+    for (std::size_t i = 0; i < counts.size();) {
+        std::size_t j = i;
+        while (j < counts.size() && counts[j] == counts[i]) ++j;
+        if (j - i > bestRun) {
+            bestRun = j - i;
+            best = counts[i];
+        }
+        i = j;
+    }
+    return static_cast<int>(std::min<long long>(best, std::numeric_limits<int>::max() / 4));
 }
 
 // The whole grid line a coordinate lies on, or -1.

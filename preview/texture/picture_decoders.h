@@ -30,6 +30,8 @@ void CheckPictureSize(const std::string& path, std::int64_t width, std::int64_t 
 // Checks the size, then sizes both buffers (alpha 255 everywhere).
 void AllocatePicture(const std::string& path, DecodedPicture& picture, std::int64_t width, std::int64_t height);
 
+// Lifts Qt's own allocation limit above the program's, once, before any Qt reader runs.
+void RaiseQtAllocationLimit();
 // `format` is Qt's format name ("png", "jpeg", ...); content detection is off.
 DecodedPicture DecodeWithQt(const std::string& path, const char* format);
 // `coder` is GraphicsMagick's coder name ("TGA", "PCX", ...), always given explicitly.

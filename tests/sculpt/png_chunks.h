@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sculpt/sculpt_map.h"
@@ -40,6 +41,40 @@ inline std::vector<PngChunk> PngChunks(const std::string& bytes) {
         at += 12 + length;
     }
     return chunks;
+}
+
+inline void AppendPngChunk(std::string& png, const std::string& kind, const std::string& data) {
+    const auto put = [&](std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<char>(v >> shift));
+    };
+    put(static_cast<std::uint32_t>(data.size()));
+    const std::string typed = kind + data;
+    png += typed;
+    put(static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+}
+
+// A PNG of 8-bit samples: `samples` holds `channels` bytes a pixel, rows from
+// the top down; `extra` chunks (kind, data) go between IHDR and IDAT.
+inline std::string EncodePng(int width, int height, int colourType, int channels, const std::string& samples,
+                             const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+    std::string header;
+    for (const std::uint32_t v : {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)})
+        for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<char>(v >> shift));
+    header += std::string{8, static_cast<char>(colourType), 0, 0, 0};
+    std::string raw;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+    for (int y = 0; y < height; ++y) raw += '\0' + samples.substr(static_cast<std::size_t>(y) * rowBytes, rowBytes);
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(packedSize, '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+             static_cast<uLong>(raw.size()));
+    packed.resize(packedSize);
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    AppendPngChunk(png, "IHDR", header);
+    for (const auto& [kind, data] : extra) AppendPngChunk(png, kind, data);
+    AppendPngChunk(png, "IDAT", packed);
+    AppendPngChunk(png, "IEND", "");
+    return png;
 }
 
 // The pixels of an 8-bit RGB PNG without interlace whose rows all use filter

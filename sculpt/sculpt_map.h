@@ -100,7 +100,8 @@ struct ImportOptions {
 };
 
 // The grid the viewer makes of the map. Throws vorlan::Error naming `mapName`
-// for a map smaller than 2 x 2 or a detail that is none of kDetails.
+// for a map smaller than 2 x 2, one of fewer than 16 pixels (the rule gives it
+// no row of quads), or a detail that is none of kDetails.
 Grid GridFromPixels(const Pixels& map, const ImportOptions& options, const std::string& mapName);
 
 // The type of a map picture whose type was not stored with it (a wrapped seam

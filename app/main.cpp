@@ -4,10 +4,10 @@
 #include <malloc.h>
 #endif
 
-#include "application.h"
+#include "app/application.h"
 #include "preview/widget/scene_viewer.h"
-#include "uAboutDlg.h"
-#include "uMainFrm.h"
+#include "app/uAboutDlg.h"
+#include "app/uMainFrm.h"
 
 int main(int argc, char** argv) {
 #if defined(__linux__)

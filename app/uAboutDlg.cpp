@@ -1,4 +1,4 @@
-#include "uAboutDlg.h"
+#include "app/uAboutDlg.h"
 
 #include <QDesktopServices>
 #include <QFontDatabase>

@@ -1,4 +1,4 @@
-#include "uMainFrm.h"
+#include "app/uMainFrm.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -22,15 +22,14 @@
 #include <cmath>
 #include <functional>
 
-#include "application.h"
-#include "convert/source_document.h"
+#include "app/application.h"
 #include "convert/text.h"
-#include "dropfiles/DROPDST.h"
+#include "app/dropfiles/DROPDST.h"
 #include "preview/core/camera_math.h"
-#include "preview/core/preview_document.h"
+#include "preview/core/obj_document.h"
 #include "preview/texture/map_picture.h"
 #include "preview/widget/scene_viewer.h"
-#include "sculpt_files.h"
+#include "app/sculpt/sculpt_files.h"
 
 namespace vorlan::app {
 
@@ -260,9 +259,13 @@ void TMainFrm::FormCreate() {
     // Only the decimal separator is ever read, and the files always use ".".
     NumberFormat = vorlan::NumberFormat{};
     NumberFormat.DecimalSeparator = '.';
+    Document = std::make_unique<vorlan::preview::ObjDocument>(
+        GLScene1.GLFreeForm1, vorlan::preview::ObjDocument::Parts{*SourceLines, *OutputLines, *PreviewStream,
+                                                                  *ColorPlane, *AlphaPlane, NumberFormat, Transform});
 }
 
 void TMainFrm::FormDestroy() {
+    Document.reset();
     ColorPlane.reset();
     AlphaPlane.reset();
     PreviewStream.reset();
@@ -292,23 +295,10 @@ void TMainFrm::LoadObjFile(const QString& fileName) {
     const std::string name = toFileName(fileName);
     if (!vorlan::FileExists(name)) return;
 
-    const std::string materialLibrary = vorlan::LoadSourceDocument(*SourceLines, name);
-    m_documentName = name;
-    OutputLines->clear();
-    scheduleActionUpdate();
-    if (ComboBox1->currentIndex() != 0) ComboBox1->setCurrentIndex(0);
-
-    vorlan::WriteTextLines(*SourceLines, *PreviewStream);
-    vorlan::preview::ReloadPreview(*PreviewStream, GLScene1.GLFreeForm1);
-
-    std::string texturePath;
-    if (!materialLibrary.empty() && vorlan::FileExists(materialLibrary))
-        texturePath = vorlan::FindDiffuseMap(materialLibrary);
-    if (!texturePath.empty() && vorlan::FileExists(texturePath))
-        vorlan::preview::LoadTextureFile(texturePath, *ColorPlane, *AlphaPlane);
-    else
-        vorlan::preview::ResetTexture(*ColorPlane, *AlphaPlane);
-    vorlan::preview::ApplyTexture(*ColorPlane, *AlphaPlane, GLScene1.GLFreeForm1);
+    Document->open(name, [this] {
+        scheduleActionUpdate();
+        if (ComboBox1->currentIndex() != 0) ComboBox1->setCurrentIndex(0);
+    });
 
     busy.release();
     GLSceneViewer1->setFocus();
@@ -320,17 +310,10 @@ void TMainFrm::LoadSculptMap(const QString& fileName) {
     if (!vorlan::FileExists(name)) return;
 
     ImportedSculptMap imported = ImportSculptMap(name, {});
-    *SourceLines = std::move(imported.Lines);
-    m_documentName = name;
-    OutputLines->clear();
-    scheduleActionUpdate();
-    if (ComboBox1->currentIndex() != 0) ComboBox1->setCurrentIndex(0);
-
-    vorlan::WriteTextLines(*SourceLines, *PreviewStream);
-    vorlan::preview::ReloadPreview(*PreviewStream, GLScene1.GLFreeForm1);
-    // A map names no material library: the model is white.
-    vorlan::preview::ResetTexture(*ColorPlane, *AlphaPlane);
-    vorlan::preview::ApplyTexture(*ColorPlane, *AlphaPlane, GLScene1.GLFreeForm1);
+    Document->openLines(std::move(imported.Lines), name, [this] {
+        scheduleActionUpdate();
+        if (ComboBox1->currentIndex() != 0) ComboBox1->setCurrentIndex(0);
+    });
 
     busy.release();
     GLSceneViewer1->setFocus();
@@ -372,14 +355,14 @@ void TMainFrm::FileExportSculptMapExecute() {
     const QStringList names = ExportSculptMapDialog1->selectedFiles();
     if (names.isEmpty()) return;
     const vorlan::LineList& document = OutputLines->empty() ? *SourceLines : *OutputLines;
-    const auto result = ExportSculptMap(document, m_documentName, {},
-                                        vorlan::ChangeFileExt(toFileName(names.first()), ".png"));
+    const auto result = ExportSculptMapOfLines(document, Document->fileName(), {},
+                                               vorlan::ChangeFileExt(toFileName(names.first()), ".png"));
     QMessageBox::information(this, QStringLiteral("VORLAN"), QString::fromStdString(ExportReport(result)));
 }
 
 void TMainFrm::FileExportSculptMapUpdate() {
     if (!FileExportSculptMap) return;
-    FileExportSculptMap->setEnabled(!m_documentName.empty());
+    FileExportSculptMap->setEnabled(Document && !Document->fileName().empty());
 }
 
 void TMainFrm::Exit1Click() { close(); }
@@ -390,10 +373,8 @@ void TMainFrm::About1Click() {
 
 void TMainFrm::ComboBox1Change() {
     BusyGuard busy(*ComboBox1);
-    vorlan::ConvertDocument(ComboBox1->currentIndex(), *SourceLines, *OutputLines, NumberFormat, Transform);
+    Document->chooseMode(ComboBox1->currentIndex());
     scheduleActionUpdate();
-    vorlan::WriteTextLines(*OutputLines, *PreviewStream);
-    vorlan::preview::ReloadPreview(*PreviewStream, GLScene1.GLFreeForm1);
     GLSceneViewer1->setFocus();
 }
 

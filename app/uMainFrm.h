@@ -13,6 +13,7 @@
 #include "convert/line_list.h"
 #include "convert/number.h"
 #include "convert/stream.h"
+#include "preview/core/obj_document.h"
 #include "preview/core/scene.h"
 #include "preview/texture/texture_pipeline.h"
 
@@ -75,6 +76,8 @@ public:
     vorlan::TransformSettings Transform;
     std::unique_ptr<vorlan::preview::TColorPlane> ColorPlane;
     std::unique_ptr<vorlan::preview::TAlphaPlane> AlphaPlane;
+    // The road of the open file through the members above.
+    std::unique_ptr<vorlan::preview::ObjDocument> Document;
     int LastMouseX = 0;
     int LastMouseY = 0;
     bool FirstShow = false;
@@ -125,7 +128,6 @@ private:
     void runCommand(Handler&& handler);
 
     QStringList m_arguments;
-    std::string m_documentName;  // the open document's file; empty before the first open
     QWidget* m_client = nullptr;
 };
 

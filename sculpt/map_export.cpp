@@ -10,7 +10,6 @@
 #include "convert/error.h"
 #include "convert/stream.h"
 #include "convert/text.h"
-#include "model/GLFileObj.h"
 #include "model/base_mesh.h"
 
 namespace vorlan::sculpt {
@@ -286,13 +285,7 @@ Grid GridFromObjLines(const LineList& lines, const std::string& modelName) {
     WriteTextLines(lines, stream);
     stream.SetPosition(0);
     model::TGLBaseMesh mesh;
-    try {
-        mesh.LoadMeshFromStream("dummy.obj", stream);
-    } catch (const model::EGLOBJFileError& e) {
-        throw Error(modelName + ":" + std::to_string(e.LineNumber()) + ": " + e.what());
-    } catch (const model::EAssertionFailed& e) {
-        throw Error(modelName + ":" + std::to_string(mesh.LastReadLineNumber()) + ": " + e.what());
-    }
+    mesh.LoadMeshFromStream("dummy.obj", stream);
     if (mesh.MeshObjects().Count() == 0) refuse(modelName, "the model has no faces");
     return GridFromMesh(mesh.MeshObjects()[0], modelName);
 }

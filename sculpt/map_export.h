@@ -19,8 +19,9 @@ namespace vorlan::sculpt {
 // naming `modelName` and what is missing or which corner is off the grid.
 Grid GridFromMesh(const model::TMeshObject& mesh, const std::string& modelName);
 
-// The same from OBJ text read by the preview's OBJ reader; the reader's errors
-// come back naming the model and the line.
+// The same from OBJ text in memory, read by the OBJ reader (for tests and the
+// fuzzer; the programs read a document through the preview's one road). The
+// reader's errors pass unchanged.
 Grid GridFromObjLines(const LineList& lines, const std::string& modelName);
 
 struct ExportOptions {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
+#include "app/cli/cli.h"
 #include "convert/conversion.h"
 #include "convert/error.h"
 #include "convert/line_list.h"

@@ -1,7 +1,8 @@
 // vorlan-cli info: what an open would show of a file, as text or JSON. The file
-// goes through the same steps as the window's open: the source document, the
-// conversion under --mode, the texture lookup, and the reader fed the document
-// written into an in-memory stream.
+// takes the window's road (ObjDocument): the source document, the conversion
+// under --mode, the reader, and the texture steps.
+#if VORLAN_WITH_PREVIEW
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -11,19 +12,13 @@
 #include <string>
 #include <utility>
 
-#include "cli.h"
-#include "convert/conversion.h"
-#include "convert/error.h"
-#include "convert/line_list.h"
-#include "convert/source_document.h"
-#include "convert/stream.h"
+#include "app/cli/cli.h"
 #include "convert/text.h"
 #include "model/GLFileObj.h"
 #include "model/base_mesh.h"
 #include "model/mesh.h"
-#if VORLAN_WITH_PREVIEW
-#include "preview/texture/texture_pipeline.h"
-#endif
+#include "preview/core/obj_document.h"
+#include "preview/core/scene.h"
 
 namespace vorlan::cli {
 
@@ -33,37 +28,6 @@ using model::TAffineVector;
 using model::TAffineVectorList;
 using model::TIntegerList;
 using model::TOBJFGVertexNormalTexIndexList;
-
-struct TextureInfo {
-    std::string path;  // FindDiffuseMap's result, or empty
-    // The planes' size after the texture steps: 512 x 512 when they are reset to
-    // white. Without the preview's decoders a loaded picture's size is not known
-    // and stays empty.
-    std::optional<std::pair<int, int>> size;
-};
-
-std::optional<std::pair<int, int>> textureSize(const std::string& texturePath) {
-#if VORLAN_WITH_PREVIEW
-    // The open's texture steps; a picture that fails to decode fails the command.
-    preview::TColorPlane ColorPlane;
-    preview::TAlphaPlane AlphaPlane;
-    if (texturePath.empty() || !FileExists(texturePath))
-        preview::ResetTexture(ColorPlane, AlphaPlane);
-    else
-        preview::LoadTextureFile(texturePath, ColorPlane, AlphaPlane);
-    return std::pair{static_cast<int>(ColorPlane.Width), static_cast<int>(ColorPlane.Height)};
-#else
-    if (texturePath.empty() || !FileExists(texturePath)) return std::pair{512, 512};
-    return std::nullopt;
-#endif
-}
-
-TextureInfo findTexture(const std::string& materialLibrary) {
-    TextureInfo info;
-    if (!materialLibrary.empty() && FileExists(materialLibrary)) info.path = FindDiffuseMap(materialLibrary);
-    info.size = textureSize(info.path);
-    return info;
-}
 
 // The shortest text that reads back to the same float; JSON has no infinities
 // or NaN, so those are written as the strings "inf", "-inf" and "nan".
@@ -131,7 +95,8 @@ struct Report {
     std::string file;
     std::size_t lines = 0;
     std::string materialLibrary;
-    TextureInfo texture;
+    std::string texture;  // the picture the texture steps found, or empty
+    std::pair<int, int> textureSize;  // the planes after the texture steps
     const model::TMeshObject* mesh = nullptr;
 };
 
@@ -145,12 +110,8 @@ void printJson(const Report& r, bool full, std::ostream& out) {
     out << "  \"file\": " << quoted(r.file) << ",\n";
     out << "  \"lines\": " << r.lines << ",\n";
     out << "  \"material_library\": " << quoted(r.materialLibrary) << ",\n";
-    out << "  \"texture\": " << quoted(r.texture.path) << ",\n";
-    out << "  \"texture_size\": ";
-    if (r.texture.size)
-        out << "[" << r.texture.size->first << ", " << r.texture.size->second << "],\n";
-    else
-        out << "null,\n";
+    out << "  \"texture\": " << quoted(r.texture) << ",\n";
+    out << "  \"texture_size\": [" << r.textureSize.first << ", " << r.textureSize.second << "],\n";
     out << "  \"positions\": " << mesh.Positions.size() << ", \"texcoords\": " << mesh.TexCoords.size()
         << ", \"normals\": " << mesh.Normals.size() << ",\n";
     out << "  \"groups\": [";
@@ -192,12 +153,8 @@ void printText(const Report& r, std::ostream& out) {
     out << "file:             " << r.file << "\n";
     out << "lines:            " << r.lines << "\n";
     out << "material library: " << (r.materialLibrary.empty() ? "(none)" : r.materialLibrary) << "\n";
-    out << "texture:          " << (r.texture.path.empty() ? "(none)" : r.texture.path) << "\n";
-    out << "texture size:     ";
-    if (r.texture.size)
-        out << r.texture.size->first << "x" << r.texture.size->second << "\n";
-    else
-        out << "(the picture's)\n";
+    out << "texture:          " << (r.texture.empty() ? "(none)" : r.texture) << "\n";
+    out << "texture size:     " << r.textureSize.first << "x" << r.textureSize.second << "\n";
     out << "positions:        " << mesh.Positions.size() << "\n";
     out << "texcoords:        " << mesh.TexCoords.size() << "\n";
     out << "normals:          " << mesh.Normals.size() << "\n";
@@ -229,29 +186,21 @@ int runInfo(const ParsedArgs& args) {
     report.file = ExpandFileName(args.positionals[0]);
     if (report.file.empty()) report.file = args.positionals[0];
 
-    LineList SourceLines;
-    report.materialLibrary = LoadSourceDocument(SourceLines, report.file);
-    report.lines = SourceLines.size();
-    LineList OutputLines;
+    preview::TGLScene scene;
+    preview::ObjDocument document(scene.GLFreeForm1);
+    document.locateReaderErrors = true;
     if (convert) {
-        TransformSettings settings;
-        ConvertDocument(mode, SourceLines, OutputLines, NumberFormat{}, settings);
+        document.load(report.file);
+        document.chooseMode(mode);
+        document.loadTexture();
+    } else {
+        document.open(report.file);
     }
-
-    TMemoryStream PreviewStream;
-    WriteTextLines(convert ? OutputLines : SourceLines, PreviewStream);
-    PreviewStream.SetPosition(0);
-    model::TGLBaseMesh GLFreeForm1;
-    try {
-        GLFreeForm1.LoadMeshFromStream("dummy.obj", PreviewStream);
-    } catch (const model::EGLOBJFileError& e) {
-        throw vorlan::Error(report.file + ":" + std::to_string(e.LineNumber()) + ": " + e.what());
-    } catch (const model::EAssertionFailed& e) {
-        // The model's own consistency error carries no line; the reader's stop gives it one.
-        throw vorlan::Error(report.file + ":" + std::to_string(GLFreeForm1.LastReadLineNumber()) + ": " + e.what());
-    }
-    report.texture = findTexture(report.materialLibrary);
-    report.mesh = &GLFreeForm1.MeshObjects()[0];
+    report.lines = document.sourceLines().size();
+    report.materialLibrary = document.materialLibrary();
+    report.texture = document.texturePath();
+    report.textureSize = {int(document.colorPlane().Width), int(document.colorPlane().Height)};
+    report.mesh = &scene.GLFreeForm1.MeshObjects()[0];
 
     std::ostringstream out;
     if (json)
@@ -277,3 +226,5 @@ const Registrar info({
 }  // namespace
 
 }  // namespace vorlan::cli
+
+#endif  // VORLAN_WITH_PREVIEW

@@ -1,7 +1,7 @@
 // vorlan-cli modes: the mode selector's entries, one per line, INDEX<TAB>CAPTION.
 #include <cstdio>
 
-#include "cli.h"
+#include "app/cli/cli.h"
 #include "convert/conversion.h"
 
 namespace vorlan::cli {

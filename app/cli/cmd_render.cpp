@@ -15,20 +15,12 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 
-#include "cli.h"
-#include "convert/conversion.h"
-#include "convert/error.h"
-#include "convert/line_list.h"
-#include "convert/source_document.h"
-#include "convert/stream.h"
+#include "app/cli/cli.h"
 #include "convert/text.h"
-#include "model/GLFileObj.h"
-#include "model/mesh.h"
 #include "preview/core/camera_math.h"
 #include "preview/core/offscreen.h"
-#include "preview/core/preview_document.h"
+#include "preview/core/obj_document.h"
 #include "preview/core/scene.h"
-#include "preview/texture/texture_pipeline.h"
 
 namespace vorlan::cli {
 
@@ -92,22 +84,6 @@ void applyCameraStep(TGLScene& scene, const CameraStep& step) {
         camera.SetFocalLength(float(preview::ZoomedFocalLength(camera.FocalLength(), step.wheelDelta)));
 }
 
-// ReloadPreview with the reader's errors as FILE:LINE: MESSAGE. The lines are
-// released before the reader runs unless they are still needed, which keeps a
-// large model's peak memory down.
-void showInPreview(LineList& lines, bool keepLines, TMemoryStream& PreviewStream, TGLScene& scene,
-                   const std::string& file) {
-    WriteTextLines(lines, PreviewStream);
-    if (!keepLines) lines = LineList();
-    try {
-        preview::ReloadPreview(PreviewStream, scene.GLFreeForm1);
-    } catch (const model::EGLOBJFileError& e) {
-        throw vorlan::Error(file + ":" + std::to_string(e.LineNumber()) + ": " + e.what());
-    } catch (const model::EAssertionFailed& e) {
-        throw vorlan::Error(file + ":" + std::to_string(scene.GLFreeForm1.LastReadLineNumber()) + ": " + e.what());
-    }
-}
-
 // Starts faulting in the memory that the file's text will need in the preview
 // stream, on another core while this one reads and cuts the file: first
 // touches of fresh memory are the slowest part of rendering a large model.
@@ -125,19 +101,6 @@ std::jthread prefaultPreviewStream(const std::string& file, TMemoryStream& Previ
             // Only a head start: the write reserves again and reports the failure.
         }
     });
-}
-
-// The texture steps of an open.
-void loadTexture(const std::string& materialLibrary, TGLScene& scene) {
-    preview::TColorPlane ColorPlane;
-    preview::TAlphaPlane AlphaPlane;
-    std::string texturePath;
-    if (!materialLibrary.empty() && FileExists(materialLibrary)) texturePath = FindDiffuseMap(materialLibrary);
-    if (!texturePath.empty() && FileExists(texturePath))
-        preview::LoadTextureFile(texturePath, ColorPlane, AlphaPlane);
-    else
-        preview::ResetTexture(ColorPlane, AlphaPlane);
-    preview::ApplyTexture(ColorPlane, AlphaPlane, scene.GLFreeForm1);
 }
 
 int runRender(const ParsedArgs& args) {
@@ -158,8 +121,12 @@ int runRender(const ParsedArgs& args) {
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     std::string file = ExpandFileName(args.positionals[0]);
     if (file.empty()) file = args.positionals[0];
-    TMemoryStream PreviewStream;
-    std::jthread prefault = prefaultPreviewStream(file, PreviewStream);
+    TGLScene scene;
+    preview::ObjDocument document(scene.GLFreeForm1);
+    document.locateReaderErrors = true;
+    // Without a mode to choose, the source lines are not needed once the reader has their text.
+    document.keepSourceLines = convert;
+    std::jthread prefault = prefaultPreviewStream(file, document.previewStream());
 
     const auto backend = preview::PreferredOffscreenBackend();
     static int argc = 1;
@@ -171,18 +138,14 @@ int runRender(const ParsedArgs& args) {
     else
         application = std::make_unique<QCoreApplication>(argc, argv);
 
-    TGLScene scene;
-    LineList SourceLines;
-    const std::string materialLibrary = LoadSourceDocument(SourceLines, file);
-    if (prefault.joinable()) prefault.join();
-    showInPreview(SourceLines, convert, PreviewStream, scene, file);
-    loadTexture(materialLibrary, scene);
+    document.open(file, [&prefault] {
+        if (prefault.joinable()) prefault.join();
+    });
     if (convert) {
-        LineList OutputLines;
-        TransformSettings settings;
-        ConvertDocument(mode, SourceLines, OutputLines, NumberFormat{}, settings);
-        SourceLines = LineList();
-        showInPreview(OutputLines, false, PreviewStream, scene, file);
+        // chooseMode, with the source lines released before the reader runs.
+        document.convert(mode);
+        document.sourceLines() = LineList();
+        document.showOutput();
     }
 
     for (const auto& step : cameraSteps) applyCameraStep(scene, step);

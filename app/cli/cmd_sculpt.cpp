@@ -9,16 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
-#include "convert/conversion.h"
+#include "app/cli/cli.h"
+#include "app/cli/json_text.h"
+#include "app/sculpt/sculpt_files.h"
 #include "convert/error.h"
 #include "convert/line_list.h"
-#include "convert/number.h"
-#include "convert/source_document.h"
 #include "convert/text.h"
-#include "json_text.h"
+#include "preview/core/obj_document.h"
+#include "preview/core/scene.h"
 #include "sculpt/sculpt_map.h"
-#include "sculpt_files.h"
 
 namespace vorlan::cli {
 
@@ -135,16 +134,20 @@ int runExport(const ParsedArgs& args) {
     const std::string output = outputOption(args);
     if (output == "-") throw UsageError("-o needs a file name: a map is not written to standard output");
 
+    // The window's road: the source document, the conversion under --mode, the
+    // preview's reader; no texture, which a map does not carry.
     const std::string model = fullName(args.positionals[0]);
-    LineList SourceLines;
-    LoadSourceDocument(SourceLines, model);
-    LineList OutputLines;
-    if (convert) {
-        TransformSettings settings;
-        ConvertDocument(mode, SourceLines, OutputLines, NumberFormat{}, settings);
-    }
+    preview::TGLScene scene;
+    preview::ObjDocument document(scene.GLFreeForm1);
+    document.locateReaderErrors = true;
+    document.load(model);
+    if (convert)
+        document.chooseMode(mode);
+    else
+        document.showSource();
     const std::string map = ChangeFileExt(fullName(output), ".png");
-    const sculpt::ExportResult result = app::ExportSculptMap(convert ? OutputLines : SourceLines, model, options, map);
+    const sculpt::ExportResult result =
+        app::ExportSculptMap(scene.GLFreeForm1.MeshObjects()[0], model, options, map);
 
     std::ostringstream out;
     if (args.has("--json"))

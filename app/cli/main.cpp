@@ -1,7 +1,7 @@
 // vorlan-cli: the conversion core, the OBJ reader and the renderer from the
 // command line. Exit status: 0 success, 1 an error of the work (its text on
 // standard error), 2 a usage error (with a usage line).
-#include "cli.h"
+#include "app/cli/cli.h"
 
 #include <algorithm>
 #include <cstring>

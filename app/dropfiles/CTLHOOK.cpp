@@ -1,4 +1,4 @@
-#include "CTLHOOK.h"
+#include "app/dropfiles/CTLHOOK.h"
 
 #include <QEvent>
 #include <QPlatformSurfaceEvent>

@@ -1,10 +1,10 @@
-#include "DROPDST.h"
+#include "app/dropfiles/DROPDST.h"
 
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 
-#include "application.h"
+#include "app/application.h"
 
 namespace vorlan::app {
 

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "CTLHOOK.h"
+#include "app/dropfiles/CTLHOOK.h"
 
 class QDropEvent;
 

@@ -13,14 +13,10 @@
 #include <malloc.h>
 #include <string>
 
-#include "convert/line_list.h"
-#include "convert/source_document.h"
-#include "convert/stream.h"
 #include "convert/text.h"
-#include "preview/core/preview_document.h"
+#include "preview/core/obj_document.h"
 #include "preview/core/renderer.h"
 #include "preview/core/scene.h"
-#include "preview/texture/texture_pipeline.h"
 #include "preview/widget/scene_viewer.h"
 
 int main(int argc, char** argv) {
@@ -42,23 +38,16 @@ int main(int argc, char** argv) {
     using Clock = std::chrono::steady_clock;
     const auto since = [](Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); };
     const auto readStart = Clock::now();
-    double sourceSeconds = 0, streamSeconds = 0, readerSeconds = 0;
+    double sourceSeconds = 0, readerSeconds = 0;
+    preview::ObjDocument document(scene.GLFreeForm1);
     try {
         auto start = Clock::now();
-        LineList SourceLines;
-        LoadSourceDocument(SourceLines, ExpandFileName(argv[1]));
+        document.load(ExpandFileName(argv[1]));
         sourceSeconds = since(start);
         start = Clock::now();
-        TMemoryStream PreviewStream;
-        WriteTextLines(SourceLines, PreviewStream);
-        streamSeconds = since(start);
-        start = Clock::now();
-        preview::ReloadPreview(PreviewStream, scene.GLFreeForm1);
+        document.showSource();
         readerSeconds = since(start);
-        preview::TColorPlane ColorPlane;
-        preview::TAlphaPlane AlphaPlane;
-        preview::ResetTexture(ColorPlane, AlphaPlane);
-        preview::ApplyTexture(ColorPlane, AlphaPlane, scene.GLFreeForm1);
+        document.loadTexture();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
@@ -93,8 +82,8 @@ int main(int argc, char** argv) {
     const auto* renderer = viewer.Renderer();
     std::printf("model: %zu triangles, %zu vertices on the GPU\n", renderer ? renderer->TriangleCount() : std::size_t(0),
                 renderer ? renderer->VertexCount() : std::size_t(0));
-    std::printf("read: %.3f s (source document %.3f, into the stream %.3f, OBJ reader %.3f)\n", readSeconds,
-                sourceSeconds, streamSeconds, readerSeconds);
+    std::printf("read: %.3f s (source document %.3f, through the stream into the OBJ reader %.3f)\n", readSeconds,
+                sourceSeconds, readerSeconds);
     std::printf("upload: %.3f s (of which the model's drawing function %.3f)\n",
                 renderer ? renderer->LastUploadSeconds() : -1.0, renderer ? renderer->LastGeometrySeconds() : -1.0);
     std::printf("first frame after show: %.3f s\n", firstFrameSeconds);

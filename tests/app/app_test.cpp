@@ -10,11 +10,11 @@
 
 #include <stdexcept>
 
-#include "application.h"
-#include "dropfiles/DROPDST.h"
+#include "app/application.h"
+#include "app/dropfiles/DROPDST.h"
 #include "gui_support.h"
 #include "preview/widget/scene_viewer.h"
-#include "uAboutDlg.h"
+#include "app/uAboutDlg.h"
 
 using namespace vorlan::app;
 using namespace vorlan::test;

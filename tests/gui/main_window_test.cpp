@@ -14,14 +14,14 @@
 
 #include <memory>
 
-#include "application.h"
+#include "app/application.h"
 #include "convert/text.h"
-#include "dropfiles/DROPDST.h"
+#include "app/dropfiles/DROPDST.h"
 #include "gui_support.h"
 #include "preview/core/camera_math.h"
 #include "preview/widget/scene_viewer.h"
-#include "uAboutDlg.h"
-#include "uMainFrm.h"
+#include "app/uAboutDlg.h"
+#include "app/uMainFrm.h"
 
 using vorlan::app::TMainFrm;
 using namespace vorlan::test;

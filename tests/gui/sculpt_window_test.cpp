@@ -11,15 +11,15 @@
 
 #include <memory>
 
-#include "application.h"
+#include "app/application.h"
 #include "convert/line_list.h"
 #include "convert/source_document.h"
 #include "gui_support.h"
 #include "preview/widget/scene_viewer.h"
-#include "sculpt_files.h"
+#include "app/sculpt/sculpt_files.h"
 #include "tests/sculpt/png_chunks.h"
-#include "uAboutDlg.h"
-#include "uMainFrm.h"
+#include "app/uAboutDlg.h"
+#include "app/uMainFrm.h"
 
 using vorlan::app::TMainFrm;
 using namespace vorlan::test;
@@ -89,7 +89,7 @@ private:
     QString ringMap(const QString& name) {
         vorlan::LineList ring;
         vorlan::LoadSourceDocument(ring, toFileName(path(QStringLiteral("ring.obj"))));
-        vorlan::app::ExportSculptMap(ring, "ring.obj", {}, toFileName(path(name)));
+        vorlan::app::ExportSculptMapOfLines(ring, "ring.obj", {}, toFileName(path(name)));
         return path(name);
     }
 

@@ -9,7 +9,7 @@
 #include "convert/stream.h"
 #include "model/GLFileObj.h"
 #include "model/mesh.h"
-#include "preview/core/preview_document.h"
+#include "preview/core/obj_document.h"
 #include "preview/core/transform.h"
 
 namespace vorlan::preview {

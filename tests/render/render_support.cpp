@@ -10,10 +10,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "convert/stream.h"
-#include "preview/core/preview_document.h"
+#include "preview/core/obj_document.h"
 #include "preview/core/scene.h"
-#include "preview/texture/texture_pipeline.h"
 #include "preview/widget/scene_viewer.h"
 
 namespace vorlan::rendertest {
@@ -124,23 +122,11 @@ CliResult RunCliRender(const Model& model, const std::vector<std::string>& optio
 namespace {
 
 QImage renderInViewer(const Model& model, const View& view) {
+    // The model's files on disk, opened as the window opens them.
     QTemporaryDir folder;
     preview::TGLScene scene;
-    TMemoryStream PreviewStream;
-    PreviewStream.Write(model.obj.data(), model.obj.size());
-    preview::ReloadPreview(PreviewStream, scene.GLFreeForm1);
-
-    // The texture steps of an open.
-    preview::TColorPlane ColorPlane;
-    preview::TAlphaPlane AlphaPlane;
-    if (model.texture) {
-        const QString path = folder.path() + "/texture.png";
-        model.texture->save(path, "PNG");
-        preview::LoadTextureFile(path.toStdString(), ColorPlane, AlphaPlane);
-    } else {
-        preview::ResetTexture(ColorPlane, AlphaPlane);
-    }
-    preview::ApplyTexture(ColorPlane, AlphaPlane, scene.GLFreeForm1);
+    preview::ObjDocument document(scene.GLFreeForm1);
+    document.open(WriteModelFiles(folder.path(), model));
 
     for (const auto& step : view.steps) {
         if (step.orbit)

@@ -12,7 +12,7 @@
 
 #include "convert/stream.h"
 #include "model/GLFileObj.h"
-#include "preview/core/preview_document.h"
+#include "preview/core/obj_document.h"
 #include "preview/core/scene.h"
 #include "preview/widget/scene_viewer.h"
 #include "render_support.h"

@@ -12,6 +12,7 @@
 #include "convert/error.h"
 #include "convert/source_document.h"
 #include "convert/text.h"
+#include "model/GLFileObj.h"
 #include "sculpt/grid_obj.h"
 #include "sculpt/map_export.h"
 #include "sculpt/map_png.h"
@@ -266,12 +267,13 @@ TEST(GridFromObjLines, RefusesModelsThatAreNoGrid) {
             EXPECT_EQ(std::string(error.what()), "Cannot export a sculpt map from \"m.obj\": " + c.message);
         }
     }
-    // The reader's own errors keep their line.
+    // The reader's own errors pass unchanged, with their line.
     try {
         GridFromObjLines(textOf({"v 0 0 0", "l 1 2"}), "m.obj");
         ADD_FAILURE() << "no error";
-    } catch (const Error& error) {
-        EXPECT_EQ(std::string(error.what()), "m.obj:2: Unsupported Command 'L'");
+    } catch (const model::EGLOBJFileError& error) {
+        EXPECT_EQ(std::string(error.what()), "Unsupported Command 'L'");
+        EXPECT_EQ(error.LineNumber(), 2);
     }
 }
 

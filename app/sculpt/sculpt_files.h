@@ -6,6 +6,7 @@
 #include <string>
 
 #include "convert/line_list.h"
+#include "model/mesh.h"
 #include "sculpt/map_export.h"
 #include "sculpt/sculpt_map.h"
 
@@ -30,11 +31,15 @@ struct ImportedSculptMap {
 // grid the viewer reads from it.
 ImportedSculptMap ImportSculptMap(const std::string& mapPath, const SculptImportOptions& options);
 
-// The grid found in the document's text (`modelName` names it in errors) as a
-// map picture written to `pngPath`, replacing a file there in one step. Nothing
-// is written when the model is refused.
-sculpt::ExportResult ExportSculptMap(const LineList& document, const std::string& modelName,
+// The grid found in a mesh that the preview's reader made (`modelName` names
+// the model in errors) as a map picture written to `pngPath`, replacing a file
+// there in one step. Nothing is written when the model is refused.
+sculpt::ExportResult ExportSculptMap(const model::TMeshObject& mesh, const std::string& modelName,
                                      const sculpt::ExportOptions& options, const std::string& pngPath);
+// The same for a document's text, read as an open reads it (reader errors as
+// "FILE:LINE: MESSAGE").
+sculpt::ExportResult ExportSculptMapOfLines(const LineList& document, const std::string& modelName,
+                                            const sculpt::ExportOptions& options, const std::string& pngPath);
 
 // The report of an export: prim size, centre offset, type and warnings, one a line.
 std::string ExportReport(const sculpt::ExportResult& result);

@@ -1,7 +1,9 @@
-#include "sculpt_files.h"
+#include "app/sculpt/sculpt_files.h"
 
 #include <charconv>
 
+#include "preview/core/obj_document.h"
+#include "preview/core/scene.h"
 #include "preview/texture/map_picture.h"
 #include "preview/texture/picture_decoders.h"
 #include "sculpt/grid_obj.h"
@@ -76,12 +78,23 @@ ImportedSculptMap ImportSculptMap(const std::string& mapPath, const SculptImport
     return imported;
 }
 
-sculpt::ExportResult ExportSculptMap(const LineList& document, const std::string& modelName,
+sculpt::ExportResult ExportSculptMap(const model::TMeshObject& mesh, const std::string& modelName,
                                      const sculpt::ExportOptions& options, const std::string& pngPath) {
-    const sculpt::Grid grid = sculpt::GridFromObjLines(document, modelName);
+    const sculpt::Grid grid = sculpt::GridFromMesh(mesh, modelName);
     sculpt::ExportResult result = sculpt::ExportMap(grid, options, modelName);
     sculpt::WriteMapPng(result.Map, result.Type, pngPath);
     return result;
+}
+
+sculpt::ExportResult ExportSculptMapOfLines(const LineList& document, const std::string& modelName,
+                                            const sculpt::ExportOptions& options, const std::string& pngPath) {
+    // A scene of its own: the window's preview keeps what it shows.
+    preview::TGLScene scene;
+    preview::ObjDocument reading(scene.GLFreeForm1);
+    reading.locateReaderErrors = true;
+    reading.loadLines(document, modelName);
+    reading.showSource();
+    return ExportSculptMap(scene.GLFreeForm1.MeshObjects()[0], modelName, options, pngPath);
 }
 
 std::string ExportReport(const sculpt::ExportResult& result) {

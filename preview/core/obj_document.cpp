@@ -1,0 +1,115 @@
+#include "preview/core/obj_document.h"
+
+#include <utility>
+
+#include "convert/error.h"
+#include "convert/source_document.h"
+#include "convert/text.h"
+#include "model/GLFileObj.h"
+#include "model/mesh.h"
+
+namespace vorlan::preview {
+
+void ReloadPreview(vorlan::TMemoryStream& PreviewStream, TGLFreeForm& GLFreeForm1) {
+    PreviewStream.SetPosition(0);
+    try {
+        // The name only selects the OBJ reader by its extension; no file is touched.
+        GLFreeForm1.LoadMeshFromStream("dummy.obj", PreviewStream);
+    } catch (...) {
+        PreviewStream.Clear();
+        throw;
+    }
+    PreviewStream.Clear();
+}
+
+struct ObjDocument::Owned {
+    vorlan::LineList SourceLines;
+    vorlan::LineList OutputLines;
+    vorlan::TMemoryStream PreviewStream;
+    TColorPlane ColorPlane;
+    TAlphaPlane AlphaPlane;
+    vorlan::NumberFormat NumberFormat;
+    vorlan::TransformSettings Transform;
+};
+
+ObjDocument::ObjDocument(TGLFreeForm& GLFreeForm1, const Parts& parts) : m_mesh(GLFreeForm1), m_parts(parts) {}
+
+ObjDocument::ObjDocument(TGLFreeForm& GLFreeForm1)
+    : m_owned(std::make_unique<Owned>()),
+      m_mesh(GLFreeForm1),
+      m_parts{m_owned->SourceLines, m_owned->OutputLines, m_owned->PreviewStream, m_owned->ColorPlane,
+              m_owned->AlphaPlane,  m_owned->NumberFormat, m_owned->Transform} {}
+
+ObjDocument::~ObjDocument() = default;
+
+void ObjDocument::open(const std::string& fileName, const std::function<void()>& afterLoad) {
+    load(fileName);
+    if (afterLoad) afterLoad();
+    showSource();
+    loadTexture();
+}
+
+void ObjDocument::openLines(vorlan::LineList lines, const std::string& fileName,
+                            const std::function<void()>& afterLoad) {
+    loadLines(std::move(lines), fileName);
+    if (afterLoad) afterLoad();
+    showSource();
+    loadTexture();
+}
+
+void ObjDocument::chooseMode(int mode) {
+    convert(mode);
+    showOutput();
+}
+
+void ObjDocument::load(const std::string& fileName) {
+    m_materialLibrary = vorlan::LoadSourceDocument(m_parts.SourceLines, fileName);
+    m_fileName = fileName;
+    m_parts.OutputLines.clear();
+}
+
+void ObjDocument::loadLines(vorlan::LineList lines, const std::string& fileName) {
+    m_parts.SourceLines = std::move(lines);
+    m_materialLibrary.clear();
+    m_fileName = fileName;
+    m_parts.OutputLines.clear();
+}
+
+void ObjDocument::showSource() { show(m_parts.SourceLines, keepSourceLines); }
+
+void ObjDocument::showOutput() { show(m_parts.OutputLines, true); }
+
+void ObjDocument::convert(int mode) {
+    vorlan::ConvertDocument(mode, m_parts.SourceLines, m_parts.OutputLines, m_parts.NumberFormat, m_parts.Transform);
+}
+
+void ObjDocument::loadTexture() {
+    std::string texturePath;
+    if (!m_materialLibrary.empty() && vorlan::FileExists(m_materialLibrary))
+        texturePath = vorlan::FindDiffuseMap(m_materialLibrary);
+    if (!texturePath.empty() && vorlan::FileExists(texturePath))
+        LoadTextureFile(texturePath, m_parts.ColorPlane, m_parts.AlphaPlane);
+    else
+        ResetTexture(m_parts.ColorPlane, m_parts.AlphaPlane);
+    m_texturePath = texturePath;
+    ApplyTexture(m_parts.ColorPlane, m_parts.AlphaPlane, m_mesh);
+}
+
+void ObjDocument::show(vorlan::LineList& lines, bool keepLines) {
+    vorlan::WriteTextLines(lines, m_parts.PreviewStream);
+    if (!keepLines) lines = vorlan::LineList();
+    if (!locateReaderErrors) {
+        ReloadPreview(m_parts.PreviewStream, m_mesh);
+        return;
+    }
+    try {
+        ReloadPreview(m_parts.PreviewStream, m_mesh);
+    } catch (const model::EGLOBJFileError& e) {
+        throw vorlan::Error(m_fileName + ":" + std::to_string(e.LineNumber()) + ": " + e.what());
+    } catch (const model::EAssertionFailed& e) {
+        // The model's own consistency error carries no line; the reader's stop gives it one.
+        throw vorlan::Error(m_fileName + ":" + std::to_string(m_mesh.LastReadLineNumber()) + ": " + e.what());
+    }
+}
+
+}  // namespace vorlan::preview

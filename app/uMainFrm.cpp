@@ -285,7 +285,7 @@ void TMainFrm::FormShow() {
         // A bare name must become a full path, or the material library beside
         // the model would be looked for in the wrong folder.
         if (!m_arguments.isEmpty())
-            OpenDroppedOrNamedFile(QFile::decodeName(vorlan::ExpandFileName(toFileName(m_arguments.first())).c_str()));
+            openDroppedOrNamedFile(QFile::decodeName(vorlan::ExpandFileName(toFileName(m_arguments.first())).c_str()));
     }
     GLSceneViewer1->setFocus();
 }
@@ -304,12 +304,12 @@ void TMainFrm::LoadObjFile(const QString& fileName) {
     GLSceneViewer1->setFocus();
 }
 
-void TMainFrm::LoadSculptMap(const QString& fileName) {
+void TMainFrm::loadSculptMap(const QString& fileName) {
     BusyGuard busy(*this);
     const std::string name = toFileName(fileName);
     if (!vorlan::FileExists(name)) return;
 
-    ImportedSculptMap imported = ImportSculptMap(name, {});
+    ImportedSculptMap imported = importSculptMap(name, {});
     Document->openLines(std::move(imported.Lines), name, [this] {
         scheduleActionUpdate();
         if (ComboBox1->currentIndex() != 0) ComboBox1->setCurrentIndex(0);
@@ -319,9 +319,9 @@ void TMainFrm::LoadSculptMap(const QString& fileName) {
     GLSceneViewer1->setFocus();
 }
 
-void TMainFrm::OpenDroppedOrNamedFile(const QString& fileName) {
-    if (vorlan::preview::HasPngSignature(toFileName(fileName)))
-        LoadSculptMap(fileName);
+void TMainFrm::openDroppedOrNamedFile(const QString& fileName) {
+    if (vorlan::preview::hasPngSignature(toFileName(fileName)))
+        loadSculptMap(fileName);
     else
         LoadObjFile(fileName);
 }
@@ -347,7 +347,7 @@ void TMainFrm::FileSaveUpdate() {
 void TMainFrm::FileOpenSculptMapExecute() {
     if (OpenSculptMapDialog1->exec() != QDialog::Accepted) return;
     const QStringList names = OpenSculptMapDialog1->selectedFiles();
-    if (!names.isEmpty()) LoadSculptMap(names.first());
+    if (!names.isEmpty()) loadSculptMap(names.first());
 }
 
 void TMainFrm::FileExportSculptMapExecute() {
@@ -355,9 +355,9 @@ void TMainFrm::FileExportSculptMapExecute() {
     const QStringList names = ExportSculptMapDialog1->selectedFiles();
     if (names.isEmpty()) return;
     const vorlan::LineList& document = OutputLines->empty() ? *SourceLines : *OutputLines;
-    const auto result = ExportSculptMapOfLines(document, Document->fileName(), {},
+    const auto result = exportSculptMapOfLines(document, Document->fileName(), {},
                                                vorlan::ChangeFileExt(toFileName(names.first()), ".png"));
-    QMessageBox::information(this, QStringLiteral("VORLAN"), QString::fromStdString(ExportReport(result)));
+    QMessageBox::information(this, QStringLiteral("VORLAN"), QString::fromStdString(exportReport(result)));
 }
 
 void TMainFrm::FileExportSculptMapUpdate() {
@@ -379,7 +379,7 @@ void TMainFrm::ComboBox1Change() {
 }
 
 void TMainFrm::DropDst1FileDrop(QObject*, const QStringList& Files, int, int) {
-    if (!Files.isEmpty()) OpenDroppedOrNamedFile(Files.first());
+    if (!Files.isEmpty()) openDroppedOrNamedFile(Files.first());
 }
 
 void TMainFrm::GLSceneViewer1MouseDown(Qt::MouseButton, int X, int Y) {

@@ -89,10 +89,10 @@ public:
     // document as if such a file had been opened: the type from the map's text
     // chunk or a guess, the highest detail. A name that names no file is
     // ignored; a map that cannot be read changes nothing and reaches the caller.
-    void LoadSculptMap(const QString& fileName);
+    void loadSculptMap(const QString& fileName);
     // The command line's and a drop's open: a file whose content starts with the
     // PNG signature opens as a sculpt map, anything else as an OBJ file.
-    void OpenDroppedOrNamedFile(const QString& fileName);
+    void openDroppedOrNamedFile(const QString& fileName);
 
     // Event handlers. They do not catch: an error reaches the caller.
     void FormCreate();

@@ -53,11 +53,11 @@ void pixelsRoad(Bytes in) {
     options.Detail = kDetails[(flags >> 4) % 4];
     Pixels map(width, height);
     for (auto& pixel : map.Data) pixel = {in.next(), in.next(), in.next()};
-    GuessType(map);
+    guessType(map);
 
     Grid grid;
     try {
-        grid = GridFromPixels(map, options, "fuzz.png");
+        grid = gridFromPixels(map, options, "fuzz.png");
     } catch (const vorlan::Error&) {
         // Fewer than 16 pixels make no row.
         check(width * height < 16);
@@ -65,21 +65,21 @@ void pixelsRoad(Bytes in) {
     }
     check(grid.S >= 1 && grid.T >= 1 && grid.Positions.size() == grid.index(grid.S, grid.T) + 1);
 
-    const vorlan::LineList lines = GridObjLines(grid, {});
-    const Grid back = GridFromObjLines(lines, "fuzz.obj");
+    const vorlan::LineList lines = gridObjLines(grid, {});
+    const Grid back = gridFromObjLines(lines, "fuzz.obj");
     check(back.S == grid.S && back.T == grid.T);
     for (std::size_t i = 0; i < grid.Positions.size(); ++i) {
         const Vec3& p = grid.Positions[i];
         check(back.Positions[i] == (Vec3{p.X + 0.0f, p.Y + 0.0f, p.Z + 0.0f}));
     }
 
-    const ExportResult result = ExportMap(grid, {}, "fuzz.obj");
+    const ExportResult result = exportMap(grid, {}, "fuzz.obj");
     check(result.Map.Width == 2 * grid.T && result.Map.Height == 2 * grid.S);
-    EncodeMapPng(result.Map, result.Type);
+    encodeMapPng(result.Map, result.Type);
     if (!result.Warnings.empty()) return;
     ImportOptions read;
     read.Type = result.Type;
-    const Grid again = GridFromPixels(result.Map, read, "fuzz.png");
+    const Grid again = gridFromPixels(result.Map, read, "fuzz.png");
     check(again.S == grid.S && again.T == grid.T);
     const float size[3] = {result.Size.X, result.Size.Y, result.Size.Z};
     const float offset[3] = {result.Offset.X, result.Offset.Y, result.Offset.Z};
@@ -102,11 +102,11 @@ void textRoad(Bytes in) {
     vorlan::LineList lines;
     vorlan::DecodeTextLines(lines, std::string_view(reinterpret_cast<const char*>(in.data + in.at), in.size - in.at));
     try {
-        const Grid grid = GridFromObjLines(lines, "fuzz.obj");
+        const Grid grid = gridFromObjLines(lines, "fuzz.obj");
         check(grid.S >= 1 && grid.T >= 1 && grid.Positions.size() == grid.index(grid.S, grid.T) + 1);
-        const ExportResult result = ExportMap(grid, options, "fuzz.obj");
+        const ExportResult result = exportMap(grid, options, "fuzz.obj");
         check(result.Map.Data.size() == static_cast<std::size_t>(result.Map.Width) * result.Map.Height);
-        EncodeMapPng(result.Map, result.Type);
+        encodeMapPng(result.Map, result.Type);
     } catch (const vorlan::Error&) {
     }
 }
@@ -121,7 +121,7 @@ void fileRoad(Bytes in) {
         std::fclose(file);
     }
     try {
-        const vorlan::preview::MapPicture picture = vorlan::preview::ReadMapPicture(path);
+        const vorlan::preview::MapPicture picture = vorlan::preview::readMapPicture(path);
         check(picture.Width >= 2 && picture.Height >= 2);
         check(picture.Rgb.size() == static_cast<std::size_t>(picture.Width) * picture.Height * 3);
     } catch (const vorlan::Error&) {

@@ -23,12 +23,12 @@ void appendIndex(std::string& line, std::size_t index) {
 
 }  // namespace
 
-std::string MapComment(const MapDescription& d) {
+std::string mapComment(const MapDescription& d) {
     // A line holds no line breaks, whatever the file's name holds.
     std::string name = d.MapName;
     for (char& ch : name)
         if (static_cast<unsigned char>(ch) < 0x20) ch = '?';
-    std::string comment = "# Sculpt map \"" + name + "\": " + std::string(TypeName(d.Type));
+    std::string comment = "# Sculpt map \"" + name + "\": " + std::string(typeName(d.Type));
     if (d.Mirror) comment += ", mirrored";
     if (d.Invert) comment += ", inverted";
     comment += ", detail " + std::to_string(d.Detail);
@@ -36,11 +36,11 @@ std::string MapComment(const MapDescription& d) {
     return comment;
 }
 
-LineList GridObjLines(const Grid& grid, const MapDescription& description) {
+LineList gridObjLines(const Grid& grid, const MapDescription& description) {
     LineList lines;
     const std::size_t vertices = grid.Positions.size();
     lines.reserve(1 + 2 * vertices + static_cast<std::size_t>(grid.S) * static_cast<std::size_t>(grid.T));
-    lines.append(MapComment(description));
+    lines.append(mapComment(description));
     std::string line;
     for (const Vec3& p : grid.Positions) {
         line.assign("v");

@@ -25,9 +25,9 @@ struct MapDescription {
 // per quad with v/vt pairs, corners (r, c), (r, c+1), (r+1, c+1), (r+1, c). No
 // normals: the reader computes them. Numbers are the shortest fixed-point text
 // that reads back to the same single-precision value.
-LineList GridObjLines(const Grid& grid, const MapDescription& description);
+LineList gridObjLines(const Grid& grid, const MapDescription& description);
 
 // The comment line alone.
-std::string MapComment(const MapDescription& description);
+std::string mapComment(const MapDescription& description);
 
 }  // namespace vorlan::sculpt

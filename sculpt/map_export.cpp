@@ -203,7 +203,7 @@ bool distinct(const std::vector<int>& lattice, int size, bool clampLast) {
 
 }  // namespace
 
-Grid GridFromMesh(const model::TMeshObject& mesh, const std::string& modelName) {
+Grid gridFromMesh(const model::TMeshObject& mesh, const std::string& modelName) {
     std::vector<Corner> corners;
     std::size_t faces = 0;
     for (std::size_t g = 0; g < mesh.FaceGroups.Count(); ++g) {
@@ -280,19 +280,19 @@ Grid GridFromMesh(const model::TMeshObject& mesh, const std::string& modelName) 
     return grid;
 }
 
-Grid GridFromObjLines(const LineList& lines, const std::string& modelName) {
+Grid gridFromObjLines(const LineList& lines, const std::string& modelName) {
     TMemoryStream stream;
     WriteTextLines(lines, stream);
     stream.SetPosition(0);
     model::TGLBaseMesh mesh;
     mesh.LoadMeshFromStream("dummy.obj", stream);
     if (mesh.MeshObjects().Count() == 0) refuse(modelName, "the model has no faces");
-    return GridFromMesh(mesh.MeshObjects()[0], modelName);
+    return gridFromMesh(mesh.MeshObjects()[0], modelName);
 }
 
-TypeRecognition RecognizeType(const Grid& grid) { return recognise(grid, quantise(grid).colours); }
+TypeRecognition recognizeType(const Grid& grid) { return recognise(grid, quantise(grid).colours); }
 
-ExportResult ExportMap(const Grid& grid, const ExportOptions& options, const std::string& modelName) {
+ExportResult exportMap(const Grid& grid, const ExportOptions& options, const std::string& modelName) {
     if (grid.S < 1 || grid.T < 1 || grid.Positions.size() != grid.index(grid.S, grid.T) + 1)
         refuse(modelName, "the grid is empty");
     for (const Vec3& p : grid.Positions)
@@ -328,7 +328,7 @@ ExportResult ExportMap(const Grid& grid, const ExportOptions& options, const std
     }
     const SculptType type = result.Type;
 
-    const bool wraps = WrapsAround(type);
+    const bool wraps = wrapsAround(type);
     const bool torus = type == SculptType::Torus;
     const std::vector<int> columns = latticeOf(grid.T, W);
     const std::vector<int> rows = latticeOf(grid.S, H);
@@ -362,7 +362,7 @@ ExportResult ExportMap(const Grid& grid, const ExportOptions& options, const std
     if (wraps && !columnsMeet(grid, q.colours, first, count))
         result.Warnings.push_back("column " + std::to_string(grid.T) + " does not meet column 0 in " +
                                   std::to_string(count) + " of " + std::to_string(grid.S + 1) + " rows (first row " +
-                                  std::to_string(first) + "): the " + std::string(TypeName(type)) +
+                                  std::to_string(first) + "): the " + std::string(typeName(type)) +
                                   " closes its seam with column 0");
     if (torus && !rowsMeet(grid, q.colours, first, count))
         result.Warnings.push_back("row " + std::to_string(grid.S) + " does not meet row 0 in " + std::to_string(count) +
@@ -371,12 +371,12 @@ ExportResult ExportMap(const Grid& grid, const ExportOptions& options, const std
     if (type == SculptType::Sphere) {
         for (const int r : {0, grid.S}) {
             if (onePoint(grid, q.colours, r)) continue;
-            const auto pole = SamplePixel(r, 0, result.Grid, W, H, type, false, false);
+            const auto pole = samplePixel(r, 0, result.Grid, W, H, type, false, false);
             result.Warnings.push_back("row " + std::to_string(r) + " is not one point: the sphere draws it as the pole at pixel (" +
                                       std::to_string(pole.X) + ", " + std::to_string(pole.Y) + ")");
         }
     }
-    const GridSize read = MapGridSize(W, H, kHighestDetail);
+    const GridSize read = mapGridSize(W, H, kHighestDetail);
     if (read.S != grid.S || read.T != grid.T)
         result.Warnings.push_back("the world reads a " + std::to_string(W) + " x " + std::to_string(H) + " map as " +
                                   std::to_string(read.T) + " x " + std::to_string(read.S) + " quads, not the model's " +

@@ -17,12 +17,12 @@ namespace vorlan::sculpt {
 // lie on (c / T, r / S) for whole c and r, T and S following from the distinct
 // values; each grid point must carry exactly one position. Throws vorlan::Error
 // naming `modelName` and what is missing or which corner is off the grid.
-Grid GridFromMesh(const model::TMeshObject& mesh, const std::string& modelName);
+Grid gridFromMesh(const model::TMeshObject& mesh, const std::string& modelName);
 
 // The same from OBJ text in memory, read by the OBJ reader (for tests and the
 // fuzzer; the programs read a document through the preview's one road). The
 // reader's errors pass unchanged.
-Grid GridFromObjLines(const LineList& lines, const std::string& modelName);
+Grid gridFromObjLines(const LineList& lines, const std::string& modelName);
 
 struct ExportOptions {
     std::optional<SculptType> Type;  // recognised from the grid when not given
@@ -45,7 +45,7 @@ struct ExportResult {
 // Per axis: round(255 * (p - min) / (max - min)), 128 for an axis of no extent.
 // Throws vorlan::Error naming `modelName` for a position that is not finite or
 // a picture size too small to give every vertex its own pixel.
-ExportResult ExportMap(const Grid& grid, const ExportOptions& options, const std::string& modelName);
+ExportResult exportMap(const Grid& grid, const ExportOptions& options, const std::string& modelName);
 
 // The type the grid's shape shows, and why: column T equal to column 0 wraps
 // around; row S also equal to row 0 is a torus, rows 0 and S each one point a
@@ -55,6 +55,6 @@ struct TypeRecognition {
     SculptType Type = SculptType::Plane;
     std::string Reason;
 };
-TypeRecognition RecognizeType(const Grid& grid);
+TypeRecognition recognizeType(const Grid& grid);
 
 }  // namespace vorlan::sculpt

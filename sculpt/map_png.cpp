@@ -29,7 +29,7 @@ void appendChunk(std::string& out, std::string_view kind, std::string_view data)
 
 }  // namespace
 
-std::string EncodeMapPng(const Pixels& map, SculptType type) {
+std::string encodeMapPng(const Pixels& map, SculptType type) {
     std::string header;
     appendUint32(header, static_cast<std::uint32_t>(map.Width));
     appendUint32(header, static_cast<std::uint32_t>(map.Height));
@@ -62,7 +62,7 @@ std::string EncodeMapPng(const Pixels& map, SculptType type) {
 
     std::string text(kTypeKeyword);
     text.push_back('\0');
-    text.append(TypeName(type));
+    text.append(typeName(type));
 
     std::string png("\x89PNG\r\n\x1a\n", 8);
     appendChunk(png, "IHDR", header);
@@ -72,8 +72,8 @@ std::string EncodeMapPng(const Pixels& map, SculptType type) {
     return png;
 }
 
-void WriteMapPng(const Pixels& map, SculptType type, const std::string& fileName) {
-    WriteFileBytes(EncodeMapPng(map, type), fileName);
+void writeMapPng(const Pixels& map, SculptType type, const std::string& fileName) {
+    WriteFileBytes(encodeMapPng(map, type), fileName);
 }
 
 }  // namespace vorlan::sculpt

@@ -14,10 +14,10 @@ namespace vorlan::sculpt {
 inline constexpr std::string_view kTypeKeyword = "Sculpt type";
 
 // The PNG file's bytes: signature, IHDR, tEXt, IDAT, IEND.
-std::string EncodeMapPng(const Pixels& map, SculptType type);
+std::string encodeMapPng(const Pixels& map, SculptType type);
 
 // Writes the PNG, replacing an existing file in one step as Save does. Throws
 // the program's file errors (FileCreateError, StreamWriteError).
-void WriteMapPng(const Pixels& map, SculptType type, const std::string& fileName);
+void writeMapPng(const Pixels& map, SculptType type, const std::string& fileName);
 
 }  // namespace vorlan::sculpt

@@ -62,7 +62,7 @@ bool edgesMeet(const EdgeMeasure& m) { return m.edge <= 2 * m.inner; }
 
 }  // namespace
 
-std::string_view TypeName(SculptType type) {
+std::string_view typeName(SculptType type) {
     switch (type) {
         case SculptType::Sphere: return "sphere";
         case SculptType::Torus: return "torus";
@@ -72,22 +72,22 @@ std::string_view TypeName(SculptType type) {
     return "sphere";
 }
 
-std::optional<SculptType> ParseType(std::string_view text) {
+std::optional<SculptType> parseType(std::string_view text) {
     for (const auto type : {SculptType::Sphere, SculptType::Torus, SculptType::Plane, SculptType::Cylinder}) {
-        if (sameWord(text, TypeName(type))) return type;
+        if (sameWord(text, typeName(type))) return type;
         if (text.size() == 1 && text[0] - '0' == static_cast<int>(type)) return type;
     }
     return std::nullopt;
 }
 
-bool WrapsAround(SculptType type) { return type != SculptType::Plane; }
+bool wrapsAround(SculptType type) { return type != SculptType::Plane; }
 
-bool IsDetail(int detail) { return std::find(std::begin(kDetails), std::end(kDetails), detail) != std::end(kDetails); }
+bool isDetail(int detail) { return std::find(std::begin(kDetails), std::end(kDetails), detail) != std::end(kDetails); }
 
 Pixels::Pixels(int width, int height)
     : Width(width), Height(height), Data(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {}
 
-GridSize MapGridSize(int width, int height, int detail) {
+GridSize mapGridSize(int width, int height, int detail) {
     const int lodMax = detail * detail;
     const int mapMax = static_cast<int>(static_cast<long long>(width) * height / 4);
     const int vertices = mapMax > 0 ? std::min(lodMax, mapMax) : lodMax;
@@ -100,7 +100,7 @@ GridSize MapGridSize(int width, int height, int detail) {
     return {s, t};
 }
 
-PixelPosition SamplePixel(int r, int c, GridSize grid, int width, int height, SculptType type, bool mirror,
+PixelPosition samplePixel(int r, int c, GridSize grid, int width, int height, SculptType type, bool mirror,
                           bool invert) {
     const int cc = (mirror != invert) ? grid.T - c : c;
     // Single precision, truncated, exactly as the viewer computes it.
@@ -115,21 +115,21 @@ PixelPosition SamplePixel(int r, int c, GridSize grid, int width, int height, Sc
         y = type == SculptType::Torus ? 0 : h - 1;
         if (type == SculptType::Sphere) x = w / 2;
     }
-    if (x == w) x = WrapsAround(type) ? 0 : w - 1;
+    if (x == w) x = wrapsAround(type) ? 0 : w - 1;
     return {static_cast<int>(x), static_cast<int>(y)};
 }
 
-Grid GridFromPixels(const Pixels& map, const ImportOptions& options, const std::string& mapName) {
+Grid gridFromPixels(const Pixels& map, const ImportOptions& options, const std::string& mapName) {
     if (map.Width < 2 || map.Height < 2)
         throw Error("Cannot read sculpt map \"" + mapName + "\": a map needs at least 2 x 2 pixels, this one has " +
                     std::to_string(map.Width) + " x " + std::to_string(map.Height));
     if (map.Data.size() != static_cast<std::size_t>(map.Width) * static_cast<std::size_t>(map.Height))
         throw Error("Cannot read sculpt map \"" + mapName + "\": the pixels do not fill the picture");
-    if (!IsDetail(options.Detail))
+    if (!isDetail(options.Detail))
         throw Error("Cannot read sculpt map \"" + mapName + "\": the detail must be 32, 16, 8 or 6, not " +
                     std::to_string(options.Detail));
 
-    const GridSize size = MapGridSize(map.Width, map.Height, options.Detail);
+    const GridSize size = mapGridSize(map.Width, map.Height, options.Detail);
     // Fewer than 16 pixels make fewer than 4 vertices, which the rule turns into no row.
     if (size.S < 1 || size.T < 1)
         throw Error("Cannot read sculpt map \"" + mapName + "\": a map of " + std::to_string(map.Width) + " x " +
@@ -141,7 +141,7 @@ Grid GridFromPixels(const Pixels& map, const ImportOptions& options, const std::
     const auto coordinate = [](std::uint8_t c) { return static_cast<float>(c) / 255.0f - 0.5f; };
     for (int r = 0; r <= size.S; ++r) {
         for (int c = 0; c <= size.T; ++c) {
-            const auto at = SamplePixel(r, c, size, map.Width, map.Height, options.Type, options.Mirror, options.Invert);
+            const auto at = samplePixel(r, c, size, map.Width, map.Height, options.Type, options.Mirror, options.Invert);
             const Rgb colour = map.at(at.X, at.Y);
             float x = coordinate(colour.R);
             if (options.Mirror) x = -x;
@@ -152,7 +152,7 @@ Grid GridFromPixels(const Pixels& map, const ImportOptions& options, const std::
     return grid;
 }
 
-TypeGuess GuessType(const Pixels& map) {
+TypeGuess guessType(const Pixels& map) {
     if (map.Width < 1 || map.Height < 1) return {SculptType::Sphere, "an empty picture: sphere, the world's default"};
     if (oneColour(map, 0) && oneColour(map, map.Height - 1))
         return {SculptType::Sphere, "the bottom and top pixel rows are each one colour (poles)"};

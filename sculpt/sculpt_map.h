@@ -22,15 +22,15 @@ namespace vorlan::sculpt {
 enum class SculptType { Sphere = 1, Torus = 2, Plane = 3, Cylinder = 4 };
 
 // "sphere", "torus", "plane", "cylinder".
-std::string_view TypeName(SculptType type);
+std::string_view typeName(SculptType type);
 // A type from its name (any letter case) or its number "1".."4".
-std::optional<SculptType> ParseType(std::string_view text);
-bool WrapsAround(SculptType type);  // column T meets column 0
+std::optional<SculptType> parseType(std::string_view text);
+bool wrapsAround(SculptType type);  // column T meets column 0
 
 // The details the viewer draws at, highest first.
 inline constexpr int kDetails[] = {32, 16, 8, 6};
 inline constexpr int kHighestDetail = 32;
-bool IsDetail(int detail);
+bool isDetail(int detail);
 
 // The largest map written: the limit of the pictures the program reads, so
 // every map it writes can be opened again.
@@ -79,7 +79,7 @@ struct GridSize {
     int S = 0;
     int T = 0;
 };
-GridSize MapGridSize(int width, int height, int detail);
+GridSize mapGridSize(int width, int height, int detail);
 
 struct PixelPosition {
     int X = 0, Y = 0;
@@ -88,7 +88,7 @@ struct PixelPosition {
 
 // The pixel the viewer reads for vertex (r, c) of an S x T grid on a W x H map,
 // in single precision as it does, with the pole, seam and edge rules of the type.
-PixelPosition SamplePixel(int r, int c, GridSize grid, int width, int height, SculptType type, bool mirror,
+PixelPosition samplePixel(int r, int c, GridSize grid, int width, int height, SculptType type, bool mirror,
                           bool invert);
 
 struct ImportOptions {
@@ -102,7 +102,7 @@ struct ImportOptions {
 // The grid the viewer makes of the map. Throws vorlan::Error naming `mapName`
 // for a map smaller than 2 x 2, one of fewer than 16 pixels (the rule gives it
 // no row of quads), or a detail that is none of kDetails.
-Grid GridFromPixels(const Pixels& map, const ImportOptions& options, const std::string& mapName);
+Grid gridFromPixels(const Pixels& map, const ImportOptions& options, const std::string& mapName);
 
 // The type of a map picture whose type was not stored with it (a wrapped seam
 // is not in the picture, so this is a guess), and why:
@@ -118,6 +118,6 @@ struct TypeGuess {
     SculptType Type = SculptType::Sphere;
     std::string Reason;
 };
-TypeGuess GuessType(const Pixels& map);
+TypeGuess guessType(const Pixels& map);
 
 }  // namespace vorlan::sculpt

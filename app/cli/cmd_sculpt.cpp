@@ -26,7 +26,7 @@ namespace {
 using sculpt::SculptType;
 
 SculptType typeOption(const std::string& text) {
-    if (const auto type = sculpt::ParseType(text)) return *type;
+    if (const auto type = sculpt::parseType(text)) return *type;
     throw UsageError("type must be sphere, torus, plane or cylinder (or 1 to 4), not '" + text + "'");
 }
 
@@ -87,7 +87,7 @@ int runImport(const ParsedArgs& args) {
     if (const auto scale = args.value("--scale")) options.Scale = scaleOption(*scale);
     const std::string output = outputOption(args);
 
-    const app::ImportedSculptMap imported = app::ImportSculptMap(fullName(args.positionals[0]), options);
+    const app::ImportedSculptMap imported = app::importSculptMap(fullName(args.positionals[0]), options);
     if (output == "-") {
         std::string bytes;
         EncodeTextLines(imported.Lines, bytes);
@@ -97,7 +97,7 @@ int runImport(const ParsedArgs& args) {
     }
     // The extension is forced as Save forces it.
     WriteTextLines(imported.Lines, ChangeFileExt(fullName(output), ".obj"));
-    std::cout << "type: " << sculpt::TypeName(imported.Type) << " (" << imported.TypeSource << ")\n"
+    std::cout << "type: " << sculpt::typeName(imported.Type) << " (" << imported.TypeSource << ")\n"
               << "grid: " << imported.Grid.T << " x " << imported.Grid.S << " quads at detail " << options.Detail
               << "\n";
     return 0;
@@ -106,21 +106,21 @@ int runImport(const ParsedArgs& args) {
 // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "[" + std::string.
 std::string jsonVector(const sculpt::Vec3& v) {
     std::string out = "[";
-    out.append(JsonNumber(v.X)).append(", ").append(JsonNumber(v.Y)).append(", ").append(JsonNumber(v.Z));
+    out.append(jsonNumber(v.X)).append(", ").append(jsonNumber(v.Y)).append(", ").append(jsonNumber(v.Z));
     return out + "]";
 }
 
 void printJson(const std::string& map, const sculpt::ExportResult& r, std::ostream& out) {
     out << "{\n";
-    out << "  \"map\": " << JsonString(map) << ",\n";
+    out << "  \"map\": " << jsonString(map) << ",\n";
     out << "  \"width\": " << r.Map.Width << ", \"height\": " << r.Map.Height << ",\n";
     out << "  \"quads\": [" << r.Grid.T << ", " << r.Grid.S << "],\n";
-    out << "  \"type\": " << JsonString(std::string(sculpt::TypeName(r.Type))) << ",\n";
-    out << "  \"type_reason\": " << JsonString(r.TypeReason) << ",\n";
+    out << "  \"type\": " << jsonString(std::string(sculpt::typeName(r.Type))) << ",\n";
+    out << "  \"type_reason\": " << jsonString(r.TypeReason) << ",\n";
     out << "  \"size\": " << jsonVector(r.Size) << ",\n";
     out << "  \"offset\": " << jsonVector(r.Offset) << ",\n";
     out << "  \"warnings\": [";
-    for (std::size_t i = 0; i < r.Warnings.size(); ++i) out << (i ? ", " : "") << JsonString(r.Warnings[i]);
+    for (std::size_t i = 0; i < r.Warnings.size(); ++i) out << (i ? ", " : "") << jsonString(r.Warnings[i]);
     out << "]\n}\n";
 }
 
@@ -147,13 +147,13 @@ int runExport(const ParsedArgs& args) {
         document.showSource();
     const std::string map = ChangeFileExt(fullName(output), ".png");
     const sculpt::ExportResult result =
-        app::ExportSculptMap(scene.GLFreeForm1.MeshObjects()[0], model, options, map);
+        app::exportSculptMap(scene.GLFreeForm1.MeshObjects()[0], model, options, map);
 
     std::ostringstream out;
     if (args.has("--json"))
         printJson(map, result, out);
     else
-        out << app::ExportReport(result) << "\n";
+        out << app::exportReport(result) << "\n";
     std::cout << out.str();
     return 0;
 }

@@ -10,7 +10,7 @@ namespace vorlan::cli {
 
 // The shortest text that reads back to the same float; JSON has no infinities
 // or NaN, so those are written as the strings "inf", "-inf" and "nan".
-inline std::string JsonNumber(float value) {
+inline std::string jsonNumber(float value) {
     if (std::isnan(value)) return "\"nan\"";
     if (std::isinf(value)) return value < 0 ? "\"-inf\"" : "\"inf\"";
     char buffer[32];
@@ -18,7 +18,7 @@ inline std::string JsonNumber(float value) {
     return std::string(buffer, result.ptr);
 }
 
-inline std::string JsonString(const std::string& text) {
+inline std::string jsonString(const std::string& text) {
     std::string out = "\"";
     for (const char c : text) {
         const auto code = static_cast<unsigned char>(c);

@@ -36,8 +36,8 @@ std::string vector3(const sculpt::Vec3& v) { return number(v.X) + ", " + number(
 
 }  // namespace
 
-ImportedSculptMap ImportSculptMap(const std::string& mapPath, const SculptImportOptions& options) {
-    const preview::MapPicture picture = preview::ReadMapPicture(mapPath);
+ImportedSculptMap importSculptMap(const std::string& mapPath, const SculptImportOptions& options) {
+    const preview::MapPicture picture = preview::readMapPicture(mapPath);
     const sculpt::Pixels pixels = pixelsOf(picture);
 
     ImportedSculptMap imported;
@@ -47,12 +47,12 @@ ImportedSculptMap ImportSculptMap(const std::string& mapPath, const SculptImport
     } else {
         std::optional<sculpt::SculptType> stored;
         for (const auto& [keyword, text] : picture.Texts)
-            if (keyword == sculpt::kTypeKeyword) stored = sculpt::ParseType(text);
+            if (keyword == sculpt::kTypeKeyword) stored = sculpt::parseType(text);
         if (stored) {
             imported.Type = *stored;
             imported.TypeSource = "from the map's text chunk";
         } else {
-            const sculpt::TypeGuess guess = sculpt::GuessType(pixels);
+            const sculpt::TypeGuess guess = sculpt::guessType(pixels);
             imported.Type = guess.Type;
             imported.TypeSource = "guessed: " + guess.Reason;
         }
@@ -64,7 +64,7 @@ ImportedSculptMap ImportSculptMap(const std::string& mapPath, const SculptImport
     read.Invert = options.Invert;
     read.Detail = options.Detail;
     read.Scale = options.Scale;
-    const sculpt::Grid grid = sculpt::GridFromPixels(pixels, read, mapPath);
+    const sculpt::Grid grid = sculpt::gridFromPixels(pixels, read, mapPath);
     imported.Grid = {grid.S, grid.T};
 
     sculpt::MapDescription description;
@@ -74,19 +74,19 @@ ImportedSculptMap ImportSculptMap(const std::string& mapPath, const SculptImport
     description.Mirror = options.Mirror;
     description.Invert = options.Invert;
     description.Detail = options.Detail;
-    imported.Lines = sculpt::GridObjLines(grid, description);
+    imported.Lines = sculpt::gridObjLines(grid, description);
     return imported;
 }
 
-sculpt::ExportResult ExportSculptMap(const model::TMeshObject& mesh, const std::string& modelName,
+sculpt::ExportResult exportSculptMap(const model::TMeshObject& mesh, const std::string& modelName,
                                      const sculpt::ExportOptions& options, const std::string& pngPath) {
-    const sculpt::Grid grid = sculpt::GridFromMesh(mesh, modelName);
-    sculpt::ExportResult result = sculpt::ExportMap(grid, options, modelName);
-    sculpt::WriteMapPng(result.Map, result.Type, pngPath);
+    const sculpt::Grid grid = sculpt::gridFromMesh(mesh, modelName);
+    sculpt::ExportResult result = sculpt::exportMap(grid, options, modelName);
+    sculpt::writeMapPng(result.Map, result.Type, pngPath);
     return result;
 }
 
-sculpt::ExportResult ExportSculptMapOfLines(const LineList& document, const std::string& modelName,
+sculpt::ExportResult exportSculptMapOfLines(const LineList& document, const std::string& modelName,
                                             const sculpt::ExportOptions& options, const std::string& pngPath) {
     // A scene of its own: the window's preview keeps what it shows.
     preview::TGLScene scene;
@@ -94,13 +94,13 @@ sculpt::ExportResult ExportSculptMapOfLines(const LineList& document, const std:
     reading.locateReaderErrors = true;
     reading.loadLines(document, modelName);
     reading.showSource();
-    return ExportSculptMap(scene.GLFreeForm1.MeshObjects()[0], modelName, options, pngPath);
+    return exportSculptMap(scene.GLFreeForm1.MeshObjects()[0], modelName, options, pngPath);
 }
 
-std::string ExportReport(const sculpt::ExportResult& result) {
+std::string exportReport(const sculpt::ExportResult& result) {
     std::string report = "Prim size: " + vector3(result.Size) + "\n";
     report += "Offset: " + vector3(result.Offset) + "\n";
-    report += "Type: " + std::string(sculpt::TypeName(result.Type));
+    report += "Type: " + std::string(sculpt::typeName(result.Type));
     if (result.TypeReason != "given") report += " (" + result.TypeReason + ")";
     report += "\nMap: " + std::to_string(result.Map.Width) + " x " + std::to_string(result.Map.Height) + " pixels, " +
               std::to_string(result.Grid.T) + " x " + std::to_string(result.Grid.S) + " quads";

@@ -29,19 +29,19 @@ struct ImportedSculptMap {
 
 // Reads the map picture (errors name the file) and makes the OBJ text of the
 // grid the viewer reads from it.
-ImportedSculptMap ImportSculptMap(const std::string& mapPath, const SculptImportOptions& options);
+ImportedSculptMap importSculptMap(const std::string& mapPath, const SculptImportOptions& options);
 
 // The grid found in a mesh that the preview's reader made (`modelName` names
 // the model in errors) as a map picture written to `pngPath`, replacing a file
 // there in one step. Nothing is written when the model is refused.
-sculpt::ExportResult ExportSculptMap(const model::TMeshObject& mesh, const std::string& modelName,
+sculpt::ExportResult exportSculptMap(const model::TMeshObject& mesh, const std::string& modelName,
                                      const sculpt::ExportOptions& options, const std::string& pngPath);
 // The same for a document's text, read as an open reads it (reader errors as
 // "FILE:LINE: MESSAGE").
-sculpt::ExportResult ExportSculptMapOfLines(const LineList& document, const std::string& modelName,
+sculpt::ExportResult exportSculptMapOfLines(const LineList& document, const std::string& modelName,
                                             const sculpt::ExportOptions& options, const std::string& pngPath);
 
 // The report of an export: prim size, centre offset, type and warnings, one a line.
-std::string ExportReport(const sculpt::ExportResult& result);
+std::string exportReport(const sculpt::ExportResult& result);
 
 }  // namespace vorlan::app

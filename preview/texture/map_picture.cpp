@@ -5,8 +5,6 @@
 #include <QImageReader>
 #include <QString>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -37,21 +35,15 @@ bool noColourChannels(QImage::Format format) {
 
 }  // namespace
 
-bool HasPngSignature(const std::string& path) {
+bool hasPngSignature(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     char head[8] = {};
     return in.read(head, sizeof head) && std::memcmp(head, kPngSignature, sizeof head) == 0;
 }
 
-MapPicture ReadMapPicture(const std::string& path) {
+MapPicture readMapPicture(const std::string& path) {
     texture_detail::RaiseQtAllocationLimit();
-    // The program's own open-error text first; Qt would say it in its words.
-    std::FILE* probe = std::fopen(path.c_str(), "rb");
-    if (probe == nullptr) {
-        const int error = errno;
-        throw FileOpenError("Cannot open file \"" + path + "\". " + std::strerror(error));
-    }
-    std::fclose(probe);
+    texture_detail::CheckReadable(path);
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) ThrowPictureError(path, file.errorString().toStdString());
     const QByteArray head = file.peek(26);

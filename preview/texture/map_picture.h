@@ -18,13 +18,13 @@ struct MapPicture {
 
 // True when the file starts with the 8 bytes of the PNG signature; false for
 // anything else, a file that cannot be read included.
-bool HasPngSignature(const std::string& path);
+bool hasPngSignature(const std::string& path);
 
 // A PNG (known by its signature) through Qt's PNG reader; any other picture
 // through the reader Qt's content detection picks. Alpha is ignored and never
 // applied to the colours. Throws vorlan::Error naming the file: a file that
 // cannot be opened or decoded, a picture beyond the program's size limit,
 // smaller than 2 x 2, or without colour channels (grey, black and white).
-MapPicture ReadMapPicture(const std::string& path);
+MapPicture readMapPicture(const std::string& path);
 
 }  // namespace vorlan::preview

@@ -23,6 +23,10 @@ struct DecodedPicture {
     std::vector<std::uint8_t> Alpha;
 };
 
+// The libraries open the file themselves and report an unreadable one in
+// their own words; this gives it the program's usual open-error text first
+// (FileOpenError "Cannot open file "<path>". <system reason>").
+void CheckReadable(const std::string& path);
 // "Cannot read picture "<path>": <reason>"
 [[noreturn]] void ThrowPictureError(const std::string& path, const std::string& reason);
 // Throws the size-limit error unless width x height lies within the limit.

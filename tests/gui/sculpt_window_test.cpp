@@ -89,7 +89,7 @@ private:
     QString ringMap(const QString& name) {
         vorlan::LineList ring;
         vorlan::LoadSourceDocument(ring, toFileName(path(QStringLiteral("ring.obj"))));
-        vorlan::app::ExportSculptMapOfLines(ring, "ring.obj", {}, toFileName(path(name)));
+        vorlan::app::exportSculptMapOfLines(ring, "ring.obj", {}, toFileName(path(name)));
         return path(name);
     }
 

@@ -29,7 +29,7 @@ TEST(GridObjLines, TheLineLayout) {
     description.MapName = "maps/two.png";
     description.Type = SculptType::Plane;
     description.TypeSource = "from the map's text chunk";
-    EXPECT_EQ(toVector(GridObjLines(twoQuads(), description)),
+    EXPECT_EQ(toVector(gridObjLines(twoQuads(), description)),
               (Lines{
                   "# Sculpt map \"maps/two.png\": plane, detail 32 (type from the map's text chunk)",
                   "v 0 0 0",
@@ -57,16 +57,16 @@ TEST(GridObjLines, TheCommentNamesFlagsAndDetail) {
     description.Invert = true;
     description.Detail = 6;
     description.TypeSource = "given";
-    EXPECT_EQ(MapComment(description), "# Sculpt map \"a?b.png\": torus, mirrored, inverted, detail 6 (type given)");
+    EXPECT_EQ(mapComment(description), "# Sculpt map \"a?b.png\": torus, mirrored, inverted, detail 6 (type given)");
 }
 
 TEST(GridObjLines, NumbersReadBackToTheSameFloats) {
     Grid grid = twoQuads();
     grid.Positions[1] = {1.0f / 3.0f, -0.0f, 1e-7f};
     grid.Positions[2] = {-0.49803922f, 123456.79f, 0.1f};
-    const LineList lines = GridObjLines(grid, {});
+    const LineList lines = gridObjLines(grid, {});
     EXPECT_EQ(lines[2], "v 0.33333334 0 0.0000001");
-    const Grid back = GridFromObjLines(lines, "text");
+    const Grid back = gridFromObjLines(lines, "text");
     EXPECT_EQ(back.S, grid.S);
     EXPECT_EQ(back.T, grid.T);
     for (std::size_t i = 0; i < grid.Positions.size(); ++i) {
@@ -78,7 +78,7 @@ TEST(GridObjLines, NumbersReadBackToTheSameFloats) {
 TEST(GridObjLines, TheReaderSeesFrontFacesTowardsPlusZ) {
     // Counter-clockwise seen from +z: every computed normal points along +z.
     TMemoryStream stream;
-    WriteTextLines(GridObjLines(twoQuads(), {}), stream);
+    WriteTextLines(gridObjLines(twoQuads(), {}), stream);
     stream.SetPosition(0);
     model::TGLBaseMesh mesh;
     mesh.LoadMeshFromStream("dummy.obj", stream);

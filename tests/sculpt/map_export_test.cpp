@@ -68,7 +68,7 @@ Grid planeGrid(int S, int T) {
 }
 
 TEST(ExportMap, ASquareRingPixelByPixel) {
-    const ExportResult result = ExportMap(squareRing(), {}, "ring.obj");
+    const ExportResult result = exportMap(squareRing(), {}, "ring.obj");
     EXPECT_EQ(result.Type, SculptType::Cylinder);
     EXPECT_EQ(result.TypeReason, "column 4 meets column 0, rows 0 and 2 neither meet nor are points: cylinder");
     EXPECT_EQ(result.Grid.S, 2);
@@ -110,12 +110,12 @@ TEST(ExportMap, EveryVertexSitsWhereTheViewerReadsIt) {
         ExportOptions options;
         options.Width = c.width;
         options.Height = c.height;
-        const ExportResult result = ExportMap(c.grid, options, "m.obj");
+        const ExportResult result = exportMap(c.grid, options, "m.obj");
         EXPECT_TRUE(result.Warnings.empty()) << result.Warnings.front();
         // Read back at the highest detail, every vertex meets its own colour.
         ImportOptions read;
         read.Type = result.Type;
-        const Grid back = GridFromPixels(result.Map, read, "m.png");
+        const Grid back = gridFromPixels(result.Map, read, "m.png");
         ASSERT_EQ(back.S, c.grid.S);
         ASSERT_EQ(back.T, c.grid.T);
         const float extent[3] = {result.Size.X, result.Size.Y, result.Size.Z};
@@ -145,10 +145,10 @@ TEST(RecognizeType, FromTheGridsSeamsAndPoles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const TypeRecognition recognised = RecognizeType(c.grid);
+        const TypeRecognition recognised = recognizeType(c.grid);
         EXPECT_EQ(recognised.Type, c.type);
         EXPECT_EQ(recognised.Reason, c.reason);
-        EXPECT_EQ(ExportMap(c.grid, {}, "m.obj").TypeReason, c.reason);
+        EXPECT_EQ(exportMap(c.grid, {}, "m.obj").TypeReason, c.reason);
     }
 }
 
@@ -177,7 +177,7 @@ TEST(ExportMap, SaysWhereTheTypeCannotKeepTheShape) {
         options.Type = c.type;
         options.Width = c.width;
         options.Height = c.height;
-        const ExportResult result = ExportMap(c.grid, options, "m.obj");
+        const ExportResult result = exportMap(c.grid, options, "m.obj");
         EXPECT_EQ(result.Type, c.type);
         EXPECT_EQ(result.TypeReason, "given");
         EXPECT_EQ(result.Warnings, c.warnings);
@@ -207,7 +207,7 @@ TEST(ExportMap, RefusesWhatNoMapCanHold) {
         options.Width = c.width;
         options.Height = c.height;
         try {
-            ExportMap(c.grid, options, "m.obj");
+            exportMap(c.grid, options, "m.obj");
             ADD_FAILURE() << "no error";
         } catch (const Error& error) {
             EXPECT_EQ(std::string(error.what()), "Cannot export a sculpt map from \"m.obj\": " + c.message);
@@ -217,7 +217,7 @@ TEST(ExportMap, RefusesWhatNoMapCanHold) {
 
 // A 2 x 2 quad grid written as OBJ text, with `change` applied to its lines.
 LineList gridText(const std::vector<std::pair<int, std::string>>& change) {
-    LineList lines = GridObjLines(planeGrid(2, 2), {});
+    LineList lines = gridObjLines(planeGrid(2, 2), {});
     for (const auto& [index, line] : change) lines.replace(static_cast<std::size_t>(index), line);
     return lines;
 }
@@ -261,7 +261,7 @@ TEST(GridFromObjLines, RefusesModelsThatAreNoGrid) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            GridFromObjLines(c.lines, "m.obj");
+            gridFromObjLines(c.lines, "m.obj");
             ADD_FAILURE() << "no error";
         } catch (const Error& error) {
             EXPECT_EQ(std::string(error.what()), "Cannot export a sculpt map from \"m.obj\": " + c.message);
@@ -269,7 +269,7 @@ TEST(GridFromObjLines, RefusesModelsThatAreNoGrid) {
     }
     // The reader's own errors pass unchanged, with their line.
     try {
-        GridFromObjLines(textOf({"v 0 0 0", "l 1 2"}), "m.obj");
+        gridFromObjLines(textOf({"v 0 0 0", "l 1 2"}), "m.obj");
         ADD_FAILURE() << "no error";
     } catch (const model::EGLOBJFileError& error) {
         EXPECT_EQ(std::string(error.what()), "Unsupported Command 'L'");
@@ -296,7 +296,7 @@ TEST(GridFromObjLines, FindsTheGridWhateverTheOrderOfTheLines) {
             lines.append("f " + corner(r + 1, c) + " " + corner(r, c + 1) + " " + corner(r, c));
             lines.append("f " + corner(r + 1, c + 1) + " " + corner(r, c + 1) + " " + corner(r + 1, c));
         }
-    const Grid got = GridFromObjLines(lines, "m.obj");
+    const Grid got = gridFromObjLines(lines, "m.obj");
     ASSERT_EQ(got.S, 2);
     ASSERT_EQ(got.T, 3);
     EXPECT_EQ(got.Positions, want.Positions);
@@ -305,8 +305,8 @@ TEST(GridFromObjLines, FindsTheGridWhateverTheOrderOfTheLines) {
 TEST(MapPng, RgbWithTheTypeAndNoGammaOrColourSpace) {
     TempFolder folder;
     const std::string file = folder.write("ring.png", "an older file");
-    const ExportResult result = ExportMap(squareRing(), {}, "ring.obj");
-    WriteMapPng(result.Map, result.Type, file);
+    const ExportResult result = exportMap(squareRing(), {}, "ring.obj");
+    writeMapPng(result.Map, result.Type, file);
     const std::string bytes = test::ReadBytes(file);
     const auto chunks = test::PngChunks(bytes);
     std::vector<std::string> kinds;
@@ -334,15 +334,15 @@ TEST(MapPng, RgbWithTheTypeAndNoGammaOrColourSpace) {
 TEST(SampleRoundTrip, TheSampleMakesA64By64MapThatGivesItsGridBack) {
     LineList source;
     LoadSourceDocument(source, VORLAN_SOURCE_DIR "/examples/sample.obj");
-    const Grid model = GridFromObjLines(source, "sample.obj");
+    const Grid model = gridFromObjLines(source, "sample.obj");
     ASSERT_EQ(model.S, 32);
     ASSERT_EQ(model.T, 32);
-    const ExportResult result = ExportMap(model, {}, "sample.obj");
+    const ExportResult result = exportMap(model, {}, "sample.obj");
     EXPECT_EQ(result.Type, SculptType::Torus);
     EXPECT_TRUE(result.Warnings.empty());
 
     TempFolder folder;
-    WriteMapPng(result.Map, result.Type, folder / "sample.png");
+    writeMapPng(result.Map, result.Type, folder / "sample.png");
     const std::string bytes = test::ReadBytes(folder / "sample.png");
     for (const auto& chunk : test::PngChunks(bytes))
         for (const char* forbidden : {"gAMA", "sRGB", "iCCP", "cHRM"}) EXPECT_NE(chunk.kind, forbidden);
@@ -353,7 +353,7 @@ TEST(SampleRoundTrip, TheSampleMakesA64By64MapThatGivesItsGridBack) {
     ImportOptions options;
     options.Type = SculptType::Torus;
     options.Scale = result.Size;
-    const Grid back = GridFromPixels(map, options, "sample.png");
+    const Grid back = gridFromPixels(map, options, "sample.png");
     ASSERT_EQ(back.S, 32);
     ASSERT_EQ(back.T, 32);
     const float offset[3] = {result.Offset.X, result.Offset.Y, result.Offset.Z};

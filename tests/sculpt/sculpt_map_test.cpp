@@ -37,7 +37,7 @@ TEST(MapGridSize, TheViewersIntegerSteps) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " detail " + std::to_string(c.detail));
-        const GridSize size = MapGridSize(c.width, c.height, c.detail);
+        const GridSize size = mapGridSize(c.width, c.height, c.detail);
         EXPECT_EQ(size.S, c.s);
         EXPECT_EQ(size.T, c.t);
     }
@@ -343,14 +343,14 @@ TEST(GridFromPixels, EveryVertexReadsTheHandWorkedPixel) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " detail " + std::to_string(c.detail) +
-                     " " + std::string(TypeName(c.type)) + (c.mirror ? " mirror" : "") + (c.invert ? " invert" : ""));
+                     " " + std::string(typeName(c.type)) + (c.mirror ? " mirror" : "") + (c.invert ? " invert" : ""));
         const Pixels map = tellingMap(c.width, c.height);
         ImportOptions options;
         options.Type = c.type;
         options.Mirror = c.mirror;
         options.Invert = c.invert;
         options.Detail = c.detail;
-        const Grid grid = GridFromPixels(map, options, "hand.png");
+        const Grid grid = gridFromPixels(map, options, "hand.png");
         ASSERT_EQ(grid.S, c.s);
         ASSERT_EQ(grid.T, c.t);
         ASSERT_EQ(grid.Positions.size(), static_cast<std::size_t>((c.s + 1) * (c.t + 1)));
@@ -361,7 +361,7 @@ TEST(GridFromPixels, EveryVertexReadsTheHandWorkedPixel) {
             for (int col = 0; col <= c.t; ++col) {
                 const PixelPosition at = expected[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)];
                 SCOPED_TRACE("vertex (" + std::to_string(r) + ", " + std::to_string(col) + ")");
-                EXPECT_EQ(SamplePixel(r, col, {c.s, c.t}, c.width, c.height, c.type, c.mirror, c.invert), at);
+                EXPECT_EQ(samplePixel(r, col, {c.s, c.t}, c.width, c.height, c.type, c.mirror, c.invert), at);
                 const float x = coordinate(8 * at.X);
                 const Vec3 want{c.mirror ? -x : x, coordinate(8 * at.Y), coordinate(37 + 7 * at.X + 3 * at.Y)};
                 EXPECT_EQ(grid.at(r, col), want);
@@ -375,7 +375,7 @@ TEST(GridFromPixels, ScaleAppliesPerAxisAfterTheMirror) {
     options.Type = SculptType::Plane;
     options.Mirror = true;
     options.Scale = {2, -3, 0.5f};
-    const Grid grid = GridFromPixels(tellingMap(8, 8), options, "hand.png");
+    const Grid grid = gridFromPixels(tellingMap(8, 8), options, "hand.png");
     // Vertex (1, 1): mirrored column 3 reads pixel (6, 2).
     EXPECT_EQ(grid.at(1, 1), (Vec3{-coordinate(48) * 2, coordinate(16) * -3, coordinate(37 + 42 + 6) * 0.5f}));
 }
@@ -396,7 +396,7 @@ TEST(GridFromPixels, RefusesWhatMakesNoGrid) {
         ImportOptions options;
         options.Detail = c.detail;
         try {
-            GridFromPixels(c.map, options, "m.png");
+            gridFromPixels(c.map, options, "m.png");
             ADD_FAILURE() << "no error";
         } catch (const Error& error) {
             EXPECT_EQ(std::string(error.what()), c.message);
@@ -405,14 +405,14 @@ TEST(GridFromPixels, RefusesWhatMakesNoGrid) {
 }
 
 TEST(SculptType, NamesAndNumbers) {
-    EXPECT_EQ(ParseType("sphere"), SculptType::Sphere);
-    EXPECT_EQ(ParseType("Torus"), SculptType::Torus);
-    EXPECT_EQ(ParseType("PLANE"), SculptType::Plane);
-    EXPECT_EQ(ParseType("4"), SculptType::Cylinder);
-    EXPECT_EQ(ParseType("1"), SculptType::Sphere);
-    for (const char* bad : {"", "5", "0", "cube", "spheres", "11"}) EXPECT_EQ(ParseType(bad), std::nullopt) << bad;
+    EXPECT_EQ(parseType("sphere"), SculptType::Sphere);
+    EXPECT_EQ(parseType("Torus"), SculptType::Torus);
+    EXPECT_EQ(parseType("PLANE"), SculptType::Plane);
+    EXPECT_EQ(parseType("4"), SculptType::Cylinder);
+    EXPECT_EQ(parseType("1"), SculptType::Sphere);
+    for (const char* bad : {"", "5", "0", "cube", "spheres", "11"}) EXPECT_EQ(parseType(bad), std::nullopt) << bad;
     for (const auto type : {SculptType::Sphere, SculptType::Torus, SculptType::Plane, SculptType::Cylinder})
-        EXPECT_EQ(ParseType(TypeName(type)), type);
+        EXPECT_EQ(parseType(typeName(type)), type);
 }
 
 // A 4 x 4 map from the red value of each column and the green value of each row.
@@ -453,7 +453,7 @@ TEST(GuessType, FromTheEdgesOfThePicture) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const TypeGuess guess = GuessType(c.map);
+        const TypeGuess guess = guessType(c.map);
         EXPECT_EQ(guess.Type, c.type);
         EXPECT_EQ(guess.Reason, c.reason);
     }

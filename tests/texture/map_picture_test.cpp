@@ -34,7 +34,7 @@ TEST(ReadMapPicture, ColoursAsStoredWhateverTheAlphaOrGamma) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const MapPicture picture = ReadMapPicture(folder.write(c.name, c.bytes));
+        const MapPicture picture = readMapPicture(folder.write(c.name, c.bytes));
         EXPECT_EQ(picture.Width, 3);
         EXPECT_EQ(picture.Height, 2);
         EXPECT_EQ(picture.Rgb, kRgb);
@@ -47,7 +47,7 @@ TEST(ReadMapPicture, TheTypesTextChunk) {
     const std::string file = folder.write(
         "typed.png", test::EncodePng(3, 2, 2, 3, std::string(kRgb.begin(), kRgb.end()),
                                      {{"tEXt", std::string("Sculpt type\0torus", 17)}, {"tEXt", std::string("Author\0me", 9)}}));
-    const MapPicture picture = ReadMapPicture(file);
+    const MapPicture picture = readMapPicture(file);
     EXPECT_EQ(picture.Texts, (std::vector<std::pair<std::string, std::string>>{{"Author", "me"}, {"Sculpt type", "torus"}}));
 }
 
@@ -57,7 +57,7 @@ TEST(ReadMapPicture, OtherPicturesByTheirContent) {
     // A bitmap under a misleading name: the content decides.
     const std::string file = folder / "bitmap.png.txt";
     test::WriteBmp(file, pattern);
-    const MapPicture picture = ReadMapPicture(file);
+    const MapPicture picture = readMapPicture(file);
     ASSERT_EQ(picture.Width, 4);
     ASSERT_EQ(picture.Height, 3);
     for (int y = 0; y < 3; ++y)
@@ -94,7 +94,7 @@ TEST(ReadMapPicture, RefusesWhatIsNoMapNamingTheFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         try {
-            ReadMapPicture(c.file);
+            readMapPicture(c.file);
             ADD_FAILURE() << "no error";
         } catch (const Error& error) {
             EXPECT_EQ(std::string(error.what()), "Cannot read picture \"" + c.file + "\": " + c.reason);
@@ -102,9 +102,9 @@ TEST(ReadMapPicture, RefusesWhatIsNoMapNamingTheFile) {
     }
     // A text file that is no picture at all, and a missing file.
     const std::string text = folder.write("model.obj", "v 1 2 3\n");
-    EXPECT_THROW(ReadMapPicture(text), Error);
+    EXPECT_THROW(readMapPicture(text), Error);
     try {
-        ReadMapPicture(folder / "missing.png");
+        readMapPicture(folder / "missing.png");
         ADD_FAILURE() << "no error";
     } catch (const FileOpenError& error) {
         EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + folder / "missing.png" + "\". No such file or directory");
@@ -113,12 +113,12 @@ TEST(ReadMapPicture, RefusesWhatIsNoMapNamingTheFile) {
 
 TEST(HasPngSignature, TheFirstEightBytes) {
     TempFolder folder;
-    EXPECT_TRUE(HasPngSignature(folder.write("a.obj", test::EncodePng(2, 2, 2, 3, std::string(12, '\0')))));
-    EXPECT_TRUE(HasPngSignature(folder.write("b", std::string("\x89PNG\r\n\x1a\n", 8))));
-    EXPECT_FALSE(HasPngSignature(folder.write("c.png", std::string("\x89PNG\r\n\x1a", 7))));
-    EXPECT_FALSE(HasPngSignature(folder.write("d.png", "v 1 2 3\r\n")));
-    EXPECT_FALSE(HasPngSignature(folder / "missing.png"));
-    EXPECT_FALSE(HasPngSignature(folder.path()));
+    EXPECT_TRUE(hasPngSignature(folder.write("a.obj", test::EncodePng(2, 2, 2, 3, std::string(12, '\0')))));
+    EXPECT_TRUE(hasPngSignature(folder.write("b", std::string("\x89PNG\r\n\x1a\n", 8))));
+    EXPECT_FALSE(hasPngSignature(folder.write("c.png", std::string("\x89PNG\r\n\x1a", 7))));
+    EXPECT_FALSE(hasPngSignature(folder.write("d.png", "v 1 2 3\r\n")));
+    EXPECT_FALSE(hasPngSignature(folder / "missing.png"));
+    EXPECT_FALSE(hasPngSignature(folder.path()));
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ void textRoad(Bytes in) {
         options.Height = in.next();
     }
     vorlan::LineList lines;
-    vorlan::DecodeTextLines(lines, std::string_view(reinterpret_cast<const char*>(in.data + in.at), in.size - in.at));
+    vorlan::decodeTextLines(lines, std::string_view(reinterpret_cast<const char*>(in.data + in.at), in.size - in.at));
     try {
         const Grid grid = gridFromObjLines(lines, "fuzz.obj");
         check(grid.S >= 1 && grid.T >= 1 && grid.Positions.size() == grid.index(grid.S, grid.T) + 1);

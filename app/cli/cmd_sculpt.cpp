@@ -90,7 +90,7 @@ int runImport(const ParsedArgs& args) {
     const app::ImportedSculptMap imported = app::importSculptMap(fullName(args.positionals[0]), options);
     if (output == "-") {
         std::string bytes;
-        EncodeTextLines(imported.Lines, bytes);
+        encodeTextLines(imported.Lines, bytes);
         if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
             throw StreamWriteError("Stream write error");
         return 0;

@@ -39,10 +39,7 @@ void AllocatePicture(const std::string& path, DecodedPicture& picture, std::int6
 
 void CheckReadable(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        const int error = errno;
-        throw FileOpenError("Cannot open file \"" + path + "\". " + std::strerror(error));
-    }
+    if (!file) throw fileOpenError(path, errno);
     std::fclose(file);
 }
 

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
 #endif
     // The surface format must be set before any widget exists.
-    vorlan::preview::ConfigureDefaultSurfaceFormat();
+    vorlan::preview::configureDefaultSurfaceFormat();
     vorlan::app::TApplication application(argc, argv);
 
     vorlan::app::TMainFrm MainFrm(application.arguments().mid(1));

@@ -90,7 +90,7 @@ QAction* menuItemFor(QAction* action, const char* name, QMenu* menu) {
 
 template <class Handler>
 void TMainFrm::runCommand(Handler&& handler) {
-    Dispatch(this, std::forward<Handler>(handler));
+    dispatch(this, std::forward<Handler>(handler));
     scheduleActionUpdate();
 }
 
@@ -198,7 +198,7 @@ TMainFrm::TMainFrm(const QStringList& arguments, QWidget* parent) : QMainWindow(
             });
     // Queued: the viewer reports while it paints, and the box must not open there.
     connect(GLSceneViewer1, &vorlan::preview::TGLSceneViewer::PreviewFailed, this,
-            [this](const QString& message) { HandleException(this, vorlan::Error(message.toStdString())); },
+            [this](const QString& message) { handleException(this, vorlan::Error(message.toStdString())); },
             Qt::QueuedConnection);
     // The actions' state is refreshed whenever the application goes idle.
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
@@ -412,7 +412,7 @@ void TMainFrm::wheelEvent(QWheelEvent* event) {
 void TMainFrm::FormMouseWheel(int WheelDelta) {
     try {
         auto& camera = GLScene1.GLCamera1;
-        camera.SetFocalLength(static_cast<float>(vorlan::preview::ZoomedFocalLength(camera.FocalLength(), WheelDelta)));
+        camera.SetFocalLength(static_cast<float>(vorlan::preview::zoomedFocalLength(camera.FocalLength(), WheelDelta)));
     } catch (...) {
         // The camera control drops its errors; the focal length stays.
     }

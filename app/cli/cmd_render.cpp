@@ -81,7 +81,7 @@ void applyCameraStep(TGLScene& scene, const CameraStep& step) {
     if (step.orbit)
         camera.OrbitCamera(step.pitch, step.turn);
     else
-        camera.SetFocalLength(float(preview::ZoomedFocalLength(camera.FocalLength(), step.wheelDelta)));
+        camera.SetFocalLength(float(preview::zoomedFocalLength(camera.FocalLength(), step.wheelDelta)));
 }
 
 // Starts faulting in the memory that the file's text will need in the preview
@@ -128,7 +128,7 @@ int runRender(const ParsedArgs& args) {
     document.keepSourceLines = convert;
     std::jthread prefault = prefaultPreviewStream(file, document.previewStream());
 
-    const auto backend = preview::PreferredOffscreenBackend();
+    const auto backend = preview::preferredOffscreenBackend();
     static int argc = 1;
     static char name[] = "vorlan-cli";
     static char* argv[] = {name, nullptr};
@@ -150,7 +150,7 @@ int runRender(const ParsedArgs& args) {
 
     for (const auto& step : cameraSteps) applyCameraStep(scene, step);
 
-    const QImage image = preview::RenderSceneOffscreen(scene, size.width, size.height, backend);
+    const QImage image = preview::renderSceneOffscreen(scene, size.width, size.height, backend);
     const std::string target = ExpandFileName(*output).empty() ? *output : ExpandFileName(*output);
     QImageWriter writer(QString::fromStdString(target), "png");
     if (!writer.write(image))

@@ -56,7 +56,7 @@ std::string usageLine(const Command& command) {
 void printHelp(std::ostream& out) {
     out << "usage: vorlan-cli COMMAND [OPTIONS] ARGS...\n"
            "       vorlan-cli --help | --version\n\ncommands:\n";
-    for (const auto& command : Commands()) {
+    for (const auto& command : commands()) {
         out << "  " << command.name << " " << command.usage << "\n      " << command.summary << "\n";
         for (const auto& option : command.options) {
             std::string left = std::string(option.name);
@@ -119,7 +119,7 @@ Registrar::Registrar(Command command) {
     commands.insert(at, std::move(command));
 }
 
-const std::vector<Command>& Commands() { return registry(); }
+const std::vector<Command>& commands() { return registry(); }
 
 bool ParsedArgs::has(std::string_view name) const {
     return std::any_of(options.begin(), options.end(), [&](const auto& o) { return o.first == name; });
@@ -163,18 +163,18 @@ int main(int argc, char** argv) {
         std::cout << "VORLAN " VORLAN_VERSION_TEXT "\n";
         return 0;
     }
-    const auto& commands = Commands();
-    auto command = std::find_if(commands.begin(), commands.end(), [&](const Command& c) { return c.name == first; });
+    const auto& all = commands();
+    auto command = std::find_if(all.begin(), all.end(), [&](const Command& c) { return c.name == first; });
     // A command of two words ("sculpt import") takes the next argument as its second word.
     int consumed = 2;
-    if (command == commands.end() && argc > 2) {
+    if (command == all.end() && argc > 2) {
         const std::string twoWords = std::string(first) + " " + argv[2];
-        command = std::find_if(commands.begin(), commands.end(), [&](const Command& c) { return c.name == twoWords; });
-        if (command != commands.end()) consumed = 3;
+        command = std::find_if(all.begin(), all.end(), [&](const Command& c) { return c.name == twoWords; });
+        if (command != all.end()) consumed = 3;
     }
-    if (command == commands.end()) {
+    if (command == all.end()) {
         std::vector<std::string_view> second;
-        for (const auto& c : commands)
+        for (const auto& c : all)
             if (c.name.size() > first.size() && c.name.starts_with(first) && c.name[first.size()] == ' ')
                 second.push_back(c.name.substr(first.size() + 1));
         if (!second.empty()) {
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         std::vector<std::string_view> names;
-        for (const auto& c : commands) names.push_back(c.name);
+        for (const auto& c : all) names.push_back(c.name);
         std::cerr << "vorlan-cli: unknown command '" << first << "'";
         if (auto hint = nearest(first, names); !hint.empty()) std::cerr << " (did you mean '" << hint << "'?)";
         std::cerr << "\nusage: vorlan-cli COMMAND [OPTIONS] ARGS... (see vorlan-cli --help)\n";

@@ -15,8 +15,8 @@ namespace vorlan::preview {
 
 namespace {
 
-using texture_detail::CheckPictureSize;
-using texture_detail::ThrowPictureError;
+using texture_detail::checkPictureSize;
+using texture_detail::throwPictureError;
 
 constexpr char kPngSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
 
@@ -42,32 +42,32 @@ bool hasPngSignature(const std::string& path) {
 }
 
 MapPicture readMapPicture(const std::string& path) {
-    texture_detail::RaiseQtAllocationLimit();
-    texture_detail::CheckReadable(path);
+    texture_detail::raiseQtAllocationLimit();
+    texture_detail::checkReadable(path);
     QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) ThrowPictureError(path, file.errorString().toStdString());
+    if (!file.open(QIODevice::ReadOnly)) throwPictureError(path, file.errorString().toStdString());
     const QByteArray head = file.peek(26);
     const bool png = head.size() >= 8 && std::memcmp(head.constData(), kPngSignature, 8) == 0;
     // The PNG header's colour type: 0 grey, 4 grey with alpha. Qt turns the
     // latter into ARGB, so the header is the only place that tells.
     if (png && head.size() >= 26 && head.mid(12, 4) == "IHDR" && (head[25] == 0 || head[25] == 4))
-        ThrowPictureError(path, "a sculpt map needs colour channels, and this PNG is grey");
+        throwPictureError(path, "a sculpt map needs colour channels, and this PNG is grey");
 
     QImageReader reader(&file, png ? QByteArray("png") : QByteArray());
     reader.setAutoDetectImageFormat(!png);
     reader.setDecideFormatFromContent(!png);
     reader.setAutoTransform(false);
     const QSize announced = reader.size();
-    if (announced.isValid()) CheckPictureSize(path, announced.width(), announced.height());
+    if (announced.isValid()) checkPictureSize(path, announced.width(), announced.height());
 
     QImage image;
-    if (!reader.read(&image)) ThrowPictureError(path, reader.errorString().toStdString());
-    CheckPictureSize(path, image.width(), image.height());
+    if (!reader.read(&image)) throwPictureError(path, reader.errorString().toStdString());
+    checkPictureSize(path, image.width(), image.height());
     if (image.width() < 2 || image.height() < 2)
-        ThrowPictureError(path, "a sculpt map needs at least 2 x 2 pixels, this picture has " +
+        throwPictureError(path, "a sculpt map needs at least 2 x 2 pixels, this picture has " +
                                     std::to_string(image.width()) + " x " + std::to_string(image.height()));
     if (noColourChannels(image.format()))
-        ThrowPictureError(path, "a sculpt map needs colour channels, and this picture is grey or black and white");
+        throwPictureError(path, "a sculpt map needs colour channels, and this picture is grey or black and white");
 
     MapPicture picture;
     for (const QString& key : image.textKeys())
@@ -75,7 +75,7 @@ MapPicture readMapPicture(const std::string& path) {
 
     // Non-premultiplied RGBA: the colour under a transparent pixel survives.
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-    if (rgba.isNull()) ThrowPictureError(path, "not enough memory");
+    if (rgba.isNull()) throwPictureError(path, "not enough memory");
     picture.Width = rgba.width();
     picture.Height = rgba.height();
     picture.Rgb.resize(static_cast<std::size_t>(picture.Width) * static_cast<std::size_t>(picture.Height) * 3);

@@ -14,22 +14,22 @@ namespace vorlan::preview {
 
 namespace texture_detail {
 
-void ThrowPictureError(const std::string& path, const std::string& reason) {
+void throwPictureError(const std::string& path, const std::string& reason) {
     throw Error("Cannot read picture \"" + path + "\": " + reason);
 }
 
-void CheckPictureSize(const std::string& path, std::int64_t width, std::int64_t height) {
+void checkPictureSize(const std::string& path, std::int64_t width, std::int64_t height) {
     if (width < 0 || height < 0)
-        ThrowPictureError(path, "the picture claims a negative size");
+        throwPictureError(path, "the picture claims a negative size");
     if (width <= kMaxPictureSide && height <= kMaxPictureSide && width * height <= kMaxPicturePixels)
         return;
-    ThrowPictureError(path, "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+    throwPictureError(path, "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
                                 " pixels, more than this program reads (" + std::to_string(kMaxPictureSide) +
                                 " pixels a side, " + std::to_string(kMaxPicturePixels) + " pixels in all)");
 }
 
-void AllocatePicture(const std::string& path, DecodedPicture& picture, std::int64_t width, std::int64_t height) {
-    CheckPictureSize(path, width, height);
+void allocatePicture(const std::string& path, DecodedPicture& picture, std::int64_t width, std::int64_t height) {
+    checkPictureSize(path, width, height);
     const auto pixels = static_cast<std::size_t>(width * height);
     picture.Width = static_cast<std::int32_t>(width);
     picture.Height = static_cast<std::int32_t>(height);
@@ -37,7 +37,7 @@ void AllocatePicture(const std::string& path, DecodedPicture& picture, std::int6
     picture.Alpha.assign(pixels, 255);
 }
 
-void CheckReadable(const std::string& path) {
+void checkReadable(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) throw fileOpenError(path, errno);
     std::fclose(file);
@@ -108,12 +108,12 @@ const FormatRow* findFormat(const std::string& path) {
 
 DecodedPicture decode(const std::string& path, const FormatRow& format) {
     switch (format.Kind) {
-        case Decoder::Qt: return texture_detail::DecodeWithQt(path, format.Name);
-        case Decoder::Magick: return texture_detail::DecodeWithMagick(path, format.Name);
-        case Decoder::Jp2: return texture_detail::DecodeJpeg2000(path, false);
-        case Decoder::J2k: return texture_detail::DecodeJpeg2000(path, true);
-        case Decoder::Raw: return texture_detail::DecodeCameraRaw(path);
-        case Decoder::Psd: return texture_detail::DecodePhotoshop(path);
+        case Decoder::Qt: return texture_detail::decodeWithQt(path, format.Name);
+        case Decoder::Magick: return texture_detail::decodeWithMagick(path, format.Name);
+        case Decoder::Jp2: return texture_detail::decodeJpeg2000(path, false);
+        case Decoder::J2k: return texture_detail::decodeJpeg2000(path, true);
+        case Decoder::Raw: return texture_detail::decodeCameraRaw(path);
+        case Decoder::Psd: return texture_detail::decodePhotoshop(path);
         case Decoder::None: break;
     }
     return {};
@@ -124,11 +124,11 @@ DecodedPicture decode(const std::string& path, const FormatRow& format) {
 void LoadTextureFile(const std::string& texturePath, TColorPlane& ColorPlane, TAlphaPlane& AlphaPlane) {
     DecodedPicture picture;
     if (const FormatRow* format = findFormat(texturePath)) {
-        texture_detail::CheckReadable(texturePath);
+        texture_detail::checkReadable(texturePath);
         try {
             picture = decode(texturePath, *format);
         } catch (const std::bad_alloc&) {
-            texture_detail::ThrowPictureError(texturePath, "not enough memory");
+            texture_detail::throwPictureError(texturePath, "not enough memory");
         }
     }
     // Nothing below can fail: both planes change together or not at all.

@@ -65,13 +65,13 @@ private slots:
         };
         for (const Case& c : cases) {
             const QString text = QString::fromUtf8(c.text);
-            QCOMPARE(ErrorMessageText(text), QString::fromUtf8(c.shown));
+            QCOMPARE(errorMessageText(text), QString::fromUtf8(c.shown));
         }
     }
 
     void errorBoxHasTitleIconTextAndOk() {
         ModalWatcher watcher;
-        HandleException(nullptr, std::runtime_error("Stream write error"));
+        handleException(nullptr, std::runtime_error("Stream write error"));
         QCOMPARE(watcher.boxes.size(), std::size_t{1});
         QCOMPARE(watcher.boxes[0].title, QStringLiteral("VORLAN"));
         QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
@@ -124,7 +124,7 @@ private slots:
         QVERIFY(!about.ProgramIcon->pixmap().hasAlphaChannel());
         QVERIFY(!QApplication::windowIcon().isNull());
 
-        // The address label's font can draw Japanese, as the design's font does.
+        // The address label's font can draw Japanese, as the MS PGothic it asks for first does.
         const QString family = QFontInfo(about.L1->font()).family();
         QVERIFY2(QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese), qPrintable(family));
         QCOMPARE(about.L1->palette().color(QPalette::WindowText), QColor(Qt::blue));
@@ -269,7 +269,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    vorlan::preview::ConfigureDefaultSurfaceFormat();
+    vorlan::preview::configureDefaultSurfaceFormat();
     TApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     AppTest test;

@@ -16,15 +16,15 @@
 namespace vorlan {
 namespace {
 
-using test::ReadBytes;
-using test::RunCli;
+using test::readBytes;
+using test::runCli;
 using test::TempFolder;
 
 const std::string kSample = VORLAN_SOURCE_DIR "/examples/sample.obj";
 
 std::vector<std::string> chunkKinds(const std::string& file) {
     std::vector<std::string> kinds;
-    for (const auto& chunk : test::PngChunks(ReadBytes(file))) kinds.push_back(chunk.kind);
+    for (const auto& chunk : test::pngChunks(readBytes(file))) kinds.push_back(chunk.kind);
     return kinds;
 }
 
@@ -37,7 +37,7 @@ std::size_t countLines(const std::string& text, const std::string& prefix) {
 
 TEST(SculptCli, ExportsTheSampleAndReportsTheBuildersNumbers) {
     TempFolder folder;
-    auto result = RunCli({"sculpt", "export", kSample, "-o", folder / "sample.map"});
+    auto result = runCli({"sculpt", "export", kSample, "-o", folder / "sample.map"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out,
@@ -48,12 +48,12 @@ TEST(SculptCli, ExportsTheSampleAndReportsTheBuildersNumbers) {
     // The extension is forced to .png.
     EXPECT_FALSE(std::filesystem::exists(folder / "sample.map"));
     EXPECT_EQ(chunkKinds(folder / "sample.png"), (std::vector<std::string>{"IHDR", "tEXt", "IDAT", "IEND"}));
-    const sculpt::Pixels map = test::PngPixels(ReadBytes(folder / "sample.png"));
+    const sculpt::Pixels map = test::pngPixels(readBytes(folder / "sample.png"));
     EXPECT_EQ(map.Width, 64);
     EXPECT_EQ(map.Height, 64);
 
     // Converted first under mode 4 (y, z, x), a size, a type, as JSON.
-    result = RunCli({"sculpt", "export", "--mode", "4", "--size", "128x96", "--type", "cylinder", kSample, "-o",
+    result = runCli({"sculpt", "export", "--mode", "4", "--size", "128x96", "--type", "cylinder", kSample, "-o",
                      folder / "turned.png", "--json"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out,
@@ -67,17 +67,17 @@ TEST(SculptCli, ExportsTheSampleAndReportsTheBuildersNumbers) {
               "  \"offset\": [0, 0, 0],\n"
               "  \"warnings\": [\"the world reads a 128 x 96 map as 37 x 27 quads, not the model's 32 x 32\"]\n"
               "}\n");
-    EXPECT_EQ(test::PngPixels(ReadBytes(folder / "turned.png")).Width, 128);
+    EXPECT_EQ(test::pngPixels(readBytes(folder / "turned.png")).Width, 128);
 }
 
 TEST(SculptCli, ImportsAMapAsTheOpenWould) {
     TempFolder folder;
-    ASSERT_EQ(RunCli({"sculpt", "export", kSample, "-o", folder / "sample.png"}).status, 0);
+    ASSERT_EQ(runCli({"sculpt", "export", kSample, "-o", folder / "sample.png"}).status, 0);
 
-    auto result = RunCli({"sculpt", "import", folder / "sample.png", "-o", folder / "back.txt"});
+    auto result = runCli({"sculpt", "import", folder / "sample.png", "-o", folder / "back.txt"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "type: torus (from the map's text chunk)\ngrid: 32 x 32 quads at detail 32\n");
-    const std::string text = ReadBytes(folder / "back.obj");
+    const std::string text = readBytes(folder / "back.obj");
     EXPECT_EQ(text.substr(0, text.find("\r\n")),
               "# Sculpt map \"" + folder / "sample.png" + "\": torus, detail 32 (type from the map's text chunk)");
     EXPECT_EQ(countLines(text, "v "), 33u * 33u);
@@ -85,7 +85,7 @@ TEST(SculptCli, ImportsAMapAsTheOpenWould) {
     EXPECT_EQ(countLines(text, "f "), 32u * 32u);
 
     // The lower detail, flags and scale, to standard output.
-    result = RunCli({"sculpt", "import", "--type", "sphere", "--detail", "6", "--mirror", "--invert", "--scale",
+    result = runCli({"sculpt", "import", "--type", "sphere", "--detail", "6", "--mirror", "--invert", "--scale",
                      "2,2,0.5", folder / "sample.png", "-o", "-"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out.substr(0, result.out.find("\r\n")),
@@ -103,7 +103,7 @@ TEST(SculptCli, ImportsAMapAsTheOpenWould) {
     for (const auto& vertex : rowZero) EXPECT_EQ(vertex, rowZero.front());
     float x = 0, y = 0, z = 0;
     ASSERT_EQ(std::sscanf(rowZero.front().c_str(), "v %f %f %f", &x, &y, &z), 3);
-    const sculpt::Rgb pole = test::PngPixels(ReadBytes(folder / "sample.png")).at(32, 0);
+    const sculpt::Rgb pole = test::pngPixels(readBytes(folder / "sample.png")).at(32, 0);
     EXPECT_FLOAT_EQ(x, -(static_cast<float>(pole.R) / 255.0f - 0.5f) * 2);
     EXPECT_FLOAT_EQ(y, (static_cast<float>(pole.G) / 255.0f - 0.5f) * 2);
     EXPECT_FLOAT_EQ(z, (static_cast<float>(pole.B) / 255.0f - 0.5f) * 0.5f);
@@ -111,7 +111,7 @@ TEST(SculptCli, ImportsAMapAsTheOpenWould) {
 
 TEST(SculptCli, WorkErrorsNameTheFileAndWriteNothing) {
     TempFolder folder;
-    const std::string grey = folder.write("grey.png", test::EncodePng(2, 2, 0, 1, std::string(4, '\x40')));
+    const std::string grey = folder.write("grey.png", test::encodePng(2, 2, 0, 1, std::string(4, '\x40')));
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -131,7 +131,7 @@ TEST(SculptCli, WorkErrorsNameTheFileAndWriteNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        const auto result = RunCli(c.args);
+        const auto result = runCli(c.args);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, c.message + "\n");
         EXPECT_EQ(result.out, "");
@@ -175,13 +175,13 @@ TEST(SculptCli, UsageErrors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        const auto result = RunCli(c.args);
+        const auto result = runCli(c.args);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.err.substr(0, result.err.find('\n')), c.message);
         EXPECT_NE(result.err.find("usage: vorlan-cli sculpt"), std::string::npos);
         EXPECT_EQ(result.out, "");
     }
-    const auto help = RunCli({"sculpt", "export", "--help"});
+    const auto help = runCli({"sculpt", "export", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out, "usage: vorlan-cli sculpt export [--type T] [--size WxH] [--mode N] MODEL -o OUT.png [--json]\n");
 }

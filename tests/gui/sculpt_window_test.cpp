@@ -163,9 +163,9 @@ private slots:
         const QByteArray written = readFile(path(QStringLiteral("map.png")));
         QCOMPARE(written, readFile(ringMap(QStringLiteral("expected.png"))));
         std::vector<std::string> kinds;
-        for (const auto& chunk : PngChunks(written.toStdString())) kinds.push_back(chunk.kind);
+        for (const auto& chunk : pngChunks(written.toStdString())) kinds.push_back(chunk.kind);
         QCOMPARE(kinds, (std::vector<std::string>{"IHDR", "tEXt", "IDAT", "IEND"}));
-        const vorlan::sculpt::Pixels map = PngPixels(written.toStdString());
+        const vorlan::sculpt::Pixels map = pngPixels(written.toStdString());
         QCOMPARE(map.Width, 8);
         QCOMPARE(map.Height, 4);
 
@@ -230,7 +230,7 @@ private slots:
 
         // A grey picture is no map.
         writeFile(path(QStringLiteral("grey.png")),
-                  QByteArray::fromStdString(EncodePng(4, 4, 0, 1, std::string(16, '\x40'))));
+                  QByteArray::fromStdString(encodePng(4, 4, 0, 1, std::string(16, '\x40'))));
         ModalWatcher watcher;
         watcher.onOtherModal = [&](QWidget* modal) {
             if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
@@ -262,7 +262,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    vorlan::preview::ConfigureDefaultSurfaceFormat();
+    vorlan::preview::configureDefaultSurfaceFormat();
     vorlan::app::TApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     SculptWindowTest test;

@@ -307,8 +307,8 @@ TEST(MapPng, RgbWithTheTypeAndNoGammaOrColourSpace) {
     const std::string file = folder.write("ring.png", "an older file");
     const ExportResult result = exportMap(squareRing(), {}, "ring.obj");
     writeMapPng(result.Map, result.Type, file);
-    const std::string bytes = test::ReadBytes(file);
-    const auto chunks = test::PngChunks(bytes);
+    const std::string bytes = test::readBytes(file);
+    const auto chunks = test::pngChunks(bytes);
     std::vector<std::string> kinds;
     for (const auto& chunk : chunks) {
         kinds.push_back(chunk.kind);
@@ -321,7 +321,7 @@ TEST(MapPng, RgbWithTheTypeAndNoGammaOrColourSpace) {
     // 8 x 4, 8 bits, colour type 2 (RGB), no interlace.
     EXPECT_EQ(chunks[0].data, std::string("\0\0\0\x08\0\0\0\x04\x08\x02\0\0\0", 13));
     EXPECT_EQ(chunks[1].data, std::string("Sculpt type\0cylinder", 20));
-    const Pixels back = test::PngPixels(bytes);
+    const Pixels back = test::pngPixels(bytes);
     EXPECT_EQ(back.Width, 8);
     EXPECT_EQ(back.Height, 4);
     EXPECT_EQ(back.Data, result.Map.Data);
@@ -343,10 +343,10 @@ TEST(SampleRoundTrip, TheSampleMakesA64By64MapThatGivesItsGridBack) {
 
     TempFolder folder;
     writeMapPng(result.Map, result.Type, folder / "sample.png");
-    const std::string bytes = test::ReadBytes(folder / "sample.png");
-    for (const auto& chunk : test::PngChunks(bytes))
+    const std::string bytes = test::readBytes(folder / "sample.png");
+    for (const auto& chunk : test::pngChunks(bytes))
         for (const char* forbidden : {"gAMA", "sRGB", "iCCP", "cHRM"}) EXPECT_NE(chunk.kind, forbidden);
-    const Pixels map = test::PngPixels(bytes);
+    const Pixels map = test::pngPixels(bytes);
     ASSERT_EQ(map.Width, 64);
     ASSERT_EQ(map.Height, 64);
 

@@ -27,7 +27,7 @@ inline std::uint32_t readUint32(const std::string& bytes, std::size_t at) {
 }
 
 // Empty when the signature is missing or a chunk runs past the end.
-inline std::vector<PngChunk> PngChunks(const std::string& bytes) {
+inline std::vector<PngChunk> pngChunks(const std::string& bytes) {
     std::vector<PngChunk> chunks;
     if (bytes.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) != 0) return {};
     std::size_t at = 8;
@@ -43,7 +43,7 @@ inline std::vector<PngChunk> PngChunks(const std::string& bytes) {
     return chunks;
 }
 
-inline void AppendPngChunk(std::string& png, const std::string& kind, const std::string& data) {
+inline void appendPngChunk(std::string& png, const std::string& kind, const std::string& data) {
     const auto put = [&](std::uint32_t v) {
         for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<char>(v >> shift));
     };
@@ -55,7 +55,7 @@ inline void AppendPngChunk(std::string& png, const std::string& kind, const std:
 
 // A PNG of 8-bit samples: `samples` holds `channels` bytes a pixel, rows from
 // the top down; `extra` chunks (kind, data) go between IHDR and IDAT.
-inline std::string EncodePng(int width, int height, int colourType, int channels, const std::string& samples,
+inline std::string encodePng(int width, int height, int colourType, int channels, const std::string& samples,
                              const std::vector<std::pair<std::string, std::string>>& extra = {}) {
     std::string header;
     for (const std::uint32_t v : {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)})
@@ -70,18 +70,18 @@ inline std::string EncodePng(int width, int height, int colourType, int channels
              static_cast<uLong>(raw.size()));
     packed.resize(packedSize);
     std::string png("\x89PNG\r\n\x1a\n", 8);
-    AppendPngChunk(png, "IHDR", header);
-    for (const auto& [kind, data] : extra) AppendPngChunk(png, kind, data);
-    AppendPngChunk(png, "IDAT", packed);
-    AppendPngChunk(png, "IEND", "");
+    appendPngChunk(png, "IHDR", header);
+    for (const auto& [kind, data] : extra) appendPngChunk(png, kind, data);
+    appendPngChunk(png, "IDAT", packed);
+    appendPngChunk(png, "IEND", "");
     return png;
 }
 
 // The pixels of an 8-bit RGB PNG without interlace whose rows all use filter
 // 0 (what the map writer writes), rows turned bottom-up; 0 x 0 otherwise.
-inline sculpt::Pixels PngPixels(const std::string& bytes) {
+inline sculpt::Pixels pngPixels(const std::string& bytes) {
     std::string header, packed;
-    for (const auto& chunk : PngChunks(bytes)) {
+    for (const auto& chunk : pngChunks(bytes)) {
         if (chunk.kind == "IHDR") header = chunk.data;
         if (chunk.kind == "IDAT") packed += chunk.data;
     }

@@ -28,8 +28,8 @@ TEST(ReadMapPicture, ColoursAsStoredWhateverTheAlphaOrGamma) {
         const char* name;
         std::string bytes;
     } const cases[] = {
-        {"rgba.png", test::EncodePng(3, 2, 6, 4, kRgbaSamples)},
-        {"gamma.png", test::EncodePng(3, 2, 2, 3, std::string(kRgb.begin(), kRgb.end()),
+        {"rgba.png", test::encodePng(3, 2, 6, 4, kRgbaSamples)},
+        {"gamma.png", test::encodePng(3, 2, 2, 3, std::string(kRgb.begin(), kRgb.end()),
                                       {{"gAMA", std::string("\x00\x00\xB1\x8F", 4)}})},  // 1 / 2.2
     };
     for (const auto& c : cases) {
@@ -45,7 +45,7 @@ TEST(ReadMapPicture, ColoursAsStoredWhateverTheAlphaOrGamma) {
 TEST(ReadMapPicture, TheTypesTextChunk) {
     TempFolder folder;
     const std::string file = folder.write(
-        "typed.png", test::EncodePng(3, 2, 2, 3, std::string(kRgb.begin(), kRgb.end()),
+        "typed.png", test::encodePng(3, 2, 2, 3, std::string(kRgb.begin(), kRgb.end()),
                                      {{"tEXt", std::string("Sculpt type\0torus", 17)}, {"tEXt", std::string("Author\0me", 9)}}));
     const MapPicture picture = readMapPicture(file);
     EXPECT_EQ(picture.Texts, (std::vector<std::pair<std::string, std::string>>{{"Author", "me"}, {"Sculpt type", "torus"}}));
@@ -53,10 +53,10 @@ TEST(ReadMapPicture, TheTypesTextChunk) {
 
 TEST(ReadMapPicture, OtherPicturesByTheirContent) {
     TempFolder folder;
-    const test::TestPicture pattern = test::MakePattern(4, 3, test::Tone::Colour, test::AlphaKind::None);
+    const test::TestPicture pattern = test::makePattern(4, 3, test::Tone::Colour, test::AlphaKind::None);
     // A bitmap under a misleading name: the content decides.
     const std::string file = folder / "bitmap.png.txt";
-    test::WriteBmp(file, pattern);
+    test::writeBmp(file, pattern);
     const MapPicture picture = readMapPicture(file);
     ASSERT_EQ(picture.Width, 4);
     ASSERT_EQ(picture.Height, 3);
@@ -75,19 +75,19 @@ TEST(ReadMapPicture, RefusesWhatIsNoMapNamingTheFile) {
     const std::string grey(6, '\x40');
     const std::string greyAlpha(12, '\x40');
     const std::string pgm = folder / "grey.pgm";
-    test::WritePgm(pgm, test::MakePattern(4, 4, test::Tone::Grey, test::AlphaKind::None));
+    test::writePgm(pgm, test::makePattern(4, 4, test::Tone::Grey, test::AlphaKind::None));
     struct Case {
         std::string file;
         std::string reason;
     } const cases[] = {
-        {folder.write("grey.png", test::EncodePng(3, 2, 0, 1, grey)),
+        {folder.write("grey.png", test::encodePng(3, 2, 0, 1, grey)),
          "a sculpt map needs colour channels, and this PNG is grey"},
-        {folder.write("grey_alpha.png", test::EncodePng(3, 2, 4, 2, greyAlpha)),
+        {folder.write("grey_alpha.png", test::encodePng(3, 2, 4, 2, greyAlpha)),
          "a sculpt map needs colour channels, and this PNG is grey"},
         {pgm, "a sculpt map needs colour channels, and this picture is grey or black and white"},
-        {folder.write("line.png", test::EncodePng(1, 5, 2, 3, std::string(15, '\x10'))),
+        {folder.write("line.png", test::encodePng(1, 5, 2, 3, std::string(15, '\x10'))),
          "a sculpt map needs at least 2 x 2 pixels, this picture has 1 x 5"},
-        {folder.write("huge.png", test::PngHeaderOnly(40000, 4)),
+        {folder.write("huge.png", test::pngHeaderOnly(40000, 4)),
          "the picture is 40000 x 4 pixels, more than this program reads (32768 pixels a side, 268435456 pixels in "
          "all)"},
     };
@@ -113,7 +113,7 @@ TEST(ReadMapPicture, RefusesWhatIsNoMapNamingTheFile) {
 
 TEST(HasPngSignature, TheFirstEightBytes) {
     TempFolder folder;
-    EXPECT_TRUE(hasPngSignature(folder.write("a.obj", test::EncodePng(2, 2, 2, 3, std::string(12, '\0')))));
+    EXPECT_TRUE(hasPngSignature(folder.write("a.obj", test::encodePng(2, 2, 2, 3, std::string(12, '\0')))));
     EXPECT_TRUE(hasPngSignature(folder.write("b", std::string("\x89PNG\r\n\x1a\n", 8))));
     EXPECT_FALSE(hasPngSignature(folder.write("c.png", std::string("\x89PNG\r\n\x1a", 7))));
     EXPECT_FALSE(hasPngSignature(folder.write("d.png", "v 1 2 3\r\n")));

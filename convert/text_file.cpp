@@ -139,12 +139,16 @@ std::string baseName(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+// Writes a file's whole content into an open descriptor; the write-back helper
+// is null when the target is written in place.
+using ContentWriter = void (*)(const void* content, int fd, EarlyWriteback* writeback);
+
 // Writing straight into the target, for targets that are no regular file (a
 // device such as /dev/null, a FIFO): they cannot be replaced by a rename.
-void writeInPlace(const LineList& lines, const std::string& fileName) {
+void writeInPlace(ContentWriter write, const void* content, const std::string& fileName) {
     FileHandle file(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (file.get() < 0) throw fileCreateError(fileName, errno);
-    writeEncoded(lines, file.get());
+    write(content, file.get(), nullptr);
     if (::close(file.release()) != 0) throw StreamWriteError("Stream write error");
 }
 
@@ -186,21 +190,26 @@ void WriteTextLines(const LineList& lines, TStream& stream) {
     memory->EndWrite(static_cast<std::size_t>(p - start));
 }
 
-void WriteTextLines(const LineList& lines, const std::string& fileName) {
+namespace {
+
+// The one way this program replaces a file: the content goes to a temporary file
+// in the same folder, which is flushed and renamed over the target, so a failure
+// leaves an existing file untouched.
+void replaceFile(ContentWriter write, const void* content, const std::string& fileName) {
     if (fileName.empty() || fileName.find('\0') != std::string::npos) throw fileCreateError(fileName, ENOENT);
     std::string target = fileName;
     struct stat link {};
     if (::lstat(fileName.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
         // Writing through a link replaces the file it points to, not the link.
         char* resolved = ::realpath(fileName.c_str(), nullptr);
-        if (resolved == nullptr) return writeInPlace(lines, fileName);
+        if (resolved == nullptr) return writeInPlace(write, content, fileName);
         target = resolved;
         std::free(resolved);
     }
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) throw fileCreateError(fileName, EISDIR);
-    if (exists && !S_ISREG(existing.st_mode)) return writeInPlace(lines, fileName);
+    if (exists && !S_ISREG(existing.st_mode)) return writeInPlace(write, content, fileName);
     // A file that could not be opened for writing must not be replaced either.
     if (exists && ::access(target.c_str(), W_OK) != 0) throw fileCreateError(fileName, errno);
 
@@ -239,7 +248,7 @@ void WriteTextLines(const LineList& lines, const std::string& fileName) {
             if ((made.st_mode & 07777) != wanted) throw fileCreateError(fileName, EPERM);
         }
         EarlyWriteback writeback(file.get());
-        writeEncoded(lines, file.get(), &writeback);
+        write(content, file.get(), &writeback);
         if (::fsync(file.get()) != 0) throw StreamWriteError("Stream write error");
     } catch (...) {
         discard();
@@ -257,6 +266,26 @@ void WriteTextLines(const LineList& lines, const std::string& fileName) {
     // Makes the rename itself durable; a folder that cannot be synced changes nothing.
     FileHandle directory(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.get() >= 0) ::fsync(directory.get());
+}
+
+}  // namespace
+
+void WriteTextLines(const LineList& lines, const std::string& fileName) {
+    replaceFile(
+        [](const void* content, int fd, EarlyWriteback* writeback) {
+            writeEncoded(*static_cast<const LineList*>(content), fd, writeback);
+        },
+        &lines, fileName);
+}
+
+void WriteFileBytes(std::string_view bytes, const std::string& fileName) {
+    replaceFile(
+        [](const void* content, int fd, EarlyWriteback* writeback) {
+            const auto& data = *static_cast<const std::string_view*>(content);
+            writeAll(fd, data.data(), data.size());
+            if (writeback != nullptr) writeback->written(data.size());
+        },
+        &bytes, fileName);
 }
 
 }  // namespace vorlan

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "convert/line_list.h"
 #include "convert/stream.h"
@@ -22,5 +23,8 @@ void ReadTextLines(LineList& lines, const std::string& fileName);
 void WriteTextLines(const LineList& lines, const std::string& fileName);
 // The same bytes at the stream's position, which ends up behind them.
 void WriteTextLines(const LineList& lines, TStream& stream);
+// Writes `bytes` unchanged to the file, replacing it atomically as WriteTextLines
+// does, with the same errors.
+void WriteFileBytes(std::string_view bytes, const std::string& fileName);
 
 }  // namespace vorlan

@@ -173,8 +173,29 @@ int main(int argc, char** argv) {
         return 0;
     }
     const auto& all = commands();
-    const auto command = std::find_if(all.begin(), all.end(), [&](const Command& c) { return c.name == first; });
+    auto command = std::find_if(all.begin(), all.end(), [&](const Command& c) { return c.name == first; });
+    // A command of two words ("sculpt import") takes the next argument as its second word.
+    int consumed = 2;
+    if (command == all.end() && argc > 2) {
+        const std::string twoWords = std::string(first) + " " + argv[2];
+        command = std::find_if(all.begin(), all.end(), [&](const Command& c) { return c.name == twoWords; });
+        if (command != all.end()) consumed = 3;
+    }
     if (command == all.end()) {
+        std::vector<std::string_view> second;
+        for (const auto& c : all)
+            if (c.name.size() > first.size() && c.name.starts_with(first) && c.name[first.size()] == ' ')
+                second.push_back(c.name.substr(first.size() + 1));
+        if (!second.empty()) {
+            std::cerr << "vorlan-cli " << first << ": "
+                      << (argc > 2 ? "unknown subcommand '" + std::string(argv[2]) + "'" : std::string("missing subcommand"));
+            if (argc > 2)
+                if (auto hint = nearest(argv[2], second); !hint.empty()) std::cerr << " (did you mean '" << hint << "'?)";
+            std::cerr << "\nusage: vorlan-cli " << first << " {";
+            for (std::size_t i = 0; i < second.size(); ++i) std::cerr << (i ? "|" : "") << second[i];
+            std::cerr << "} [OPTIONS] ARGS... (see vorlan-cli --help)\n";
+            return 2;
+        }
         std::vector<std::string_view> names;
         for (const auto& c : all) names.push_back(c.name);
         std::cerr << "vorlan-cli: unknown command '" << first << "'";
@@ -183,13 +204,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        for (int i = 2; i < argc; ++i) {
+        for (int i = consumed; i < argc; ++i) {
             if (std::strcmp(argv[i], "--help") == 0) {
                 std::cout << usageLine(*command) << "\n";
                 return 0;
             }
         }
-        return command->run(parse(*command, argc - 2, argv + 2));
+        return command->run(parse(*command, argc - consumed, argv + consumed));
     } catch (const UsageError& e) {
         std::cerr << "vorlan-cli " << command->name << ": " << e.what() << "\n" << usageLine(*command) << "\n";
         return 2;

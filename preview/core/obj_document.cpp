@@ -1,5 +1,7 @@
 #include "preview/core/obj_document.h"
 
+#include <utility>
+
 #include "convert/error.h"
 #include "convert/source_document.h"
 #include "convert/text.h"
@@ -47,6 +49,14 @@ void ObjDocument::open(const std::string& fileName, const std::function<void()>&
     loadTexture();
 }
 
+void ObjDocument::openLines(vorlan::LineList lines, const std::string& fileName,
+                            const std::function<void()>& afterLoad) {
+    loadLines(std::move(lines), fileName);
+    if (afterLoad) afterLoad();
+    showSource();
+    loadTexture();
+}
+
 void ObjDocument::chooseMode(int mode) {
     convert(mode);
     showOutput();
@@ -54,6 +64,13 @@ void ObjDocument::chooseMode(int mode) {
 
 void ObjDocument::load(const std::string& fileName) {
     m_materialLibrary = vorlan::LoadSourceDocument(m_parts.SourceLines, fileName);
+    m_fileName = fileName;
+    m_parts.OutputLines.clear();
+}
+
+void ObjDocument::loadLines(vorlan::LineList lines, const std::string& fileName) {
+    m_parts.SourceLines = std::move(lines);
+    m_materialLibrary.clear();
     m_fileName = fileName;
     m_parts.OutputLines.clear();
 }

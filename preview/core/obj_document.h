@@ -4,12 +4,13 @@
 // window does.
 //
 //   load        file -> SourceLines (normalised) + material library; OutputLines emptied
+//   loadLines   lines the program made -> SourceLines, no material library; OutputLines emptied
 //   showSource  SourceLines -> PreviewStream -> mesh (the OBJ reader)
 //   loadTexture material library -> diffuse map -> planes -> mesh's texture image
 //   convert     SourceLines -> OutputLines under a mode
 //   showOutput  OutputLines -> PreviewStream -> mesh
 //
-// open and chooseMode are the window's two commands built from these steps.
+// open, openLines and chooseMode are the window's commands built from these steps.
 #pragma once
 
 #include <functional>
@@ -64,12 +65,20 @@ public:
     // An error of load leaves everything as it was; a later error leaves the
     // new source document in place.
     void open(const std::string& fileName, const std::function<void()>& afterLoad = {});
+    // The open of lines the program made (a sculpt map's grid text) as if a
+    // file `fileName` of that text had been opened: loadLines, `afterLoad`,
+    // showSource and loadTexture, which finds no material library (plain white).
+    void openLines(vorlan::LineList lines, const std::string& fileName, const std::function<void()>& afterLoad = {});
     // The window's mode choice: convert, then showOutput.
     void chooseMode(int mode);
 
     // `fileName` (a full path) read as the source document; OutputLines
     // emptied. Read errors leave the document unchanged.
     void load(const std::string& fileName);
+    // `lines` as the source document, named `fileName` in errors; no material
+    // library; OutputLines emptied. The lines are taken as they are (no
+    // normalisation: the program writes none that need it).
+    void loadLines(vorlan::LineList lines, const std::string& fileName);
     void showSource();
     // The texture steps of an open: the material library's diffuse map when
     // both exist, plain white otherwise, given to the mesh. A picture that

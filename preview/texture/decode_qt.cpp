@@ -18,15 +18,15 @@ namespace {
 // and TIFF), so no picture within our limit is turned away by Qt's.
 constexpr int kQtAllocationLimitMb = static_cast<int>(kMaxPicturePixels * 8 / (1024 * 1024));
 
-void raiseQtLimit() {
+}  // namespace
+
+void raiseQtAllocationLimit() {
     static std::once_flag once;
     std::call_once(once, [] { QImageReader::setAllocationLimit(kQtAllocationLimitMb); });
 }
 
-}  // namespace
-
 DecodedPicture decodeWithQt(const std::string& path, const char* format) {
-    raiseQtLimit();
+    raiseQtAllocationLimit();
     // A device has no file suffix, so the format given is the only thing that
     // picks the reader.
     QFile file(QString::fromStdString(path));

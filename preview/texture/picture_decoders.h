@@ -23,6 +23,10 @@ struct DecodedPicture {
     std::vector<std::uint8_t> Alpha;
 };
 
+// The libraries open the file themselves and report an unreadable one in
+// their own words; this gives it the program's usual open-error text first
+// (FileOpenError "Cannot open file "<path>". <system reason>").
+void checkReadable(const std::string& path);
 // "Cannot read picture "<path>": <reason>"
 [[noreturn]] void throwPictureError(const std::string& path, const std::string& reason);
 // Throws the size-limit error unless width x height lies within the limit.
@@ -30,6 +34,8 @@ void checkPictureSize(const std::string& path, std::int64_t width, std::int64_t 
 // Checks the size, then sizes both buffers (alpha 255 everywhere).
 void allocatePicture(const std::string& path, DecodedPicture& picture, std::int64_t width, std::int64_t height);
 
+// Lifts Qt's own allocation limit above the program's, once, before any Qt reader runs.
+void raiseQtAllocationLimit();
 // `format` is Qt's format name ("png", "jpeg", ...); content detection is off.
 DecodedPicture decodeWithQt(const std::string& path, const char* format);
 // `coder` is GraphicsMagick's coder name ("TGA", "PCX", ...), always given explicitly.

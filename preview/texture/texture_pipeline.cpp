@@ -37,6 +37,12 @@ void allocatePicture(const std::string& path, DecodedPicture& picture, std::int6
     picture.Alpha.assign(pixels, 255);
 }
 
+void checkReadable(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) throw fileOpenError(path, errno);
+    std::fclose(file);
+}
+
 }  // namespace texture_detail
 
 namespace {
@@ -100,16 +106,6 @@ const FormatRow* findFormat(const std::string& path) {
     return nullptr;
 }
 
-// The libraries open the file themselves and report an unreadable one in
-// their own words; this gives it the program's usual open-error text first.
-void checkReadable(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        throw fileOpenError(path, errno);
-    }
-    std::fclose(file);
-}
-
 DecodedPicture decode(const std::string& path, const FormatRow& format) {
     switch (format.Kind) {
         case Decoder::Qt: return texture_detail::decodeWithQt(path, format.Name);
@@ -128,7 +124,7 @@ DecodedPicture decode(const std::string& path, const FormatRow& format) {
 void LoadTextureFile(const std::string& texturePath, TColorPlane& ColorPlane, TAlphaPlane& AlphaPlane) {
     DecodedPicture picture;
     if (const FormatRow* format = findFormat(texturePath)) {
-        checkReadable(texturePath);
+        texture_detail::checkReadable(texturePath);
         try {
             picture = decode(texturePath, *format);
         } catch (const std::bad_alloc&) {

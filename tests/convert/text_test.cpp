@@ -344,6 +344,26 @@ TEST(WriteTextLines, ReplacesAnExistingFileKeepingItsPermissions) {
     EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
+TEST(WriteFileBytes, ReplacesTheFileWithTheBytesUnchanged) {
+    using namespace std::string_literals;
+    TempFolder folder;
+    const std::string target = folder.write("map.png", "old contents\r\n");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    const std::string bytes = "\x89PNG\r\n\x1a\n\0\xff\n"s;  // no line rules, no code page
+    WriteFileBytes(bytes, target);
+    EXPECT_EQ(readBytes(target), bytes);
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"map.png"});
+    try {
+        WriteFileBytes(bytes, folder.path());
+        ADD_FAILURE() << "no error";
+    } catch (const FileCreateError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + folder.path() + "\". Is a directory");
+    }
+}
+
 // A set-group-ID file in a set-group-ID folder of a group the writer is not in:
 // chmod on the replacement drops that bit without an error. The save must then
 // fail and leave the old file, bits and all. Run as another user (root only).

@@ -141,7 +141,8 @@ private slots:
         QVERIFY(!window.ComboBox1->isEditable());
         QCOMPARE(window.ComboBox1->currentIndex(), 0);
 
-        QCOMPARE(menuCaptions(window.File1), (QStringList{"Load ...", "Save ...", "-", "Exit"}));
+        QCOMPARE(menuCaptions(window.File1),
+                 (QStringList{"Load ...", "Save ...", "Open Sculpt Map ...", "Export Sculpt Map ...", "-", "Exit"}));
         QCOMPARE(menuCaptions(window.Help1), (QStringList{"About ..."}));
         QCOMPARE(window.File1->title(), QStringLiteral("File"));
         QCOMPARE(window.Help1->title(), QStringLiteral("Help"));

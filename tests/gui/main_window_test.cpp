@@ -19,6 +19,7 @@
 #include "convert/text.h"
 #include "app/dropfiles/DROPDST.h"
 #include "gui_support.h"
+#include "window_driver.h"
 #include "preview/core/camera_math.h"
 #include "preview/widget/scene_viewer.h"
 #include "app/uAboutDlg.h"
@@ -80,28 +81,8 @@ private:
 
     QString path(const QString& name) const { return m_dir->filePath(name); }
 
-    // The window as main() makes it, shown, with `arguments` after the program name.
-    TMainFrm& showWindow(const QStringList& arguments = {}) {
-        m_window = std::make_unique<TMainFrm>(arguments);
-        m_about = std::make_unique<vorlan::app::TAboutDlg>(m_window.get());
-        m_window->AboutDlg = m_about.get();
-        m_window->show();
-        m_window->activateWindow();
-        if (!QTest::qWaitForWindowActive(m_window.get())) qWarning("window not active");
-        return *m_window;
-    }
+    TMainFrm& showWindow(const QStringList& arguments = {}) { return showMainWindow(m_window, m_about, arguments); }
 
-    // Chooses entry `mode` of the selector the way a user does: with the keyboard.
-    void chooseMode(TMainFrm& window, int mode) {
-        window.ComboBox1->setFocus();
-        if (mode == 0) {
-            window.ComboBox1->setCurrentIndex(1);
-            QTest::keyClick(window.ComboBox1, Qt::Key_Up);
-        } else {
-            window.ComboBox1->setCurrentIndex(mode - 1);
-            QTest::keyClick(window.ComboBox1, Qt::Key_Down);
-        }
-    }
 
 private slots:
     void init() {

@@ -18,6 +18,7 @@
 #include "app/application.h"
 #include "app/uMainFrm.h"
 #include "gui_support.h"
+#include "window_driver.h"
 #include "preview/widget/scene_viewer.h"
 
 using vorlan::app::TMainFrm;
@@ -80,12 +81,6 @@ private:
         return qvariant_cast<Result>(m_reloads->takeLast().at(0));
     }
 
-    // Chooses entry `mode` of the selector with the keyboard, as a user does.
-    void chooseMode(TMainFrm& window, int mode) {
-        window.ComboBox1->setFocus();
-        window.ComboBox1->setCurrentIndex(mode - 1);
-        QTest::keyClick(window.ComboBox1, Qt::Key_Down);
-    }
 
 private slots:
     void init() {

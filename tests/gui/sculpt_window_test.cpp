@@ -15,6 +15,7 @@
 #include "convert/line_list.h"
 #include "convert/source_document.h"
 #include "gui_support.h"
+#include "window_driver.h"
 #include "preview/widget/scene_viewer.h"
 #include "app/sculpt/sculpt_files.h"
 #include "tests/sculpt/png_chunks.h"
@@ -57,12 +58,6 @@ std::size_t meshPositionCount(TMainFrm& window) {
 std::string toFileName(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // Chooses entry `mode` (1 or more) of the selector the way a user does: with the keyboard.
-void chooseMode(TMainFrm& window, int mode) {
-    window.ComboBox1->setFocus();
-    window.ComboBox1->setCurrentIndex(mode - 1);
-    QTest::keyClick(window.ComboBox1, Qt::Key_Down);
-}
-
 }  // namespace
 
 class SculptWindowTest : public QObject {
@@ -75,15 +70,7 @@ private:
 
     QString path(const QString& name) const { return m_dir->filePath(name); }
 
-    TMainFrm& showWindow(const QStringList& arguments = {}) {
-        m_window = std::make_unique<TMainFrm>(arguments);
-        m_about = std::make_unique<vorlan::app::TAboutDlg>(m_window.get());
-        m_window->AboutDlg = m_about.get();
-        m_window->show();
-        m_window->activateWindow();
-        if (!QTest::qWaitForWindowActive(m_window.get())) qWarning("window not active");
-        return *m_window;
-    }
+    TMainFrm& showWindow(const QStringList& arguments = {}) { return showMainWindow(m_window, m_about, arguments); }
 
     // The ring's map, written as vorlan-cli's export writes it.
     QString ringMap(const QString& name) {

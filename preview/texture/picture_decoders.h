@@ -23,6 +23,17 @@ struct DecodedPicture {
     std::vector<std::uint8_t> Alpha;
 };
 
+// The decoding libraries behind the extension table. FormatRow::Name is the
+// Qt format or GraphicsMagick coder for the first two.
+enum class Decoder { None, Qt, Magick, Jp2, J2k, Raw, Psd };
+
+// The picture through the library of `kind`; None gives an empty picture.
+// Running out of memory is reported as a picture error naming the file.
+// The programs that draw link the decoders directly; vorlan-cli defines this
+// itself and loads the decoders only when a model first needs a picture, so
+// its other commands never load the image or GUI libraries.
+DecodedPicture DecodePicture(const std::string& path, Decoder kind, const char* name);
+
 // "Cannot read picture "<path>": <reason>"
 [[noreturn]] void ThrowPictureError(const std::string& path, const std::string& reason);
 // Throws the size-limit error unless width x height lies within the limit.

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string_view>
 #include <utility>
 
@@ -12,38 +11,10 @@
 
 namespace vorlan::preview {
 
-namespace texture_detail {
-
-void ThrowPictureError(const std::string& path, const std::string& reason) {
-    throw Error("Cannot read picture \"" + path + "\": " + reason);
-}
-
-void CheckPictureSize(const std::string& path, std::int64_t width, std::int64_t height) {
-    if (width < 0 || height < 0)
-        ThrowPictureError(path, "the picture claims a negative size");
-    if (width <= kMaxPictureSide && height <= kMaxPictureSide && width * height <= kMaxPicturePixels)
-        return;
-    ThrowPictureError(path, "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
-                                " pixels, more than this program reads (" + std::to_string(kMaxPictureSide) +
-                                " pixels a side, " + std::to_string(kMaxPicturePixels) + " pixels in all)");
-}
-
-void AllocatePicture(const std::string& path, DecodedPicture& picture, std::int64_t width, std::int64_t height) {
-    CheckPictureSize(path, width, height);
-    const auto pixels = static_cast<std::size_t>(width * height);
-    picture.Width = static_cast<std::int32_t>(width);
-    picture.Height = static_cast<std::int32_t>(height);
-    picture.Color.assign(pixels * 4, 0);
-    picture.Alpha.assign(pixels, 255);
-}
-
-}  // namespace texture_detail
-
 namespace {
 
 using texture_detail::DecodedPicture;
-
-enum class Decoder { None, Qt, Magick, Jp2, J2k, Raw, Psd };
+using texture_detail::Decoder;
 
 struct FormatRow {
     std::string_view Extension;  // upper case
@@ -111,30 +82,13 @@ void checkReadable(const std::string& path) {
     std::fclose(file);
 }
 
-DecodedPicture decode(const std::string& path, const FormatRow& format) {
-    switch (format.Kind) {
-        case Decoder::Qt: return texture_detail::DecodeWithQt(path, format.Name);
-        case Decoder::Magick: return texture_detail::DecodeWithMagick(path, format.Name);
-        case Decoder::Jp2: return texture_detail::DecodeJpeg2000(path, false);
-        case Decoder::J2k: return texture_detail::DecodeJpeg2000(path, true);
-        case Decoder::Raw: return texture_detail::DecodeCameraRaw(path);
-        case Decoder::Psd: return texture_detail::DecodePhotoshop(path);
-        case Decoder::None: break;
-    }
-    return {};
-}
-
 }  // namespace
 
 void LoadTextureFile(const std::string& texturePath, TColorPlane& ColorPlane, TAlphaPlane& AlphaPlane) {
     DecodedPicture picture;
     if (const FormatRow* format = findFormat(texturePath)) {
         checkReadable(texturePath);
-        try {
-            picture = decode(texturePath, *format);
-        } catch (const std::bad_alloc&) {
-            texture_detail::ThrowPictureError(texturePath, "not enough memory");
-        }
+        picture = texture_detail::DecodePicture(texturePath, format->Kind, format->Name);
     }
     // Nothing below can fail: both planes change together or not at all.
     ColorPlane.Width = picture.Width;

@@ -8,8 +8,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
@@ -86,25 +84,6 @@ void applyCameraStep(TGLScene& scene, const CameraStep& step) {
         camera.SetFocalLength(float(preview::ZoomedFocalLength(camera.FocalLength(), step.wheelDelta)));
 }
 
-// Starts faulting in the memory that the file's text will need in the preview
-// stream, on another core while this one reads and cuts the file: first
-// touches of fresh memory are the slowest part of rendering a large model.
-// The room is a guess (the text as long as the file, plus an eighth for CR
-// bytes); a text that needs more simply grows the stream.
-std::jthread prefaultPreviewStream(const std::string& file, TMemoryStream& PreviewStream) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
-    const auto size = static_cast<std::size_t>(info.st_size);
-    if (size < (std::size_t(16) << 20)) return {};
-    return std::jthread([&PreviewStream, size] {
-        try {
-            PreviewStream.Reserve(size + size / 8, size);
-        } catch (const std::exception&) {
-            // Only a head start: the write reserves again and reports the failure.
-        }
-    });
-}
-
 int runRender(const ParsedArgs& args) {
     if (args.positionals.size() != 1) throw UsageError("render takes exactly one FILE");
     const auto output = args.value("-o");
@@ -128,7 +107,6 @@ int runRender(const ParsedArgs& args) {
     document.locateReaderErrors = true;
     // Without a mode to choose, the source lines are not needed once the reader has their text.
     document.keepSourceLines = convert;
-    std::jthread prefault = prefaultPreviewStream(file, document.previewStream());
 
     const auto backend = preview::PreferredOffscreenBackend();
     static int argc = 1;
@@ -140,9 +118,7 @@ int runRender(const ParsedArgs& args) {
     else
         application = std::make_unique<QCoreApplication>(argc, argv);
 
-    document.open(file, [&prefault] {
-        if (prefault.joinable()) prefault.join();
-    });
+    document.open(file);
     if (convert) {
         // chooseMode, with the source lines released before the reader runs.
         document.convert(mode);

@@ -17,13 +17,15 @@ namespace {
 constexpr std::uintptr_t kReleaseStep = std::uintptr_t(8) << 20;
 constexpr std::uintptr_t kPage = std::uintptr_t(2) << 20;
 
-// True when every line's text lies at a higher address than the one before
-// it: the text behind a reading position is then never needed again.
-bool linesInAddressOrder(const LineList::Storage& storage) {
-    const char* previous = nullptr;
+// True when the lines that lie in [begin, end) follow each other upwards:
+// the text behind a reading position is then never needed again.
+bool linesInAddressOrder(const LineList::Storage& storage, const char* begin, const char* end) {
+    const char* previous = begin;
     for (const LineSpan& span : storage.lines) {
-        if (span.data() < previous) return false;
-        previous = span.data();
+        const char* const data = span.data();
+        if (data < begin || data >= end) continue;
+        if (data < previous) return false;
+        previous = data;
     }
     return true;
 }
@@ -40,12 +42,22 @@ TTextLinesStream::TTextLinesStream(const LineList& lines) : m_lines(&lines) {}
 
 TTextLinesStream::TTextLinesStream(LineList&& lines) : m_owned(std::move(lines)), m_lines(&m_owned) {
     const auto* storage = LineListAccess::storage(std::as_const(m_owned));
-    // Only blocks this list alone holds may be given back.
-    bool alone = storage != nullptr;
-    if (alone)
-        for (const auto& block : storage->blocks) alone = alone && block.use_count() == 1;
-    m_release = alone && linesInAddressOrder(*storage);
-    if (m_release && !storage->lines.empty()) m_releasedText = reinterpret_cast<std::uintptr_t>(storage->lines[0].data());
+    if (storage == nullptr) return;
+    m_releaseLines = true;
+    // The text is given back only from the largest block (a file's text), and
+    // only when this list alone holds it.
+    const ByteBlock* largest = nullptr;
+    for (const auto& block : storage->blocks)
+        if (largest == nullptr || block->capacity() > largest->capacity()) largest = block.get();
+    for (const auto& block : storage->blocks)
+        if (block.get() == largest && block.use_count() != 1) largest = nullptr;
+    if (largest == nullptr) return;
+    const char* const begin = largest->data();
+    const char* const end = begin + largest->capacity();
+    if (!linesInAddressOrder(*storage, begin, end)) return;
+    m_textBegin = reinterpret_cast<std::uintptr_t>(begin);
+    m_textEnd = reinterpret_cast<std::uintptr_t>(end);
+    m_releasedText = m_textBegin;
 }
 
 TTextLinesStream::~TTextLinesStream() = default;
@@ -53,14 +65,8 @@ TTextLinesStream::~TTextLinesStream() = default;
 void TTextLinesStream::releaseBehind(std::size_t line) {
     const auto* storage = LineListAccess::storage(*m_lines);
     const auto text = reinterpret_cast<std::uintptr_t>(storage->lines[line].data());
-    if (text - m_releasedText >= kReleaseStep) {
-        // Within one block, the pages between the last line given back and this one.
-        for (const auto& block : storage->blocks) {
-            const auto begin = reinterpret_cast<std::uintptr_t>(block->data());
-            const auto end = begin + block->capacity();
-            if (text < begin || text >= end) continue;
-            giveBack(std::max(begin, m_releasedText), text);
-        }
+    if (text >= m_textBegin && text < m_textEnd && text - m_releasedText >= kReleaseStep) {
+        giveBack(m_releasedText, text);
         m_releasedText = text;
     }
     if ((line - m_releasedLines) * sizeof(LineSpan) >= kReleaseStep) {
@@ -86,7 +92,7 @@ std::size_t TTextLinesStream::Read(void* buffer, std::size_t count) {
         }
         if (m_next >= lines) break;
         const std::string_view line = storage->lines[m_next].view();
-        if (m_release) releaseBehind(m_next);
+        if (m_releaseLines) releaseBehind(m_next);
         ++m_next;
         // The encoding is never longer than the line, plus CR LF.
         if (static_cast<std::size_t>(limit - out) >= line.size() + 2) {
@@ -106,7 +112,7 @@ void TTextLinesStream::Write(const void*, std::size_t) { throw StreamWriteError(
 
 void TTextLinesStream::SetPosition(std::uint64_t position) {
     if (position < m_position) {
-        if (m_release) throw Error("Stream read error");
+        if (m_releaseLines) throw Error("Stream read error");
         m_next = 0;
         m_pending.clear();
         m_pendingAt = 0;

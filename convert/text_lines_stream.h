@@ -17,8 +17,9 @@ public:
     // Reads `lines`, which must outlive the stream and stay unchanged.
     explicit TTextLinesStream(const LineList& lines);
     // Takes the lines over and gives their memory back as their text is read
-    // (pages of text and of the line list behind the reading position), so a
-    // document read once needs ever less of it.
+    // (pages of the line list behind the reading position, and of the file's
+    // text when no other list shares it), so a document read once needs ever
+    // less of it.
     explicit TTextLinesStream(LineList&& lines);
     ~TTextLinesStream() override;
     TTextLinesStream(const TTextLinesStream&) = delete;
@@ -39,7 +40,8 @@ private:
 
     LineList m_owned;
     const LineList* m_lines;
-    bool m_release = false;
+    bool m_releaseLines = false;   // the lines are this stream's own
+    std::uintptr_t m_textBegin = 0, m_textEnd = 0;  // the block whose text may be given back
     std::size_t m_next = 0;        // the next line to encode
     std::string m_pending;         // encoded bytes of a line not yet handed out
     std::size_t m_pendingAt = 0;

@@ -12,7 +12,7 @@ runs; the file cache is warmed before the first pair.
 
     bench/commands/run_commands.py [--build build] [--pairs 5] [--work DIR] [--only NAME...]
 
-NAMEs: convert stdout files info startup growth. See bench/README.md.
+NAMEs: convert stdout files info window startup growth. See bench/README.md.
 """
 import argparse
 import os
@@ -109,7 +109,7 @@ def main():
     parser.add_argument("--cli", help="the vorlan-cli to measure (default BUILD/bin/vorlan-cli)")
     parser.add_argument("--pairs", type=int, default=5)
     parser.add_argument("--work", default="/tmp/vorlan-bench-commands")
-    parser.add_argument("--only", nargs="*", default=["convert", "stdout", "files", "info", "startup", "growth"])
+    parser.add_argument("--only", nargs="*", default=["convert", "stdout", "files", "info", "window", "startup", "growth"])
     args = parser.parse_args()
     args.bin = os.path.join(os.path.abspath(args.build), "bin")
     global MEASURE
@@ -139,8 +139,10 @@ def main():
         mids = [make_input(args, MID_VERTICES, f"mid{i:02d}.obj") for i in range(MANY_FILES)]
         folder = os.path.join(work, "many") + "/"
         together = Command("together", [cli, "convert", "--mode", "4", *mids, "-o", folder], before=remove(folder))
-        loop = " ; ".join(f"{cli} convert --mode 4 {m} -o {folder}" for m in mids)
-        one_by_one = Command("one by one", loop, shell=True, before=remove(folder))
+        # One file at a time in the same single call; a vorlan-cli without
+        # --jobs converts one file at a time anyway.
+        jobs = ["--jobs", "1"] if "--jobs" in subprocess.run([cli, "--help"], capture_output=True, text=True).stdout else []
+        one_by_one = Command("one by one", [cli, "convert", "--mode", "4", *jobs, *mids, "-o", folder], before=remove(folder))
         xargs = Command("xargs -P2", f"printf '%s\\n' {' '.join(mids)} | xargs -P2 -I@ {cli} convert --mode 4 @ -o {folder}",
                         shell=True, before=remove(folder))
         report(f"3. several files: one convert of {MANY_FILES} x 35 MB -o DIR/ against one file at a time",
@@ -155,6 +157,22 @@ def main():
         report("4. open: info BIG against the tinyobjloader harness", info, tiny, results, memory=True,
                target="time <= 0.5")
         print(f"   A peak / file size  {spread([r[1] / (big_mb * 1e6) for r in results])}   (target <= 1.7)")
+
+    if "window" in args.only and os.path.exists(os.path.join(args.bin, "bench_window_open")) and shutil.which("xvfb-run"):
+        print("\n== 4. open in the window: bench_window_open BIG under Xvfb (the program's start-up, ended at the first frame)")
+        env = f"QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s '-screen 0 1280x1024x24'"
+        printed = os.path.join(work, "window.txt")
+        window = Command("window", f"{env} {os.path.join(args.bin, 'bench_window_open')} {big} > {printed}", shell=True)
+        window()  # warm
+        firsts, peaks = [], []
+        for _ in range(args.pairs):
+            _, peak = window()
+            with open(printed) as f:
+                firsts.append(float(f.read().split(":")[1].split()[0]))
+            peaks.append(peak)
+        print(f"   first frame s       {spread(firsts)}")
+        print(f"   peak MB             {spread([p / 1e6 for p in peaks])}")
+        print(f"   peak / file size    {spread([p / (big_mb * 1e6) for p in peaks])}   (target <= 2.5)")
 
     if "startup" in args.only:
         true = Command("true", ["/bin/true"])

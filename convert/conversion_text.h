@@ -5,18 +5,14 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string_view>
 
 #include "conversion.h"
 #include "line_list.h"
 #include "number.h"
+#include "text.h"
 
 namespace vorlan {
-
-// Receives the text piece by piece, in order; what it throws ends the
-// writing and reaches the caller.
-using TextSink = std::function<void(std::string_view bytes)>;
 
 // Converts `SourceLines` under the mode and hands the encoded output text
 // (Windows-1252, CR LF after every line) to `sink`. `threads` 0 means one per

@@ -347,8 +347,8 @@ private:
     std::size_t m_pending = 0;
 };
 
-// Encodes the lines in pieces through one reused buffer into `fd`.
-void writeEncoded(const LineList& lines, int fd, EarlyWriteback* writeback = nullptr) {
+// Encodes the lines in pieces through one reused buffer into `sink`.
+void encodeInPieces(const LineList& lines, const TextSink& sink) {
     constexpr std::size_t kBufferSize = 1 << 20;
     std::unique_ptr<char[]> buffer(new char[kBufferSize]);
     char* out = buffer.get();
@@ -358,19 +358,18 @@ void writeEncoded(const LineList& lines, int fd, EarlyWriteback* writeback = nul
     for (std::size_t i = 0; i < count; ++i) {
         const std::string_view line = storage->lines[i].view();
         if (static_cast<std::size_t>(limit - out) < line.size() + 2) {
-            writeAll(fd, buffer.get(), static_cast<std::size_t>(out - buffer.get()));
-            if (writeback != nullptr) writeback->written(static_cast<std::size_t>(out - buffer.get()));
+            sink(std::string_view(buffer.get(), static_cast<std::size_t>(out - buffer.get())));
             out = buffer.get();
             if (line.size() + 2 > kBufferSize) {
                 std::string big(line.size() + 2, '\0');
                 char* bigEnd = detail::encodeLine(line, big.data());
-                writeAll(fd, big.data(), static_cast<std::size_t>(bigEnd - big.data()));
+                sink(std::string_view(big.data(), static_cast<std::size_t>(bigEnd - big.data())));
                 continue;
             }
         }
         out = detail::encodeLine(line, out);
     }
-    writeAll(fd, buffer.get(), static_cast<std::size_t>(out - buffer.get()));
+    sink(std::string_view(buffer.get(), static_cast<std::size_t>(out - buffer.get())));
 }
 
 std::string baseName(std::string_view path) {
@@ -380,10 +379,10 @@ std::string baseName(std::string_view path) {
 
 // Writing straight into the target, for targets that are no regular file (a
 // device such as /dev/null, a FIFO): they cannot be replaced by a rename.
-void writeInPlace(const LineList& lines, const std::string& fileName) {
+void writeInPlace(const std::string& fileName, const TextProducer& produce) {
     FileHandle file(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (file.get() < 0) throwCreateError(fileName, errno);
-    writeEncoded(lines, file.get());
+    produce([&](std::string_view bytes) { writeAll(file.get(), bytes.data(), bytes.size()); });
     if (::close(file.release()) != 0) throw StreamWriteError("Stream write error");
 }
 
@@ -566,20 +565,24 @@ void WriteTextLines(const LineList& lines, TStream& stream) {
 }
 
 void WriteTextLines(const LineList& lines, const std::string& fileName) {
+    WriteTextFile(fileName, [&](const TextSink& sink) { encodeInPieces(lines, sink); });
+}
+
+void WriteTextFile(const std::string& fileName, const TextProducer& produce) {
     if (fileName.empty() || fileName.find('\0') != std::string::npos) throwCreateError(fileName, ENOENT);
     std::string target = fileName;
     struct stat link {};
     if (::lstat(fileName.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
         // Writing through a link replaces the file it points to, not the link.
         char* resolved = ::realpath(fileName.c_str(), nullptr);
-        if (resolved == nullptr) return writeInPlace(lines, fileName);
+        if (resolved == nullptr) return writeInPlace(fileName, produce);
         target = resolved;
         std::free(resolved);
     }
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) throwCreateError(fileName, EISDIR);
-    if (exists && !S_ISREG(existing.st_mode)) return writeInPlace(lines, fileName);
+    if (exists && !S_ISREG(existing.st_mode)) return writeInPlace(fileName, produce);
     // A file that could not be opened for writing must not be replaced either.
     if (exists && ::access(target.c_str(), W_OK) != 0) throwCreateError(fileName, errno);
 
@@ -611,7 +614,10 @@ void WriteTextLines(const LineList& lines, const std::string& fileName) {
             ::fchmod(file.get(), existing.st_mode & 07777);
         }
         EarlyWriteback writeback(file.get());
-        writeEncoded(lines, file.get(), &writeback);
+        produce([&](std::string_view bytes) {
+            writeAll(file.get(), bytes.data(), bytes.size());
+            writeback.written(bytes.size());
+        });
         if (::fsync(file.get()) != 0) throw StreamWriteError("Stream write error");
     } catch (...) {
         discard();

@@ -2,6 +2,7 @@
 // Text is UTF-8 (see line_list.h); paths use "/" and have no drive colon.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,14 @@ void DecodeTextLines(LineList& lines, std::string_view bytes);
 // target, so a failure leaves an existing file untouched. Throws FileCreateError
 // ("Cannot create file "%s". %s") or StreamWriteError ("Stream write error").
 void WriteTextLines(const LineList& lines, const std::string& fileName);
+// Receives a text piece by piece, in order; what it throws ends the writing.
+using TextSink = std::function<void(std::string_view bytes)>;
+// Makes a text and hands it to the sink it is given.
+using TextProducer = std::function<void(const TextSink& sink)>;
+// Writes the bytes `produce` makes as WriteTextLines writes a file (replaced
+// atomically, the same errors); an error of `produce` leaves an existing file
+// untouched and passes on.
+void WriteTextFile(const std::string& fileName, const TextProducer& produce);
 // The same bytes at the stream's position, which ends up behind them.
 void WriteTextLines(const LineList& lines, TStream& stream);
 // The same bytes appended to a string.

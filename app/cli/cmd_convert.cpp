@@ -44,8 +44,8 @@ void convertFile(const Job& job, const std::string& input, unsigned threads) {
     LoadSourceDocument(source, fileName);
     const NumberFormat format;
     TransformSettings settings;
+    // The text is written as it is made: it never sits whole in memory.
     if (job.output == "-") {
-        // Written as it is made: the whole text never sits in memory.
         WriteConvertedText(job.mode, source, format, settings, [](std::string_view bytes) {
             if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
                 throw StreamWriteError("Stream write error");
@@ -55,10 +55,9 @@ void convertFile(const Job& job, const std::string& input, unsigned threads) {
     }
     const std::string target = job.intoFolder ? ExpandFileName(job.output + ChangeFileExt(baseName(fileName), ".obj"))
                                               : ChangeFileExt(ExpandFileName(job.output), ".obj");
-    LineList converted;
-    ConvertDocument(job.mode, source, converted, format, settings);
-    source = LineList();
-    WriteTextLines(converted, target);
+    WriteTextFile(target, [&](const TextSink& sink) {
+        WriteConvertedText(job.mode, source, format, settings, sink, threads);
+    });
 }
 
 // The error text of one input, empty when it converted. Errors other than the

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "conversion.h"
-#include "number_detail.h"
+#include "convert/conversion.h"
+#include "convert/number_detail.h"
 
 namespace vorlan::detail {
 

@@ -1,4 +1,4 @@
-#include "conversion_text.h"
+#include "convert/conversion_text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "conversion_detail.h"
-#include "line_storage.h"
-#include "text_detail.h"
+#include "convert/conversion_detail.h"
+#include "convert/line_storage.h"
+#include "convert/text_detail.h"
 
 namespace vorlan {
 

@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <string_view>
 
-#include "conversion.h"
-#include "line_list.h"
-#include "number.h"
-#include "text.h"
+#include "convert/conversion.h"
+#include "convert/line_list.h"
+#include "convert/number.h"
+#include "convert/text_file.h"
 
 namespace vorlan {
 

@@ -1,4 +1,4 @@
-#include "text_lines_stream.h"
+#include "convert/text_lines_stream.h"
 
 #include <sys/mman.h>
 
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <utility>
 
-#include "error.h"
-#include "line_storage.h"
-#include "text_detail.h"
+#include "convert/error.h"
+#include "convert/line_storage.h"
+#include "convert/text_detail.h"
 
 namespace vorlan {
 

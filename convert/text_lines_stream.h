@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "line_list.h"
-#include "stream.h"
+#include "convert/line_list.h"
+#include "convert/stream.h"
 
 namespace vorlan {
 

@@ -51,14 +51,14 @@ std::string mixedDocument() {
 
 TEST(ConvertedText, SameBytesAsTheSingleThreadRoadUnderEveryModeAndThreadCount) {
     LineList source;
-    DecodeTextLines(source, mixedDocument());
+    decodeTextLines(source, mixedDocument());
     const NumberFormat format;
     for (int mode = 0; mode < kConversionModeCount; ++mode) {
         LineList output;
         TransformSettings expectedSettings;
         ConvertDocument(mode, source, output, format, expectedSettings);
         std::string expected;
-        EncodeTextLines(output, expected);
+        encodeTextLines(output, expected);
         for (const unsigned threads : {1u, 2u, 3u, 8u}) {
             SCOPED_TRACE("mode " + std::to_string(mode) + ", " + std::to_string(threads) + " threads");
             std::string written;
@@ -78,7 +78,7 @@ TEST(ConvertedText, SameBytesAsTheSingleThreadRoadUnderEveryModeAndThreadCount) 
 
 TEST(ConvertedText, AnErrorOfTheSinkEndsTheWritingAndReachesTheCaller) {
     LineList source;
-    DecodeTextLines(source, mixedDocument());
+    decodeTextLines(source, mixedDocument());
     TransformSettings settings;
     std::size_t pieces = 0;
     EXPECT_THROW(WriteConvertedText(4, source, NumberFormat(), settings, [&](std::string_view) {

@@ -24,7 +24,7 @@ LineList manyLines() {
         if (i == 300000) text.append(std::string(100000, 'x')).append("\n");
     }
     LineList lines;
-    DecodeTextLines(lines, text);
+    decodeTextLines(lines, text);
     return lines;
 }
 

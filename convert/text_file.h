@@ -1,0 +1,36 @@
+// Text files: a line list read from a file, and written to a file (replaced
+// atomically) or to a byte stream. The encodings are those of encoding.h.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "convert/line_list.h"
+#include "convert/stream.h"
+
+namespace vorlan {
+
+// Reads a text file into `lines`, decoded as decodeTextLines does. Throws
+// FileOpenError ("Cannot open file "%s". %s") when the file cannot be opened or
+// read; `lines` is then unchanged.
+void ReadTextLines(LineList& lines, const std::string& fileName);
+
+// Writes the lines encoded as encodeTextLines does. The file is replaced
+// atomically: the text goes to a temporary file in the same folder, which gets
+// the old file's permission bits, is flushed and renamed over the target, so a
+// failure leaves an existing file untouched. Throws FileCreateError ("Cannot
+// create file "%s". %s") or StreamWriteError ("Stream write error").
+void WriteTextLines(const LineList& lines, const std::string& fileName);
+// Receives a text piece by piece, in order; what it throws ends the writing.
+using TextSink = std::function<void(std::string_view bytes)>;
+// Makes a text and hands it to the sink it is given.
+using TextProducer = std::function<void(const TextSink& sink)>;
+// Writes the bytes `produce` makes as WriteTextLines writes a file (replaced
+// atomically, the same errors); an error of `produce` leaves an existing file
+// untouched and passes on.
+void WriteTextFile(const std::string& fileName, const TextProducer& produce);
+// The same bytes at the stream's position, which ends up behind them.
+void WriteTextLines(const LineList& lines, TStream& stream);
+
+}  // namespace vorlan

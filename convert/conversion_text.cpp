@@ -1,9 +1,7 @@
 #include "convert/conversion_text.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -81,17 +79,15 @@ public:
           m_window(2 * threads),
           m_done(m_ranges.size()) {
         m_workers.reserve(threads);
-        for (unsigned i = 0; i < threads; ++i) m_workers.emplace_back([this] { work(); });
+        try {
+            for (unsigned i = 0; i < threads; ++i) m_workers.emplace_back([this] { work(); });
+        } catch (...) {
+            stop();
+            throw;
+        }
     }
 
-    ~Pipeline() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
-        for (auto& worker : m_workers) worker.join();
-    }
+    ~Pipeline() { stop(); }
 
     void deliver(const TextSink& sink) {
         for (std::size_t next = 0; next < m_ranges.size(); ++next) {
@@ -113,6 +109,15 @@ public:
     }
 
 private:
+    void stop() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        for (auto& worker : m_workers) worker.join();
+    }
+
     struct Piece {
         std::unique_ptr<char[]> bytes;
         std::size_t capacity = 0;

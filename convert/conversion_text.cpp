@@ -176,7 +176,7 @@ private:
 
 }  // namespace
 
-void WriteConvertedText(int ConversionMode, const LineList& SourceLines, const NumberFormat& format,
+void writeConvertedText(int ConversionMode, const LineList& SourceLines, const NumberFormat& format,
                         TransformSettings& settings, const TextSink& sink, unsigned threads) {
     settings = SelectTransform(ConversionMode);
     const auto* source = LineListAccess::storage(SourceLines);

@@ -18,7 +18,7 @@ namespace vorlan {
 // (Windows-1252, CR LF after every line) to `sink`. `threads` 0 means one per
 // core. Never throws for bad content; `settings` receives the mode's
 // transform settings.
-void WriteConvertedText(int ConversionMode, const LineList& SourceLines, const NumberFormat& format,
+void writeConvertedText(int ConversionMode, const LineList& SourceLines, const NumberFormat& format,
                         TransformSettings& settings, const TextSink& sink, unsigned threads = 0);
 
 }  // namespace vorlan

@@ -186,10 +186,10 @@ void WriteTextLines(const LineList& lines, TStream& stream) {
 }
 
 void WriteTextLines(const LineList& lines, const std::string& fileName) {
-    WriteTextFile(fileName, [&](const TextSink& sink) { encodeInPieces(lines, sink); });
+    writeTextFile(fileName, [&](const TextSink& sink) { encodeInPieces(lines, sink); });
 }
 
-void WriteTextFile(const std::string& fileName, const TextProducer& produce) {
+void writeTextFile(const std::string& fileName, const TextProducer& produce) {
     if (fileName.empty() || fileName.find('\0') != std::string::npos) throw fileCreateError(fileName, ENOENT);
     std::string target = fileName;
     struct stat link {};

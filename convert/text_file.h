@@ -29,7 +29,7 @@ using TextProducer = std::function<void(const TextSink& sink)>;
 // Writes the bytes `produce` makes as WriteTextLines writes a file (replaced
 // atomically, the same errors); an error of `produce` leaves an existing file
 // untouched and passes on.
-void WriteTextFile(const std::string& fileName, const TextProducer& produce);
+void writeTextFile(const std::string& fileName, const TextProducer& produce);
 // The same bytes at the stream's position, which ends up behind them.
 void WriteTextLines(const LineList& lines, TStream& stream);
 

@@ -38,9 +38,9 @@ void giveBack(std::uintptr_t from, std::uintptr_t to) {
 
 }  // namespace
 
-TTextLinesStream::TTextLinesStream(const LineList& lines) : m_lines(&lines) {}
+TextLinesStream::TextLinesStream(const LineList& lines) : m_lines(&lines) {}
 
-TTextLinesStream::TTextLinesStream(LineList&& lines) : m_owned(std::move(lines)), m_lines(&m_owned) {
+TextLinesStream::TextLinesStream(LineList&& lines) : m_owned(std::move(lines)), m_lines(&m_owned) {
     const auto* storage = LineListAccess::storage(std::as_const(m_owned));
     if (storage == nullptr) return;
     m_releaseLines = true;
@@ -60,9 +60,9 @@ TTextLinesStream::TTextLinesStream(LineList&& lines) : m_owned(std::move(lines))
     m_releasedText = m_textBegin;
 }
 
-TTextLinesStream::~TTextLinesStream() = default;
+TextLinesStream::~TextLinesStream() = default;
 
-void TTextLinesStream::releaseBehind(std::size_t line) {
+void TextLinesStream::releaseBehind(std::size_t line) {
     const auto* storage = LineListAccess::storage(*m_lines);
     const auto text = reinterpret_cast<std::uintptr_t>(storage->lines[line].data());
     if (text >= m_textBegin && text < m_textEnd && text - m_releasedText >= kReleaseStep) {
@@ -77,7 +77,7 @@ void TTextLinesStream::releaseBehind(std::size_t line) {
     }
 }
 
-std::size_t TTextLinesStream::Read(void* buffer, std::size_t count) {
+std::size_t TextLinesStream::Read(void* buffer, std::size_t count) {
     auto* out = static_cast<char*>(buffer);
     char* const limit = out + count;
     const auto* storage = LineListAccess::storage(*m_lines);
@@ -108,9 +108,9 @@ std::size_t TTextLinesStream::Read(void* buffer, std::size_t count) {
     return n;
 }
 
-void TTextLinesStream::Write(const void*, std::size_t) { throw StreamWriteError("Stream write error"); }
+void TextLinesStream::Write(const void*, std::size_t) { throw StreamWriteError("Stream write error"); }
 
-void TTextLinesStream::SetPosition(std::uint64_t position) {
+void TextLinesStream::SetPosition(std::uint64_t position) {
     if (position < m_position) {
         if (m_releaseLines) throw Error("Stream read error");
         m_next = 0;
@@ -123,7 +123,7 @@ void TTextLinesStream::SetPosition(std::uint64_t position) {
         if (Read(skip, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof skip, position - m_position))) == 0) break;
 }
 
-std::uint64_t TTextLinesStream::Size() const {
+std::uint64_t TextLinesStream::Size() const {
     // What is already read, what is waiting, and the lines still to come:
     // exact also once the lines behind have been given back.
     if (m_size != ~std::uint64_t(0)) return m_size;

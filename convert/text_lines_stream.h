@@ -12,18 +12,18 @@
 
 namespace vorlan {
 
-class TTextLinesStream final : public TStream {
+class TextLinesStream final : public TStream {
 public:
     // Reads `lines`, which must outlive the stream and stay unchanged.
-    explicit TTextLinesStream(const LineList& lines);
+    explicit TextLinesStream(const LineList& lines);
     // Takes the lines over and gives their memory back as their text is read
     // (pages of the line list behind the reading position, and of the file's
     // text when no other list shares it), so a document read once needs ever
     // less of it.
-    explicit TTextLinesStream(LineList&& lines);
-    ~TTextLinesStream() override;
-    TTextLinesStream(const TTextLinesStream&) = delete;
-    TTextLinesStream& operator=(const TTextLinesStream&) = delete;
+    explicit TextLinesStream(LineList&& lines);
+    ~TextLinesStream() override;
+    TextLinesStream(const TextLinesStream&) = delete;
+    TextLinesStream& operator=(const TextLinesStream&) = delete;
 
     std::size_t Read(void* buffer, std::size_t count) override;
     // The stream is read-only: throws StreamWriteError.

@@ -46,7 +46,7 @@ void convertFile(const Job& job, const std::string& input, unsigned threads) {
     TransformSettings settings;
     // The text is written as it is made: it never sits whole in memory.
     if (job.output == "-") {
-        WriteConvertedText(job.mode, source, format, settings, [](std::string_view bytes) {
+        writeConvertedText(job.mode, source, format, settings, [](std::string_view bytes) {
             if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
                 throw StreamWriteError("Stream write error");
         }, threads);
@@ -55,8 +55,8 @@ void convertFile(const Job& job, const std::string& input, unsigned threads) {
     }
     const std::string target = job.intoFolder ? ExpandFileName(job.output + ChangeFileExt(baseName(fileName), ".obj"))
                                               : ChangeFileExt(ExpandFileName(job.output), ".obj");
-    WriteTextFile(target, [&](const TextSink& sink) {
-        WriteConvertedText(job.mode, source, format, settings, sink, threads);
+    writeTextFile(target, [&](const TextSink& sink) {
+        writeConvertedText(job.mode, source, format, settings, sink, threads);
     });
 }
 

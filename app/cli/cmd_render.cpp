@@ -20,7 +20,7 @@ const Registrar render({
         {"--wheel", "DELTA", "one wheel event of DELTA (120 is one notch away from the user)"},
         {"-o", "OUT.png", "the picture to write"},
     },
-    [](const ParsedArgs& args) { return LoadPreviewModule().render(args); },
+    [](const ParsedArgs& args) { return loadPreviewModule().render(args); },
 });
 
 }  // namespace

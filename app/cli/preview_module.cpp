@@ -44,7 +44,7 @@ const PreviewModule* load() {
 
 }  // namespace
 
-const PreviewModule& LoadPreviewModule() {
+const PreviewModule& loadPreviewModule() {
     static const PreviewModule* const module = load();
     return *module;
 }
@@ -54,9 +54,9 @@ const PreviewModule& LoadPreviewModule() {
 namespace vorlan::preview::texture_detail {
 
 // vorlan-cli's decoders: the module's, loaded when the first picture is read.
-DecodedPicture DecodePicture(const std::string& path, Decoder kind, const char* name) {
+DecodedPicture decodePicture(const std::string& path, Decoder kind, const char* name) {
     if (kind == Decoder::None) return {};
-    return cli::LoadPreviewModule().decodePicture(path, kind, name);
+    return cli::loadPreviewModule().decodePicture(path, kind, name);
 }
 
 }  // namespace vorlan::preview::texture_detail

@@ -24,10 +24,10 @@ struct PreviewModule {
 
 // Loads the module on first use. Throws vorlan::Error naming the module when
 // it cannot be found or loaded.
-const PreviewModule& LoadPreviewModule();
+const PreviewModule& loadPreviewModule();
 
 // Defined in the module.
-int RunRender(const ParsedArgs& args);
+int runRenderCommand(const ParsedArgs& args);
 
 }  // namespace vorlan::cli
 

@@ -85,7 +85,7 @@ void ObjDocument::show(vorlan::LineList& lines, bool keepLines) {
     // The reader takes the text as it is encoded, the same bytes as
     // WriteTextLines into PreviewStream, without a whole copy of it; lines that
     // are not kept give their memory back as they are read.
-    std::optional<vorlan::TTextLinesStream> text;
+    std::optional<vorlan::TextLinesStream> text;
     if (keepLines) {
         text.emplace(lines);
     } else {

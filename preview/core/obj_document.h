@@ -9,7 +9,7 @@
 //   convert     SourceLines -> OutputLines under a mode
 //   showOutput  OutputLines -> their text -> mesh
 //
-// The reader takes the text as it is encoded (TTextLinesStream) rather than
+// The reader takes the text as it is encoded (TextLinesStream) rather than
 // from a whole copy in PreviewStream, which therefore stays empty.
 //
 // open and chooseMode are the window's two commands built from these steps.

@@ -47,7 +47,7 @@ DecodedPicture decode(const std::string& path, Decoder kind, const char* name) {
 
 }  // namespace
 
-DecodedPicture DecodePicture(const std::string& path, Decoder kind, const char* name) {
+DecodedPicture decodePicture(const std::string& path, Decoder kind, const char* name) {
     try {
         return decode(path, kind, name);
     } catch (const std::bad_alloc&) {

@@ -32,7 +32,7 @@ enum class Decoder { None, Qt, Magick, Jp2, J2k, Raw, Psd };
 // The programs that draw link the decoders directly; vorlan-cli defines this
 // itself and loads the decoders only when a model first needs a picture, so
 // its other commands never load the image or GUI libraries.
-DecodedPicture DecodePicture(const std::string& path, Decoder kind, const char* name);
+DecodedPicture decodePicture(const std::string& path, Decoder kind, const char* name);
 
 // "Cannot read picture "<path>": <reason>"
 [[noreturn]] void ThrowPictureError(const std::string& path, const std::string& reason);

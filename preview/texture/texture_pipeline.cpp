@@ -87,7 +87,7 @@ void LoadTextureFile(const std::string& texturePath, TColorPlane& ColorPlane, TA
     DecodedPicture picture;
     if (const FormatRow* format = findFormat(texturePath)) {
         checkReadable(texturePath);
-        picture = texture_detail::DecodePicture(texturePath, format->Kind, format->Name);
+        picture = texture_detail::decodePicture(texturePath, format->Kind, format->Name);
     }
     // Nothing below can fail: both planes change together or not at all.
     ColorPlane.Width = picture.Width;

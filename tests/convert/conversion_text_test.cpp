@@ -64,7 +64,7 @@ TEST(ConvertedText, SameBytesAsTheSingleThreadRoadUnderEveryModeAndThreadCount) 
             std::string written;
             std::size_t pieces = 0;
             TransformSettings settings;
-            WriteConvertedText(mode, source, format, settings, [&](std::string_view bytes) {
+            writeConvertedText(mode, source, format, settings, [&](std::string_view bytes) {
                 written.append(bytes);
                 ++pieces;
             }, threads);
@@ -81,7 +81,7 @@ TEST(ConvertedText, AnErrorOfTheSinkEndsTheWritingAndReachesTheCaller) {
     decodeTextLines(source, mixedDocument());
     TransformSettings settings;
     std::size_t pieces = 0;
-    EXPECT_THROW(WriteConvertedText(4, source, NumberFormat(), settings, [&](std::string_view) {
+    EXPECT_THROW(writeConvertedText(4, source, NumberFormat(), settings, [&](std::string_view) {
         if (++pieces == 3) throw std::runtime_error("full");
     }, 2), std::runtime_error);
     EXPECT_EQ(pieces, 3u);
@@ -90,7 +90,7 @@ TEST(ConvertedText, AnErrorOfTheSinkEndsTheWritingAndReachesTheCaller) {
 TEST(ConvertedText, AnEmptyDocumentGivesNoText) {
     TransformSettings settings;
     std::string written;
-    WriteConvertedText(2, LineList(), NumberFormat(), settings, [&](std::string_view bytes) { written.append(bytes); });
+    writeConvertedText(2, LineList(), NumberFormat(), settings, [&](std::string_view bytes) { written.append(bytes); });
     EXPECT_TRUE(written.empty());
     EXPECT_TRUE(settings.FlipTexCoords);
 }

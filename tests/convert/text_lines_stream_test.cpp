@@ -46,7 +46,7 @@ TEST(TextLinesStream, ReadsWhatWriteTextLinesWritesInAnyReadSize) {
     const std::string expected = writtenText(lines);
     for (const std::size_t step : {std::size_t(1) << 20, std::size_t(65536), std::size_t(7)}) {
         SCOPED_TRACE(step);
-        TTextLinesStream stream(lines);
+        TextLinesStream stream(lines);
         EXPECT_EQ(stream.Size(), expected.size());
         const std::string read = readAll(stream, step);
         EXPECT_TRUE(read == expected);
@@ -57,7 +57,7 @@ TEST(TextLinesStream, ReadsWhatWriteTextLinesWritesInAnyReadSize) {
 TEST(TextLinesStream, LinesTakenOverGiveTheSameBytesAndOnlyGoForward) {
     LineList lines = manyLines();
     const std::string expected = writtenText(lines);
-    TTextLinesStream stream(std::move(lines));
+    TextLinesStream stream(std::move(lines));
     std::string buffer(1000, '\0');
     ASSERT_EQ(stream.Read(buffer.data(), buffer.size()), buffer.size());
     EXPECT_EQ(stream.Size(), expected.size());
@@ -70,7 +70,7 @@ TEST(TextLinesStream, LinesSharedWithAnotherListAreReadAndStayWhole) {
     LineList lines = manyLines();
     const LineList copy = lines;  // shares the blocks
     const std::string expected = writtenText(copy);
-    TTextLinesStream stream(std::move(lines));
+    TextLinesStream stream(std::move(lines));
     EXPECT_TRUE(readAll(stream, 1 << 16) == expected);
     EXPECT_TRUE(writtenText(copy) == expected);
 }
@@ -78,7 +78,7 @@ TEST(TextLinesStream, LinesSharedWithAnotherListAreReadAndStayWhole) {
 TEST(TextLinesStream, SeeksForwardAndBackToTheStartAndIsReadOnly) {
     const LineList lines = manyLines();
     const std::string expected = writtenText(lines);
-    TTextLinesStream stream(lines);
+    TextLinesStream stream(lines);
     stream.SetPosition(12345);
     std::string buffer(100, '\0');
     ASSERT_EQ(stream.Read(buffer.data(), buffer.size()), buffer.size());

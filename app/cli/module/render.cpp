@@ -138,6 +138,6 @@ int runRender(const ParsedArgs& args) {
 
 }  // namespace
 
-int RunRender(const ParsedArgs& args) { return runRender(args); }
+int runRenderCommand(const ParsedArgs& args) { return runRender(args); }
 
 }  // namespace vorlan::cli

@@ -11,20 +11,22 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("VORLAN"));
     setApplicationVersion(QStringLiteral(VORLAN_VERSION_TEXT));
     setWindowIcon(QIcon(QStringLiteral(":/vorlan/vorlan.png")));
+    // Wayland shells find the window's icon and name through the desktop entry.
+    setDesktopFileName(QStringLiteral("org.example.Vorlan"));
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        HandleException(receiver, error);
+        handleException(receiver, error);
     } catch (...) {
-        HandleUnknownException(receiver);
+        handleUnknownException(receiver);
     }
     return false;
 }
 
-QString ErrorMessageText(const QString& text) {
+QString errorMessageText(const QString& text) {
     if (text.isEmpty()) return text;
     // Compare code points, so a character outside the BMP counts as one.
     const auto codePoints = text.toUcs4();
@@ -35,7 +37,7 @@ QString ErrorMessageText(const QString& text) {
 namespace {
 
 void showErrorBox(const QString& text) {
-    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), ErrorMessageText(text),
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), errorMessageText(text),
                     QMessageBox::Ok);
     box.setObjectName(QStringLiteral("ErrorMessageBox"));
     box.exec();
@@ -43,11 +45,11 @@ void showErrorBox(const QString& text) {
 
 }  // namespace
 
-void HandleException(QObject*, const std::exception& error) {
+void handleException(QObject*, const std::exception& error) {
     showErrorBox(QString::fromUtf8(error.what()));
 }
 
-void HandleUnknownException(QObject*) {
+void handleUnknownException(QObject*) {
     showErrorBox(QStringLiteral("Unknown error"));
 }
 

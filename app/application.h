@@ -23,23 +23,23 @@ public:
 
 // The text as the message box shows it: a full stop appended unless the last
 // character's code is 46 (".") or less.
-QString ErrorMessageText(const QString& text);
+QString errorMessageText(const QString& text);
 
 // Shows the error in a modal box titled with the application's name, the
 // Critical icon and an OK button; returns when the user closes it.
-void HandleException(QObject* sender, const std::exception& error);
-void HandleUnknownException(QObject* sender);
+void handleException(QObject* sender, const std::exception& error);
+void handleUnknownException(QObject* sender);
 
 // Runs a command handler at a dispatch edge: an error it raises reaches
-// HandleException instead of unwinding through the toolkit's own frames.
+// handleException instead of unwinding through the toolkit's own frames.
 template <class Handler>
-void Dispatch(QObject* sender, Handler&& handler) {
+void dispatch(QObject* sender, Handler&& handler) {
     try {
         std::forward<Handler>(handler)();
     } catch (const std::exception& error) {
-        HandleException(sender, error);
+        handleException(sender, error);
     } catch (...) {
-        HandleUnknownException(sender);
+        handleUnknownException(sender);
     }
 }
 

@@ -4,12 +4,54 @@
 #include <malloc.h>
 #endif
 
+#include <cstdio>
+#include <cstring>
+
 #include "app/application.h"
 #include "preview/widget/scene_viewer.h"
 #include "app/uAboutDlg.h"
 #include "app/uMainFrm.h"
 
+namespace {
+
+// The manual page is made from this text and the version line, so it follows
+// the GNU layout that help2man reads: usage, description, options.
+constexpr const char* kHelpText =
+    "Usage: vorlan [FILE]\n"
+    "       vorlan --help | --version\n"
+    "\n"
+    "Opens FILE, a Wavefront OBJ model of a sculpted prim, in the VORLAN window:\n"
+    "an interactive preview of the model wearing the picture that its material\n"
+    "library names, a choice of eight conversions of its coordinates, and Save\n"
+    "for the converted text. FILE is opened whatever its extension; a relative\n"
+    "name is taken against the current folder, so the material library beside\n"
+    "the model is found. Without FILE the window starts empty.\n"
+    "\n"
+    "While a model is shown, the window watches it, its material library and its\n"
+    "texture picture, and opens the model again a quarter of a second after one of\n"
+    "them changed on disk, keeping the chosen conversion and the camera.\n"
+    "\n"
+    "Options:\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "Any other first argument is the file to open; to open a file whose name\n"
+    "starts with a dash, give it as ./NAME.\n"
+    "\n"
+    "See also vorlan-cli --help: the same core from the command line.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Answered before Qt starts, so they work without a display.
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kHelpText, stdout);
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("VORLAN " VORLAN_VERSION_TEXT "\n", stdout);
+        return 0;
+    }
 #if defined(__linux__)
     // Opening a large model passes its drawing through whole-model buffers that
     // the OpenGL driver copies again. Kept in the heap rather than in fresh
@@ -20,7 +62,7 @@ int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
 #endif
     // The surface format must be set before any widget exists.
-    vorlan::preview::ConfigureDefaultSurfaceFormat();
+    vorlan::preview::configureDefaultSurfaceFormat();
     vorlan::app::TApplication application(argc, argv);
 
     vorlan::app::TMainFrm MainFrm(application.arguments().mid(1));

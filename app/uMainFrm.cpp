@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -25,9 +26,12 @@
 #include "convert/error.h"
 #include "convert/text.h"
 #include "app/dropfiles/DROPDST.h"
+#include "app/file_watch.h"
 #include "preview/core/camera_math.h"
 #include "preview/core/obj_document.h"
+#include "preview/texture/map_picture.h"
 #include "preview/widget/scene_viewer.h"
+#include "app/sculpt/sculpt_files.h"
 
 namespace vorlan::app {
 
@@ -87,7 +91,7 @@ QAction* menuItemFor(QAction* action, const char* name, QMenu* menu) {
 
 template <class Handler>
 void TMainFrm::runCommand(Handler&& handler) {
-    Dispatch(this, std::forward<Handler>(handler));
+    dispatch(this, std::forward<Handler>(handler));
     scheduleActionUpdate();
 }
 
@@ -127,6 +131,11 @@ TMainFrm::TMainFrm(const QStringList& arguments, QWidget* parent) : QMainWindow(
     FileSave = new QAction(QStringLiteral("Save ..."), ActionManager1);
     FileSave->setObjectName(QStringLiteral("FileSave"));
     FileSave->setEnabled(false);
+    FileOpenSculptMap = new QAction(QStringLiteral("Open Sculpt Map ..."), ActionManager1);
+    FileOpenSculptMap->setObjectName(QStringLiteral("FileOpenSculptMap"));
+    FileExportSculptMap = new QAction(QStringLiteral("Export Sculpt Map ..."), ActionManager1);
+    FileExportSculptMap->setObjectName(QStringLiteral("FileExportSculptMap"));
+    FileExportSculptMap->setEnabled(false);
 
     MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
@@ -134,6 +143,8 @@ TMainFrm::TMainFrm(const QStringList& arguments, QWidget* parent) : QMainWindow(
     File1->setObjectName(QStringLiteral("File1"));
     FileLoad1 = menuItemFor(FileLoad, "FileLoad1", File1);
     FileSave1 = menuItemFor(FileSave, "FileSave1", File1);
+    FileOpenSculptMap1 = menuItemFor(FileOpenSculptMap, "FileOpenSculptMap1", File1);
+    FileExportSculptMap1 = menuItemFor(FileExportSculptMap, "FileExportSculptMap1", File1);
     N1 = File1->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
     Exit1 = File1->addAction(QStringLiteral("Exit"));
@@ -158,9 +169,22 @@ TMainFrm::TMainFrm(const QStringList& arguments, QWidget* parent) : QMainWindow(
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setNameFilters({QStringLiteral("OBJ File (*.OBJ)")});
     SaveDialog1->setDefaultSuffix(QStringLiteral("obj"));
+    OpenSculptMapDialog1 = new QFileDialog(this);
+    OpenSculptMapDialog1->setObjectName(QStringLiteral("OpenSculptMapDialog1"));
+    OpenSculptMapDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenSculptMapDialog1->setNameFilters(
+        {QStringLiteral("Sculpt map (*.png *.tga *.bmp)"), QStringLiteral("All files (*)")});
+    ExportSculptMapDialog1 = new QFileDialog(this);
+    ExportSculptMapDialog1->setObjectName(QStringLiteral("ExportSculptMapDialog1"));
+    ExportSculptMapDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    ExportSculptMapDialog1->setNameFilters({QStringLiteral("Sculpt map (*.png)")});
+    ExportSculptMapDialog1->setDefaultSuffix(QStringLiteral("png"));
 
     connect(FileLoad, &QAction::triggered, this, [this] { runCommand([this] { FileLoadExecute(); }); });
     connect(FileSave, &QAction::triggered, this, [this] { runCommand([this] { FileSaveExecute(); }); });
+    connect(FileOpenSculptMap, &QAction::triggered, this, [this] { runCommand([this] { FileOpenSculptMapExecute(); }); });
+    connect(FileExportSculptMap, &QAction::triggered, this,
+            [this] { runCommand([this] { FileExportSculptMapExecute(); }); });
     connect(Exit1, &QAction::triggered, this, [this] { runCommand([this] { Exit1Click(); }); });
     connect(About1, &QAction::triggered, this, [this] { runCommand([this] { About1Click(); }); });
     // activated: only a user's choice converts, never a selection by the program.
@@ -175,11 +199,14 @@ TMainFrm::TMainFrm(const QStringList& arguments, QWidget* parent) : QMainWindow(
             });
     // Queued: the viewer reports while it paints, and the box must not open there.
     connect(GLSceneViewer1, &vorlan::preview::TGLSceneViewer::PreviewFailed, this,
-            [this](const QString& message) { HandleException(this, vorlan::Error(message.toStdString())); },
+            [this](const QString& message) { handleException(this, vorlan::Error(message.toStdString())); },
             Qt::QueuedConnection);
     // The actions' state is refreshed whenever the application goes idle.
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TMainFrm::FileSaveUpdate);
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            FileSaveUpdate();
+            FileExportSculptMapUpdate();
+        });
 
     const double scale = logicalDpiY() / 96.0;
     resize(static_cast<int>(std::lround(kClientWidth * scale)),
@@ -197,6 +224,9 @@ TMainFrm::TMainFrm(const QStringList& arguments, QWidget* parent) : QMainWindow(
         scheduleActionUpdate();
     };
     DropDst1->Loaded();
+
+    m_fileWatch = new FileWatch(250, this);
+    connect(m_fileWatch, &FileWatch::changed, this, [this] { runCommand([this] { reloadDocument(); }); });
 }
 
 TMainFrm::~TMainFrm() {
@@ -219,7 +249,12 @@ void TMainFrm::layoutClient() {
     GLSceneViewer1->setGeometry(0, px(39), width, std::max(0, height - px(39)));
 }
 
-void TMainFrm::scheduleActionUpdate() { QTimer::singleShot(0, this, &TMainFrm::FileSaveUpdate); }
+void TMainFrm::scheduleActionUpdate() {
+    QTimer::singleShot(0, this, [this] {
+        FileSaveUpdate();
+        FileExportSculptMapUpdate();
+    });
+}
 
 void TMainFrm::FormCreate() {
     FirstShow = true;
@@ -259,7 +294,7 @@ void TMainFrm::FormShow() {
         // A bare name must become a full path, or the material library beside
         // the model would be looked for in the wrong folder.
         if (!m_arguments.isEmpty())
-            LoadObjFile(QFile::decodeName(vorlan::ExpandFileName(toFileName(m_arguments.first())).c_str()));
+            openDroppedOrNamedFile(QFile::decodeName(vorlan::ExpandFileName(toFileName(m_arguments.first())).c_str()));
     }
     GLSceneViewer1->setFocus();
 }
@@ -269,13 +304,101 @@ void TMainFrm::LoadObjFile(const QString& fileName) {
     const std::string name = toFileName(fileName);
     if (!vorlan::FileExists(name)) return;
 
-    Document->open(name, [this] {
-        scheduleActionUpdate();
-        if (ComboBox1->currentIndex() != 0) ComboBox1->setCurrentIndex(0);
-    });
+    try {
+        Document->open(name, [this] {
+            scheduleActionUpdate();
+            if (ComboBox1->currentIndex() != 0) ComboBox1->setCurrentIndex(0);
+        });
+    } catch (...) {
+        // The watch follows the document, also one whose text the reader rejected.
+        watchDocument();
+        throw;
+    }
+    watchDocument();
+    m_reloadFailed = false;
 
     busy.release();
     GLSceneViewer1->setFocus();
+}
+
+void TMainFrm::reloadDocument() {
+    const std::string name = Document->fileName();
+    if (name.empty() || !vorlan::FileExists(name)) {
+        emit documentReloaded(ReloadResult::FileMissing);
+        return;
+    }
+    // The reload replaces the documents; a failure brings these back.
+    const bool converted = !OutputLines->empty();
+    vorlan::LineList shownSource = *SourceLines;
+    vorlan::LineList shownOutput = *OutputLines;
+    try {
+        // The open's steps, with the chosen mode's conversion shown in place of
+        // the source, so a converted model is read once.
+        Document->load(name);
+        if (converted) {
+            Document->convert(ComboBox1->currentIndex());
+            Document->showOutput();
+        } else {
+            Document->showSource();
+        }
+        Document->loadTexture();
+    } catch (...) {
+        *SourceLines = std::move(shownSource);
+        *OutputLines = std::move(shownOutput);
+        try {
+            // The last good text read again; its texture was left as it was.
+            if (converted)
+                Document->showOutput();
+            else
+                Document->showSource();
+        } catch (...) {
+            // It was read before; should it fail now, the reload's own error says more.
+        }
+        watchDocument();
+        scheduleActionUpdate();
+        const bool reported = m_reloadFailed;
+        m_reloadFailed = true;
+        emit documentReloaded(ReloadResult::Failed);
+        if (!reported) throw;
+        return;
+    }
+    m_reloadFailed = false;
+    watchDocument();
+    scheduleActionUpdate();
+    emit documentReloaded(ReloadResult::Reloaded);
+}
+
+QStringList TMainFrm::watchedFiles() const { return m_fileWatch->files(); }
+
+void TMainFrm::watchDocument() {
+    m_fileWatch->watch({QFile::decodeName(Document->fileName().c_str()),
+                        QFile::decodeName(Document->materialLibrary().c_str()),
+                        QFile::decodeName(Document->texturePath().c_str())});
+}
+
+void TMainFrm::loadSculptMap(const QString& fileName) {
+    BusyGuard busy(*this);
+    const std::string name = toFileName(fileName);
+    if (!vorlan::FileExists(name)) return;
+
+    ImportedSculptMap imported = importSculptMap(name, {});
+    Document->openLines(std::move(imported.Lines), name, [this] {
+        scheduleActionUpdate();
+        if (ComboBox1->currentIndex() != 0) ComboBox1->setCurrentIndex(0);
+    });
+    // Live reload reads OBJ files; a map's model is made once, when it is opened.
+    m_fileWatch->watch({});
+    m_reloadFailed = false;
+
+    busy.release();
+    GLSceneViewer1->setFocus();
+}
+
+void TMainFrm::openDroppedOrNamedFile(const QString& fileName) {
+    if (vorlan::preview::hasPngSignature(toFileName(fileName)))
+        loadSculptMap(fileName);
+    else
+        LoadObjFile(fileName);
 }
 
 void TMainFrm::FileLoadExecute() {
@@ -296,6 +419,27 @@ void TMainFrm::FileSaveUpdate() {
     FileSave->setEnabled(!OutputLines->empty());
 }
 
+void TMainFrm::FileOpenSculptMapExecute() {
+    if (OpenSculptMapDialog1->exec() != QDialog::Accepted) return;
+    const QStringList names = OpenSculptMapDialog1->selectedFiles();
+    if (!names.isEmpty()) loadSculptMap(names.first());
+}
+
+void TMainFrm::FileExportSculptMapExecute() {
+    if (ExportSculptMapDialog1->exec() != QDialog::Accepted) return;
+    const QStringList names = ExportSculptMapDialog1->selectedFiles();
+    if (names.isEmpty()) return;
+    const vorlan::LineList& document = OutputLines->empty() ? *SourceLines : *OutputLines;
+    const auto result = exportSculptMapOfLines(document, Document->fileName(), {},
+                                               vorlan::ChangeFileExt(toFileName(names.first()), ".png"));
+    QMessageBox::information(this, QStringLiteral("VORLAN"), QString::fromStdString(exportReport(result)));
+}
+
+void TMainFrm::FileExportSculptMapUpdate() {
+    if (!FileExportSculptMap) return;
+    FileExportSculptMap->setEnabled(Document && !Document->fileName().empty());
+}
+
 void TMainFrm::Exit1Click() { close(); }
 
 void TMainFrm::About1Click() {
@@ -310,7 +454,7 @@ void TMainFrm::ComboBox1Change() {
 }
 
 void TMainFrm::DropDst1FileDrop(QObject*, const QStringList& Files, int, int) {
-    if (!Files.isEmpty()) LoadObjFile(Files.first());
+    if (!Files.isEmpty()) openDroppedOrNamedFile(Files.first());
 }
 
 void TMainFrm::GLSceneViewer1MouseDown(Qt::MouseButton, int X, int Y) {
@@ -338,7 +482,7 @@ void TMainFrm::wheelEvent(QWheelEvent* event) {
 void TMainFrm::FormMouseWheel(int WheelDelta) {
     try {
         auto& camera = GLScene1.GLCamera1;
-        camera.SetFocalLength(static_cast<float>(vorlan::preview::ZoomedFocalLength(camera.FocalLength(), WheelDelta)));
+        camera.SetFocalLength(static_cast<float>(vorlan::preview::zoomedFocalLength(camera.FocalLength(), WheelDelta)));
     } catch (...) {
         // The camera control drops its errors; the focal length stays.
     }

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
 
 #include "convert/conversion.h"
 #include "convert/line_list.h"
@@ -30,6 +31,7 @@ class TGLSceneViewer;
 namespace vorlan::app {
 
 class TDropDst;
+class FileWatch;
 
 class TMainFrm : public QMainWindow {
     Q_OBJECT
@@ -48,6 +50,8 @@ public:
     QMenu* File1 = nullptr;
     QAction* FileLoad1 = nullptr;
     QAction* FileSave1 = nullptr;
+    QAction* FileOpenSculptMap1 = nullptr;
+    QAction* FileExportSculptMap1 = nullptr;
     QAction* N1 = nullptr;
     QAction* Exit1 = nullptr;
     QMenu* Help1 = nullptr;
@@ -55,8 +59,12 @@ public:
     QObject* ActionManager1 = nullptr;
     QAction* FileLoad = nullptr;
     QAction* FileSave = nullptr;
+    QAction* FileOpenSculptMap = nullptr;
+    QAction* FileExportSculptMap = nullptr;
     QFileDialog* OpenDialog1 = nullptr;
     QFileDialog* SaveDialog1 = nullptr;
+    QFileDialog* OpenSculptMapDialog1 = nullptr;
+    QFileDialog* ExportSculptMapDialog1 = nullptr;
     TDropDst* DropDst1 = nullptr;
     // The About box, created hidden at start-up; About1Click shows it.
     QDialog* AboutDlg = nullptr;
@@ -78,6 +86,14 @@ public:
     // The open command of the dialog, the drop target and the command line. A
     // name that names no file is ignored; other errors reach the caller.
     void LoadObjFile(const QString& fileName);
+    // Opens a sculpt map as the OBJ text of its grid, which becomes the source
+    // document as if such a file had been opened: the type from the map's text
+    // chunk or a guess, the highest detail. A name that names no file is
+    // ignored; a map that cannot be read changes nothing and reaches the caller.
+    void loadSculptMap(const QString& fileName);
+    // The command line's and a drop's open: a file whose content starts with the
+    // PNG signature opens as a sculpt map, anything else as an OBJ file.
+    void openDroppedOrNamedFile(const QString& fileName);
 
     // Event handlers. They do not catch: an error reaches the caller.
     void FormCreate();
@@ -86,6 +102,12 @@ public:
     void FileLoadExecute();
     void FileSaveExecute();
     void FileSaveUpdate();
+    void FileOpenSculptMapExecute();
+    // Writes the converted text when a mode has been chosen, the source
+    // otherwise, as a sculpt map, and shows the prim size, offset and type.
+    void FileExportSculptMapExecute();
+    // Enabled whenever a document is open.
+    void FileExportSculptMapUpdate();
     void Exit1Click();
     void About1Click();
     void ComboBox1Change();
@@ -94,6 +116,23 @@ public:
     void GLSceneViewer1MouseDown(Qt::MouseButton button, int X, int Y);
     void GLSceneViewer1MouseMove(Qt::MouseButtons buttons, int X, int Y);
     void FormMouseWheel(int WheelDelta);
+
+    // Opens the document's file again after it, its material library or its
+    // texture changed on disk, keeping the chosen mode (converting again) and
+    // the camera. A reload that fails puts the last good model back on screen
+    // and raises its error only once, until a reload has worked again; a file
+    // that no longer exists leaves everything as it is.
+    void reloadDocument();
+
+    // The files whose changes reload the document.
+    QStringList watchedFiles() const;
+
+    enum class ReloadResult { Reloaded, Failed, FileMissing };
+    Q_ENUM(ReloadResult)
+
+signals:
+    // After every reload that the files' changes started.
+    void documentReloaded(vorlan::app::TMainFrm::ReloadResult result);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -108,6 +147,10 @@ private:
 
     QStringList m_arguments;
     QWidget* m_client = nullptr;
+    // Watches the files of the document now open.
+    void watchDocument();
+    FileWatch* m_fileWatch = nullptr;
+    bool m_reloadFailed = false;
 };
 
 }  // namespace vorlan::app

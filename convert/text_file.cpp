@@ -265,4 +265,8 @@ void writeTextFile(const std::string& fileName, const TextProducer& produce) {
     if (directory.get() >= 0) ::fsync(directory.get());
 }
 
+void WriteFileBytes(std::string_view bytes, const std::string& fileName) {
+    writeTextFile(fileName, [bytes](const TextSink& sink) { sink(bytes); });
+}
+
 }  // namespace vorlan

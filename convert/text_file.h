@@ -32,5 +32,8 @@ using TextProducer = std::function<void(const TextSink& sink)>;
 void writeTextFile(const std::string& fileName, const TextProducer& produce);
 // The same bytes at the stream's position, which ends up behind them.
 void WriteTextLines(const LineList& lines, TStream& stream);
+// Writes `bytes` unchanged to the file, replacing it atomically as WriteTextLines
+// does, with the same errors.
+void WriteFileBytes(std::string_view bytes, const std::string& fileName);
 
 }  // namespace vorlan

@@ -50,6 +50,6 @@ struct Registrar {
     explicit Registrar(Command command);
 };
 
-const std::vector<Command>& Commands();
+const std::vector<Command>& commands();
 
 }  // namespace vorlan::cli

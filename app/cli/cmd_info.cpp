@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/cli/cli.h"
+#include "app/cli/json_text.h"
 #include "convert/text.h"
 #include "model/GLFileObj.h"
 #include "model/base_mesh.h"
@@ -29,38 +30,10 @@ using model::TAffineVectorList;
 using model::TIntegerList;
 using model::TOBJFGVertexNormalTexIndexList;
 
-// The shortest text that reads back to the same float; JSON has no infinities
-// or NaN, so those are written as the strings "inf", "-inf" and "nan".
-std::string number(float value) {
-    if (std::isnan(value)) return "\"nan\"";
-    if (std::isinf(value)) return value < 0 ? "\"-inf\"" : "\"inf\"";
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto code = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (code < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", code);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "[" + std::string.
 std::string joined(const TAffineVector& v, char open, char close) {
     std::string out(1, open);
-    out.append(number(v.X)).append(", ").append(number(v.Y)).append(", ").append(number(v.Z));
+    out.append(jsonNumber(v.X)).append(", ").append(jsonNumber(v.Y)).append(", ").append(jsonNumber(v.Z));
     out.push_back(close);
     return out;
 }
@@ -107,10 +80,10 @@ const TOBJFGVertexNormalTexIndexList* objGroup(const model::TMeshObject& mesh, s
 void printJson(const Report& r, bool full, std::ostream& out) {
     const auto& mesh = *r.mesh;
     out << "{\n";
-    out << "  \"file\": " << quoted(r.file) << ",\n";
+    out << "  \"file\": " << jsonString(r.file) << ",\n";
     out << "  \"lines\": " << r.lines << ",\n";
-    out << "  \"material_library\": " << quoted(r.materialLibrary) << ",\n";
-    out << "  \"texture\": " << quoted(r.texture) << ",\n";
+    out << "  \"material_library\": " << jsonString(r.materialLibrary) << ",\n";
+    out << "  \"texture\": " << jsonString(r.texture) << ",\n";
     out << "  \"texture_size\": [" << r.textureSize.first << ", " << r.textureSize.second << "],\n";
     out << "  \"positions\": " << mesh.Positions.size() << ", \"texcoords\": " << mesh.TexCoords.size()
         << ", \"normals\": " << mesh.Normals.size() << ",\n";
@@ -120,7 +93,7 @@ void printJson(const Report& r, bool full, std::ostream& out) {
         const auto* group = objGroup(mesh, i);
         if (!group) continue;
         const bool strip = group->Mode() == model::objfgmmStrip;
-        out << (first ? "\n" : ",\n") << "    {\"name\": " << quoted(group->GroupName) << ", \"mode\": "
+        out << (first ? "\n" : ",\n") << "    {\"name\": " << jsonString(group->GroupName) << ", \"mode\": "
             << (strip ? "\"strip\"" : "\"polygons\"") << ", \"polygons\": " << group->PolygonSizes().size()
             << ", \"corners\": " << group->VertexIndices.size() << ", \"pending\": " << group->PendingCorners();
         if (full) {
@@ -162,7 +135,7 @@ void printText(const Report& r, std::ostream& out) {
     for (std::size_t i = 0; i < mesh.FaceGroups.Count(); ++i) {
         const auto* group = objGroup(mesh, i);
         if (!group) continue;
-        out << "  " << quoted(group->GroupName) << " "
+        out << "  " << jsonString(group->GroupName) << " "
             << (group->Mode() == model::objfgmmStrip ? "strip" : "polygons") << ": "
             << group->PolygonSizes().size() << " polygons, " << group->VertexIndices.size() << " corners, "
             << group->PendingCorners() << " pending\n";

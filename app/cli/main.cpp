@@ -55,16 +55,25 @@ std::string usageLine(const Command& command) {
 
 void printHelp(std::ostream& out) {
     out << "usage: vorlan-cli COMMAND [OPTIONS] ARGS...\n"
-           "       vorlan-cli --help | --version\n\ncommands:\n";
-    for (const auto& command : Commands()) {
-        out << "  " << command.name << " " << command.usage << "\n      " << command.summary << "\n";
+           "       vorlan-cli --help | --version\n\n"
+           "The VORLAN core from the command line, for scripts, batch work and the file\n"
+           "manager's thumbnails. Every command loads a file exactly as the window's open\n"
+           "does, so what it prints or writes is what the window would show or save.\n"
+           "\ncommands:\n";
+    for (const auto& command : commands()) {
+        out << "  " << command.name << (command.usage.empty() ? "" : " ") << command.usage << "\n      "
+            << command.summary << "\n";
         for (const auto& option : command.options) {
             std::string left = std::string(option.name);
             if (!option.valueName.empty()) left.append(" ").append(option.valueName);
-            out << "      " << left << std::string(left.size() < 22 ? 22 - left.size() : 1, ' ') << option.help
+            out << "      " << left << std::string(left.size() < 22 ? 22 - left.size() : 2, ' ') << option.help
                 << "\n";
         }
     }
+    out << "\nexit status:\n"
+           "  0  success\n"
+           "  1  an error of the work, its text on standard error\n"
+           "  2  a usage error, with a usage line on standard error\n";
 }
 
 ParsedArgs parse(const Command& command, int argc, char** argv) {
@@ -119,7 +128,7 @@ Registrar::Registrar(Command command) {
     commands.insert(at, std::move(command));
 }
 
-const std::vector<Command>& Commands() { return registry(); }
+const std::vector<Command>& commands() { return registry(); }
 
 }  // namespace vorlan::cli
 
@@ -138,24 +147,45 @@ int main(int argc, char** argv) {
         std::cout << "VORLAN " VORLAN_VERSION_TEXT "\n";
         return 0;
     }
-    const auto& commands = Commands();
-    const auto command = std::find_if(commands.begin(), commands.end(), [&](const Command& c) { return c.name == first; });
-    if (command == commands.end()) {
+    const auto& all = commands();
+    auto command = std::find_if(all.begin(), all.end(), [&](const Command& c) { return c.name == first; });
+    // A command of two words ("sculpt import") takes the next argument as its second word.
+    int consumed = 2;
+    if (command == all.end() && argc > 2) {
+        const std::string twoWords = std::string(first) + " " + argv[2];
+        command = std::find_if(all.begin(), all.end(), [&](const Command& c) { return c.name == twoWords; });
+        if (command != all.end()) consumed = 3;
+    }
+    if (command == all.end()) {
+        std::vector<std::string_view> second;
+        for (const auto& c : all)
+            if (c.name.size() > first.size() && c.name.starts_with(first) && c.name[first.size()] == ' ')
+                second.push_back(c.name.substr(first.size() + 1));
+        if (!second.empty()) {
+            std::cerr << "vorlan-cli " << first << ": "
+                      << (argc > 2 ? "unknown subcommand '" + std::string(argv[2]) + "'" : std::string("missing subcommand"));
+            if (argc > 2)
+                if (auto hint = nearest(argv[2], second); !hint.empty()) std::cerr << " (did you mean '" << hint << "'?)";
+            std::cerr << "\nusage: vorlan-cli " << first << " {";
+            for (std::size_t i = 0; i < second.size(); ++i) std::cerr << (i ? "|" : "") << second[i];
+            std::cerr << "} [OPTIONS] ARGS... (see vorlan-cli --help)\n";
+            return 2;
+        }
         std::vector<std::string_view> names;
-        for (const auto& c : commands) names.push_back(c.name);
+        for (const auto& c : all) names.push_back(c.name);
         std::cerr << "vorlan-cli: unknown command '" << first << "'";
         if (auto hint = nearest(first, names); !hint.empty()) std::cerr << " (did you mean '" << hint << "'?)";
         std::cerr << "\nusage: vorlan-cli COMMAND [OPTIONS] ARGS... (see vorlan-cli --help)\n";
         return 2;
     }
     try {
-        for (int i = 2; i < argc; ++i) {
+        for (int i = consumed; i < argc; ++i) {
             if (std::strcmp(argv[i], "--help") == 0) {
                 std::cout << usageLine(*command) << "\n";
                 return 0;
             }
         }
-        return command->run(parse(*command, argc - 2, argv + 2));
+        return command->run(parse(*command, argc - consumed, argv + consumed));
     } catch (const UsageError& e) {
         std::cerr << "vorlan-cli " << command->name << ": " << e.what() << "\n" << usageLine(*command) << "\n";
         return 2;

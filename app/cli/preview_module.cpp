@@ -61,4 +61,11 @@ DecodedPicture decodePicture(const std::string& path, Decoder kind, const char* 
 
 }  // namespace vorlan::preview::texture_detail
 
+namespace vorlan::preview {
+
+// vorlan-cli's map reader: the module's, for the same reason.
+MapPicture readMapPicture(const std::string& path) { return cli::loadPreviewModule().readMapPicture(path); }
+
+}  // namespace vorlan::preview
+
 #endif  // VORLAN_WITH_PREVIEW

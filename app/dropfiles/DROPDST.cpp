@@ -69,7 +69,7 @@ bool TDropDst::HookMessage(QObject* watched, QEvent* event) {
         if (!m_acceptDrop) return TControlHook::HookMessage(watched, event);
         // An error of the handler is shown here; the drop is finished all the
         // same and later drops are handled as usual.
-        Dispatch(this, [&] { HandleDrop(drop); });
+        dispatch(this, [&] { HandleDrop(drop); });
         drop.acceptProposedAction();
         return true;
     }

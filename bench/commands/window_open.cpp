@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     // As the program's main does.
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    vorlan::preview::ConfigureDefaultSurfaceFormat();
+    vorlan::preview::configureDefaultSurfaceFormat();
     vorlan::app::TApplication application(argc, argv);
     vorlan::app::TMainFrm MainFrm(application.arguments().mid(1));
     vorlan::app::TAboutDlg AboutDlg(&MainFrm);

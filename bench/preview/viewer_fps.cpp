@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
         mallopt(M_MMAP_MAX, 0);
         mallopt(M_TRIM_THRESHOLD, 1 << 30);
     }
-    preview::ConfigureDefaultSurfaceFormat();
+    preview::configureDefaultSurfaceFormat();
     QApplication application(argc, argv);
 
     preview::TGLScene scene;
@@ -80,12 +80,12 @@ int main(int argc, char** argv) {
 
     const double orbitSeconds = double(clock.nsecsElapsed() - orbitStartNs) / 1e9;
     const auto* renderer = viewer.Renderer();
-    std::printf("model: %zu triangles, %zu vertices on the GPU\n", renderer ? renderer->TriangleCount() : std::size_t(0),
-                renderer ? renderer->VertexCount() : std::size_t(0));
+    std::printf("model: %zu triangles, %zu vertices on the GPU\n", renderer ? renderer->triangleCount() : std::size_t(0),
+                renderer ? renderer->vertexCount() : std::size_t(0));
     std::printf("read: %.3f s (source document %.3f, through the stream into the OBJ reader %.3f)\n", readSeconds,
                 sourceSeconds, readerSeconds);
     std::printf("upload: %.3f s (of which the model's drawing function %.3f)\n",
-                renderer ? renderer->LastUploadSeconds() : -1.0, renderer ? renderer->LastGeometrySeconds() : -1.0);
+                renderer ? renderer->lastUploadSeconds() : -1.0, renderer ? renderer->lastGeometrySeconds() : -1.0);
     std::printf("first frame after show: %.3f s\n", firstFrameSeconds);
     std::printf("orbit: %d frames in %.2f s = %.1f FPS at 378x355\n", frames, orbitSeconds,
                 orbitSeconds > 0 ? frames / orbitSeconds : 0.0);

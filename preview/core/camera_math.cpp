@@ -29,7 +29,7 @@ DVec rotate(DVec v, DVec axis, double angle) {
 
 }  // namespace
 
-Vector3 OrbitPosition(Vector3 position, Vector3 target, Vector3 up, float pitchDelta, float turnDelta) {
+Vector3 orbitPosition(Vector3 position, Vector3 target, Vector3 up, float pitchDelta, float turnDelta) {
     constexpr double pi = std::numbers::pi;
     const DVec t = toD(target);
     const DVec v = toD(position) - t;
@@ -50,14 +50,14 @@ Vector3 OrbitPosition(Vector3 position, Vector3 target, Vector3 up, float pitchD
     return {float(result.x), float(result.y), float(result.z)};
 }
 
-double ZoomedFocalLength(double focalLength, int wheelDelta) {
+double zoomedFocalLength(double focalLength, int wheelDelta) {
     const double zoomed = focalLength * std::pow(1.02, wheelDelta / 120.0);
     if (zoomed < 50) return 50;
     if (zoomed > 300) return 300;
     return zoomed;
 }
 
-Frustum ComputeFrustum(double focalLength, int width, int height, double depthOfView) {
+Frustum computeFrustum(double focalLength, int width, int height, double depthOfView) {
     width = std::max(width, 1);
     height = std::max(height, 1);
     // 96: the screen resolution in dots per inch that the projection assumes.

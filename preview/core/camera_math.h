@@ -11,10 +11,10 @@ struct Vector3 {
 // The camera's new position after orbiting about `target` by `pitchDelta` and
 // `turnDelta` degrees: the angle from `up` is clamped 0.025 rad short of either
 // pole, the distance to the target is kept.
-Vector3 OrbitPosition(Vector3 position, Vector3 target, Vector3 up, float pitchDelta, float turnDelta);
+Vector3 orbitPosition(Vector3 position, Vector3 target, Vector3 up, float pitchDelta, float turnDelta);
 
 // F x 1.02^(wheelDelta / 120) in double precision, clamped to 50..300.
-double ZoomedFocalLength(double focalLength, int wheelDelta);
+double zoomedFocalLength(double focalLength, int wheelDelta);
 
 // The perspective frustum for a focal length and a viewer of width x height
 // pixels (each at least 1): near = F x 2 x 96 / (25.4 x max(W, H)),
@@ -22,6 +22,6 @@ double ZoomedFocalLength(double focalLength, int wheelDelta);
 struct Frustum {
     double left, right, bottom, top, nearPlane, farPlane;
 };
-Frustum ComputeFrustum(double focalLength, int width, int height, double depthOfView = 90.0);
+Frustum computeFrustum(double focalLength, int width, int height, double depthOfView = 90.0);
 
 }  // namespace vorlan::preview

@@ -17,7 +17,7 @@ Vector3 scaled(Vector3 v, float factor) { return {v.x * factor, v.y * factor, v.
 
 }  // namespace
 
-HeadlightTerms HeadlightTermsOf(const TGLScene& scene) {
+HeadlightTerms headlightTermsOf(const TGLScene& scene) {
     const TGLMaterial& material = scene.GLFreeForm1.Material;
     const TGLLightSource& light = scene.GLLightSource1;
     const Color4 global = product(scene.Buffer.AmbientColor, material.Ambient);
@@ -36,7 +36,7 @@ HeadlightTerms HeadlightTermsOf(const TGLScene& scene) {
     return terms;
 }
 
-Color4 LightVertex(const HeadlightTerms& terms, Vector3 eyePosition, Vector3 eyeNormal) {
+Color4 lightVertex(const HeadlightTerms& terms, Vector3 eyePosition, Vector3 eyeNormal) {
     const float normalLength = length(eyeNormal);
     const Vector3 n = normalLength > 0 ? scaled(eyeNormal, 1 / normalLength) : eyeNormal;
 

@@ -23,10 +23,10 @@ struct HeadlightTerms {
     float alpha = 1;  // the material's diffuse alpha
 };
 
-HeadlightTerms HeadlightTermsOf(const TGLScene& scene);
+HeadlightTerms headlightTermsOf(const TGLScene& scene);
 
 // The lit colour of a vertex at `eyePosition` with the normal `eyeNormal`,
 // both in eye space (the headlight sits at the origin, the eye looks down -z).
-Color4 LightVertex(const HeadlightTerms& terms, Vector3 eyePosition, Vector3 eyeNormal);
+Color4 lightVertex(const HeadlightTerms& terms, Vector3 eyePosition, Vector3 eyeNormal);
 
 }  // namespace vorlan::preview

@@ -1,6 +1,7 @@
 #include "preview/core/obj_document.h"
 
 #include <optional>
+#include <utility>
 
 #include "convert/error.h"
 #include "convert/source_document.h"
@@ -50,6 +51,14 @@ void ObjDocument::open(const std::string& fileName, const std::function<void()>&
     loadTexture();
 }
 
+void ObjDocument::openLines(vorlan::LineList lines, const std::string& fileName,
+                            const std::function<void()>& afterLoad) {
+    loadLines(std::move(lines), fileName);
+    if (afterLoad) afterLoad();
+    showSource();
+    loadTexture();
+}
+
 void ObjDocument::chooseMode(int mode) {
     convert(mode);
     showOutput();
@@ -57,6 +66,13 @@ void ObjDocument::chooseMode(int mode) {
 
 void ObjDocument::load(const std::string& fileName) {
     m_materialLibrary = vorlan::LoadSourceDocument(m_parts.SourceLines, fileName);
+    m_fileName = fileName;
+    m_parts.OutputLines.clear();
+}
+
+void ObjDocument::loadLines(vorlan::LineList lines, const std::string& fileName) {
+    m_parts.SourceLines = std::move(lines);
+    m_materialLibrary.clear();
     m_fileName = fileName;
     m_parts.OutputLines.clear();
 }

@@ -4,6 +4,7 @@
 // window does.
 //
 //   load        file -> SourceLines (normalised) + material library; OutputLines emptied
+//   loadLines   lines the program made -> SourceLines, no material library; OutputLines emptied
 //   showSource  SourceLines -> their text (WriteTextLines's bytes) -> mesh (the OBJ reader)
 //   loadTexture material library -> diffuse map -> planes -> mesh's texture image
 //   convert     SourceLines -> OutputLines under a mode
@@ -12,7 +13,7 @@
 // The reader takes the text as it is encoded (TextLinesStream) rather than
 // from a whole copy in PreviewStream, which therefore stays empty.
 //
-// open and chooseMode are the window's two commands built from these steps.
+// open, openLines and chooseMode are the window's commands built from these steps.
 #pragma once
 
 #include <functional>
@@ -67,12 +68,20 @@ public:
     // An error of load leaves everything as it was; a later error leaves the
     // new source document in place.
     void open(const std::string& fileName, const std::function<void()>& afterLoad = {});
+    // The open of lines the program made (a sculpt map's grid text) as if a
+    // file `fileName` of that text had been opened: loadLines, `afterLoad`,
+    // showSource and loadTexture, which finds no material library (plain white).
+    void openLines(vorlan::LineList lines, const std::string& fileName, const std::function<void()>& afterLoad = {});
     // The window's mode choice: convert, then showOutput.
     void chooseMode(int mode);
 
     // `fileName` (a full path) read as the source document; OutputLines
     // emptied. Read errors leave the document unchanged.
     void load(const std::string& fileName);
+    // `lines` as the source document, named `fileName` in errors; no material
+    // library; OutputLines emptied. The lines are taken as they are (no
+    // normalisation: the program writes none that need it).
+    void loadLines(vorlan::LineList lines, const std::string& fileName);
     void showSource();
     // The texture steps of an open: the material library's diffuse map when
     // both exist, plain white otherwise, given to the mesh. A picture that

@@ -22,22 +22,22 @@ QImage renderWithQt(const TGLScene& scene, int width, int height) {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw vorlan::Error("Cannot create an OpenGL context: no QGuiApplication.");
     QOffscreenSurface surface;
-    surface.setFormat(PreviewSurfaceFormat());
+    surface.setFormat(previewSurfaceFormat());
     surface.create();
     QOpenGLContext context;
-    context.setFormat(PreviewSurfaceFormat());
+    context.setFormat(previewSurfaceFormat());
     if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface))
         throw vorlan::Error("Cannot create an OpenGL 3.3 core context through Qt.");
     SceneRenderer renderer([&context](const char* name) { return reinterpret_cast<void*>(context.getProcAddress(name)); });
     QImage image;
     try {
-        image = renderer.RenderImage(scene, width, height);
+        image = renderer.renderImage(scene, width, height);
     } catch (...) {
-        renderer.Release();
+        renderer.release();
         context.doneCurrent();
         throw;
     }
-    renderer.Release();
+    renderer.release();
     context.doneCurrent();
     return image;
 }
@@ -94,18 +94,18 @@ QImage renderWithEgl(const TGLScene& scene, int width, int height) {
     SceneRenderer renderer([](const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); });
     QImage image;
     try {
-        image = renderer.RenderImage(scene, width, height);
+        image = renderer.renderImage(scene, width, height);
     } catch (...) {
-        renderer.Release();
+        renderer.release();
         throw;
     }
-    renderer.Release();
+    renderer.release();
     return image;
 }
 
 }  // namespace
 
-QSurfaceFormat PreviewSurfaceFormat() {
+QSurfaceFormat previewSurfaceFormat() {
     QSurfaceFormat format;
     format.setRenderableType(QSurfaceFormat::OpenGL);
     format.setVersion(3, 3);
@@ -116,12 +116,12 @@ QSurfaceFormat PreviewSurfaceFormat() {
     return format;
 }
 
-OffscreenBackend PreferredOffscreenBackend() {
+OffscreenBackend preferredOffscreenBackend() {
     const char* display = std::getenv("DISPLAY");
     return display && *display ? OffscreenBackend::Qt : OffscreenBackend::Egl;
 }
 
-QImage RenderSceneOffscreen(const TGLScene& scene, int width, int height, OffscreenBackend backend) {
+QImage renderSceneOffscreen(const TGLScene& scene, int width, int height, OffscreenBackend backend) {
     return backend == OffscreenBackend::Qt ? renderWithQt(scene, width, height) : renderWithEgl(scene, width, height);
 }
 

@@ -12,16 +12,16 @@ namespace vorlan::preview {
 
 // OpenGL 3.3 core, 24-bit depth, double-buffered, no multisampling: what the
 // viewer and the offscreen paths ask for.
-QSurfaceFormat PreviewSurfaceFormat();
+QSurfaceFormat previewSurfaceFormat();
 
 enum class OffscreenBackend { Qt, Egl };
 
 // Qt when the environment names an X display (DISPLAY), EGL otherwise.
-OffscreenBackend PreferredOffscreenBackend();
+OffscreenBackend preferredOffscreenBackend();
 
 // Draws the scene once in a viewer of width x height pixels and returns the
 // picture (RGB888, rows top-down). The Qt backend needs a QGuiApplication.
 // Throws vorlan::Error when no context can be made or the size is too large.
-QImage RenderSceneOffscreen(const TGLScene& scene, int width, int height, OffscreenBackend backend);
+QImage renderSceneOffscreen(const TGLScene& scene, int width, int height, OffscreenBackend backend);
 
 }  // namespace vorlan::preview

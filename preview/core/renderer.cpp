@@ -38,10 +38,10 @@ std::array<float, 9> upperLeft3x3(const Mat4& m) {
 
 Mat4 objectFrame(const TGLScene& scene, bool withFreeForm) {
     const auto& cube = scene.GLDummyCube1;
-    Mat4 frame = ObjectFrameMatrix(cube.Position, cube.Direction, cube.Up);
+    Mat4 frame = objectFrameMatrix(cube.Position, cube.Direction, cube.Up);
     if (withFreeForm) {
         const auto& form = scene.GLFreeForm1;
-        frame = Multiply(frame, ObjectFrameMatrix(form.Position, form.Direction, form.Up));
+        frame = multiply(frame, objectFrameMatrix(form.Position, form.Direction, form.Up));
     }
     return frame;
 }
@@ -52,10 +52,10 @@ SceneRenderer::SceneRenderer(const ProcResolver& resolve) : m_gl(std::make_uniqu
     m_gl->Load(resolve);
     const GlApi& gl = *m_gl;
     try {
-        m_meshProgram = LinkProgram(gl, kMeshShader);
-        m_axisProgram = LinkProgram(gl, kAxisShader);
+        m_meshProgram = linkProgram(gl, kMeshShader);
+        m_axisProgram = linkProgram(gl, kAxisShader);
     } catch (...) {
-        Release();
+        release();
         throw;
     }
 
@@ -85,7 +85,7 @@ SceneRenderer::SceneRenderer(const ProcResolver& resolve) : m_gl(std::make_uniqu
 
 SceneRenderer::~SceneRenderer() = default;
 
-void SceneRenderer::Release() {
+void SceneRenderer::release() {
     if (!m_gl) return;
     const GlApi& gl = *m_gl;
     if (m_meshProgram) gl.DeleteProgram(m_meshProgram);
@@ -184,7 +184,7 @@ void SceneRenderer::syncTexture(const TGLScene& scene) {
     m_textureHeight = height;
 }
 
-void SceneRenderer::Render(const TGLScene& scene, int width, int height, unsigned framebuffer) {
+void SceneRenderer::render(const TGLScene& scene, int width, int height, unsigned framebuffer) {
     width = std::max(width, 1);
     height = std::max(height, 1);
     const GlApi& gl = *m_gl;
@@ -205,8 +205,8 @@ void SceneRenderer::Render(const TGLScene& scene, int width, int height, unsigne
     gl.FrontFace(GL_CCW);
 
     const auto& camera = scene.GLCamera1;
-    const Mat4 view = LookAtMatrix(camera.Position, scene.TargetPosition(), camera.Up);
-    const Mat4 projection = FrustumMatrix(ComputeFrustum(camera.FocalLength(), width, height, camera.DepthOfView));
+    const Mat4 view = lookAtMatrix(camera.Position, scene.TargetPosition(), camera.Up);
+    const Mat4 projection = frustumMatrix(computeFrustum(camera.FocalLength(), width, height, camera.DepthOfView));
 
     // The dummy cube draws its axes before its child, the mesh.
     if (scene.GLDummyCube1.ShowAxes) drawAxes(scene, view.data(), projection.data(), width, height);
@@ -221,11 +221,11 @@ void SceneRenderer::drawMesh(const TGLScene& scene, const float* viewData, const
     const GlApi& gl = *m_gl;
     Mat4 view;
     std::copy(viewData, viewData + 16, view.begin());
-    const Mat4 modelView = Multiply(view, objectFrame(scene, true));
+    const Mat4 modelView = multiply(view, objectFrame(scene, true));
     // The frames are rotations, so the normal matrix is the model-view's own.
     const auto normalMatrix = upperLeft3x3(modelView);
 
-    const HeadlightTerms terms = HeadlightTermsOf(scene);
+    const HeadlightTerms terms = headlightTermsOf(scene);
 
     const GLuint p = m_meshProgram;
     gl.UseProgram(p);
@@ -278,8 +278,8 @@ void SceneRenderer::drawAxes(const TGLScene& scene, const float* viewData, const
     Mat4 view, proj;
     std::copy(viewData, viewData + 16, view.begin());
     std::copy(projection, projection + 16, proj.begin());
-    const Mat4 mvp = Multiply(proj, Multiply(view, objectFrame(scene, false)));
-    const WindowPoint start = ProjectToWindow(mvp, {0, 0, 0}, width, height);
+    const Mat4 mvp = multiply(proj, multiply(view, objectFrame(scene, false)));
+    const WindowPoint start = projectToWindow(mvp, {0, 0, 0}, width, height);
 
     const GLuint p = m_axisProgram;
     gl.UseProgram(p);
@@ -299,7 +299,7 @@ void SceneRenderer::drawAxes(const TGLScene& scene, const float* viewData, const
         // axis gives it without projecting the far end, which may lie behind
         // the camera.
         const Vector3 d = kHalfAxes[i].direction;
-        const WindowPoint ahead = ProjectToWindow(mvp, {d.x * 0.01f, d.y * 0.01f, d.z * 0.01f}, width, height);
+        const WindowPoint ahead = projectToWindow(mvp, {d.x * 0.01f, d.y * 0.01f, d.z * 0.01f}, width, height);
         const int major = std::abs(ahead.x - start.x) >= std::abs(ahead.y - start.y) ? 0 : 1;
         const Color4 c = kHalfAxes[i].color;
         gl.Uniform4f(colorLocation, c.r, c.g, c.b, c.a);
@@ -309,7 +309,7 @@ void SceneRenderer::drawAxes(const TGLScene& scene, const float* viewData, const
     gl.Disable(GL_BLEND);
 }
 
-QImage SceneRenderer::RenderImage(const TGLScene& scene, int width, int height) {
+QImage SceneRenderer::renderImage(const TGLScene& scene, int width, int height) {
     const GlApi& gl = *m_gl;
     GLint maxRenderbuffer = 0;
     GLint maxViewport[2] = {0, 0};
@@ -349,8 +349,8 @@ QImage SceneRenderer::RenderImage(const TGLScene& scene, int width, int height) 
         release();
         throw std::bad_alloc();
     }
-    Render(scene, width, height, framebuffer);
-    if (std::string error = TakeDrawError(); !error.empty()) {
+    render(scene, width, height, framebuffer);
+    if (std::string error = takeDrawError(); !error.empty()) {
         release();
         throw vorlan::Error(error);
     }

@@ -29,38 +29,38 @@ public:
     // function or a context version below 3.3, or with the compile or link log
     // of a shader.
     explicit SceneRenderer(const ProcResolver& resolve);
-    // Touches no OpenGL: call Release() first, while the context is current.
+    // Touches no OpenGL: call release() first, while the context is current.
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
     // Deletes every OpenGL object; the context must be current.
-    void Release();
+    void release();
 
     // Draws the scene into `framebuffer` (0 for the default one) over a
     // viewport of width x height pixels. The mesh is rebuilt on the GPU only
     // when its structure revision changed, the texture uploaded only when its
     // revision changed.
-    void Render(const TGLScene& scene, int width, int height, unsigned framebuffer);
+    void render(const TGLScene& scene, int width, int height, unsigned framebuffer);
 
     // Draws the scene into a framebuffer of its own and reads it back (RGB,
     // rows top-down). Throws vorlan::Error when the size exceeds what the
     // driver can render, or with the error of a mesh that cannot be drawn.
-    QImage RenderImage(const TGLScene& scene, int width, int height);
+    QImage renderImage(const TGLScene& scene, int width, int height);
 
     // The error of a mesh rebuild that failed, handed out once (empty when
     // there is none left to report). The mesh then draws nothing until its
     // structure changes again.
-    std::string TakeDrawError() { return std::exchange(m_drawError, {}); }
+    std::string takeDrawError() { return std::exchange(m_drawError, {}); }
     // Seconds the last mesh rebuild took (drawing data built and uploaded).
-    double LastUploadSeconds() const { return m_lastUploadSeconds; }
+    double lastUploadSeconds() const { return m_lastUploadSeconds; }
     // The part of it that the model's drawing function took.
-    double LastGeometrySeconds() const { return m_lastGeometrySeconds; }
-    std::size_t TriangleCount() const { return m_indexCount / 3; }
-    std::size_t VertexCount() const { return m_vertexCount; }
+    double lastGeometrySeconds() const { return m_lastGeometrySeconds; }
+    std::size_t triangleCount() const { return m_indexCount / 3; }
+    std::size_t vertexCount() const { return m_vertexCount; }
     // The side the last texture was uploaded with (after any scaling down).
-    int TextureWidth() const { return m_textureWidth; }
-    int TextureHeight() const { return m_textureHeight; }
+    int textureWidth() const { return m_textureWidth; }
+    int textureHeight() const { return m_textureHeight; }
 
 private:
     void syncMesh(const TGLScene& scene);

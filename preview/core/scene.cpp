@@ -12,7 +12,7 @@ void TGLCamera::SetFocalLength(float value) {
 }
 
 void TGLCamera::OrbitCamera(float pitchDelta, float turnDelta) {
-    Position = OrbitPosition(Position, m_scene.TargetPosition(), Up, pitchDelta, turnDelta);
+    Position = orbitPosition(Position, m_scene.TargetPosition(), Up, pitchDelta, turnDelta);
     m_scene.NotifyChange();
 }
 
@@ -29,8 +29,8 @@ void TGLFreeForm::StructureChanged() {
 }
 
 Vector3 TGLScene::TargetPosition() const {
-    const Mat4 frame = Multiply(ObjectFrameMatrix(GLDummyCube1.Position, GLDummyCube1.Direction, GLDummyCube1.Up),
-                                ObjectFrameMatrix(GLFreeForm1.Position, GLFreeForm1.Direction, GLFreeForm1.Up));
+    const Mat4 frame = multiply(objectFrameMatrix(GLDummyCube1.Position, GLDummyCube1.Direction, GLDummyCube1.Up),
+                                objectFrameMatrix(GLFreeForm1.Position, GLFreeForm1.Direction, GLFreeForm1.Up));
     return {frame[12], frame[13], frame[14]};
 }
 

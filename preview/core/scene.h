@@ -69,7 +69,7 @@ public:
     // else is stored and the scene repaints.
     void SetFocalLength(float value);
     // Orbits about the target (the mesh's origin, the world origin) by degrees
-    // (OrbitPosition) and repaints.
+    // (orbitPosition) and repaints.
     void OrbitCamera(float pitchDelta, float turnDelta);
 
 private:

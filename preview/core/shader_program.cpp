@@ -11,7 +11,7 @@ namespace vorlan::preview {
 namespace {
 
 // Per-vertex lighting as the fixed-function pipeline computes it for one
-// positional light; LightVertex (lighting.h) is the same rule in C++ and
+// positional light; lightVertex (lighting.h) is the same rule in C++ and
 // states it.
 constexpr const char* kMeshVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
@@ -119,7 +119,7 @@ unsigned compileShader(const GlApi& gl, GLenum kind, const char* source, const c
 const ShaderSource kMeshShader{"mesh", kMeshVertexShader, kMeshFragmentShader};
 const ShaderSource kAxisShader{"axis", kAxisVertexShader, kAxisFragmentShader};
 
-unsigned LinkProgram(const GlApi& gl, const ShaderSource& source) {
+unsigned linkProgram(const GlApi& gl, const ShaderSource& source) {
     const std::string what = source.name;
     const GLuint vertex = compileShader(gl, GL_VERTEX_SHADER, source.vertex, (what + " vertex shader").c_str());
     GLuint fragment = 0;

@@ -19,6 +19,6 @@ extern const ShaderSource kAxisShader;
 // Compiles both stages and links them; the context must be current. Throws
 // vorlan::Error with the driver's log ("Cannot compile the preview's mesh
 // vertex shader: ...", "Cannot link the preview's axis shaders: ...").
-unsigned LinkProgram(const GlApi& gl, const ShaderSource& source);
+unsigned linkProgram(const GlApi& gl, const ShaderSource& source);
 
 }  // namespace vorlan::preview

@@ -16,9 +16,9 @@ Vector3 normalized(Vector3 v) {
 
 }  // namespace
 
-Mat4 IdentityMatrix() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+Mat4 identityMatrix() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
 
-Mat4 Multiply(const Mat4& a, const Mat4& b) {
+Mat4 multiply(const Mat4& a, const Mat4& b) {
     Mat4 result{};
     for (int column = 0; column < 4; ++column)
         for (int row = 0; row < 4; ++row) {
@@ -29,7 +29,7 @@ Mat4 Multiply(const Mat4& a, const Mat4& b) {
     return result;
 }
 
-Mat4 LookAtMatrix(Vector3 eye, Vector3 target, Vector3 up) {
+Mat4 lookAtMatrix(Vector3 eye, Vector3 target, Vector3 up) {
     const Vector3 f = normalized(sub(target, eye));
     const Vector3 s = normalized(cross(f, up));
     const Vector3 u = cross(s, f);
@@ -39,7 +39,7 @@ Mat4 LookAtMatrix(Vector3 eye, Vector3 target, Vector3 up) {
             -dot(s, eye), -dot(u, eye), dot(f, eye), 1};
 }
 
-Mat4 FrustumMatrix(const Frustum& fr) {
+Mat4 frustumMatrix(const Frustum& fr) {
     const double n = fr.nearPlane, f = fr.farPlane;
     const double w = fr.right - fr.left, h = fr.top - fr.bottom, d = f - n;
     return {float(2 * n / w), 0, 0, 0,  //
@@ -48,14 +48,14 @@ Mat4 FrustumMatrix(const Frustum& fr) {
             0, 0, float(-2 * f * n / d), 0};
 }
 
-Mat4 ObjectFrameMatrix(Vector3 position, Vector3 direction, Vector3 up) {
+Mat4 objectFrameMatrix(Vector3 position, Vector3 direction, Vector3 up) {
     const Vector3 z = normalized(direction);
     const Vector3 y = normalized(up);
     const Vector3 x = normalized(cross(y, z));
     return {x.x, x.y, x.z, 0, y.x, y.y, y.z, 0, z.x, z.y, z.z, 0, position.x, position.y, position.z, 1};
 }
 
-WindowPoint ProjectToWindow(const Mat4& m, Vector3 p, int width, int height) {
+WindowPoint projectToWindow(const Mat4& m, Vector3 p, int width, int height) {
     double clip[4];
     for (int row = 0; row < 4; ++row)
         clip[row] = double(m[row]) * p.x + double(m[4 + row]) * p.y + double(m[8 + row]) * p.z + double(m[12 + row]);

@@ -15,19 +15,19 @@ struct ProcessedImageCloser {
 };
 
 void check(const std::string& path, int result) {
-    if (result != LIBRAW_SUCCESS) ThrowPictureError(path, LibRaw::strerror(result));
+    if (result != LIBRAW_SUCCESS) throwPictureError(path, LibRaw::strerror(result));
 }
 
 }  // namespace
 
-DecodedPicture DecodeCameraRaw(const std::string& path) {
+DecodedPicture decodeCameraRaw(const std::string& path) {
     // LibRaw's working state is large: keep it off the stack.
     auto raw = std::make_unique<LibRaw>();
     raw->imgdata.params.output_bps = 8;
     check(path, raw->open_file(path.c_str()));
     // The developed picture is at most the raw frame, possibly turned by 90 degrees.
-    CheckPictureSize(path, raw->imgdata.sizes.width, raw->imgdata.sizes.height);
-    CheckPictureSize(path, raw->imgdata.sizes.raw_width, raw->imgdata.sizes.raw_height);
+    checkPictureSize(path, raw->imgdata.sizes.width, raw->imgdata.sizes.height);
+    checkPictureSize(path, raw->imgdata.sizes.raw_width, raw->imgdata.sizes.raw_height);
     check(path, raw->unpack());
     check(path, raw->dcraw_process());
 
@@ -35,12 +35,12 @@ DecodedPicture DecodeCameraRaw(const std::string& path) {
     std::unique_ptr<libraw_processed_image_t, ProcessedImageCloser> image(raw->dcraw_make_mem_image(&result));
     check(path, result);
     if (!image || image->type != LIBRAW_IMAGE_BITMAP || image->bits != 8 || (image->colors != 3 && image->colors != 1))
-        ThrowPictureError(path, "the developed picture has an unexpected layout");
+        throwPictureError(path, "the developed picture has an unexpected layout");
 
     DecodedPicture picture;
-    AllocatePicture(path, picture, image->width, image->height);
+    allocatePicture(path, picture, image->width, image->height);
     const std::size_t colors = image->colors;
-    if (image->data_size < picture.Alpha.size() * colors) ThrowPictureError(path, "the developed picture is incomplete");
+    if (image->data_size < picture.Alpha.size() * colors) throwPictureError(path, "the developed picture is incomplete");
     for (std::size_t i = 0, n = picture.Alpha.size(); i < n; ++i) {
         const std::uint8_t* source = image->data + i * colors;
         std::uint8_t* color = picture.Color.data() + i * 4;

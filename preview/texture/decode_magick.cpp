@@ -32,15 +32,15 @@ void readImage(Magick::Image& image, const std::string& path, const std::string&
         else
             image.read(coderPath);
     } catch (const Magick::Warning&) {
-        if (image.columns() == 0 || image.rows() == 0) ThrowPictureError(path, "the decoder gave no picture");
+        if (image.columns() == 0 || image.rows() == 0) throwPictureError(path, "the decoder gave no picture");
     } catch (const Magick::Exception& error) {
-        ThrowPictureError(path, error.what());
+        throwPictureError(path, error.what());
     }
 }
 
 }  // namespace
 
-DecodedPicture DecodeWithMagick(const std::string& path, const char* coder) {
+DecodedPicture decodeWithMagick(const std::string& path, const char* coder) {
     initialiseMagick();
     const std::string coderPath = std::string(coder) + ":" + path;
 
@@ -49,7 +49,7 @@ DecodedPicture DecodeWithMagick(const std::string& path, const char* coder) {
         Magick::Image header;
         header.subRange(1);
         readImage(header, path, coderPath, true);
-        CheckPictureSize(path, header.columns(), header.rows());
+        checkPictureSize(path, header.columns(), header.rows());
     }
 
     Magick::Image image;
@@ -58,7 +58,7 @@ DecodedPicture DecodeWithMagick(const std::string& path, const char* coder) {
     const std::int64_t width = image.columns();
     const std::int64_t height = image.rows();
     DecodedPicture picture;
-    AllocatePicture(path, picture, width, height);
+    allocatePicture(path, picture, width, height);
     if (width == 0 || height == 0) return picture;
 
     const bool hasAlpha = image.matte();
@@ -77,7 +77,7 @@ DecodedPicture DecodeWithMagick(const std::string& path, const char* coder) {
             if (hasAlpha) picture.Alpha[i] = source[3];
         }
     } catch (const Magick::Exception& error) {
-        ThrowPictureError(path, error.what());
+        throwPictureError(path, error.what());
     }
     return picture;
 }

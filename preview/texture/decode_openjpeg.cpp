@@ -46,11 +46,11 @@ std::uint8_t clampByte(double value) {
 
 }  // namespace
 
-DecodedPicture DecodeJpeg2000(const std::string& path, bool codeStream) {
+DecodedPicture decodeJpeg2000(const std::string& path, bool codeStream) {
     std::unique_ptr<opj_stream_t, StreamCloser> stream(opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE));
-    if (!stream) ThrowPictureError(path, "the file cannot be opened");
+    if (!stream) throwPictureError(path, "the file cannot be opened");
     std::unique_ptr<opj_codec_t, CodecCloser> codec(opj_create_decompress(codeStream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
-    if (!codec) ThrowPictureError(path, "the decoder cannot be created");
+    if (!codec) throwPictureError(path, "the decoder cannot be created");
 
     std::string reason;
     opj_set_error_handler(codec.get(), keepFirstError, &reason);
@@ -58,32 +58,32 @@ DecodedPicture DecodeJpeg2000(const std::string& path, bool codeStream) {
     opj_set_info_handler(codec.get(), ignoreMessage, nullptr);
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
-    if (!opj_setup_decoder(codec.get(), &parameters)) ThrowPictureError(path, "the decoder cannot be set up");
+    if (!opj_setup_decoder(codec.get(), &parameters)) throwPictureError(path, "the decoder cannot be set up");
 
     opj_image_t* rawImage = nullptr;
     const bool headerRead = opj_read_header(stream.get(), codec.get(), &rawImage);
     std::unique_ptr<opj_image_t, ImageCloser> image(rawImage);
-    if (!headerRead || !image) ThrowPictureError(path, reason.empty() ? "the header cannot be read" : reason);
+    if (!headerRead || !image) throwPictureError(path, reason.empty() ? "the header cannot be read" : reason);
 
     const std::int64_t width = std::int64_t{image->x1} - image->x0;
     const std::int64_t height = std::int64_t{image->y1} - image->y0;
-    CheckPictureSize(path, width, height);
-    if (image->numcomps == 0) ThrowPictureError(path, "the picture has no components");
+    checkPictureSize(path, width, height);
+    if (image->numcomps == 0) throwPictureError(path, "the picture has no components");
     // Components beyond colour and alpha are never shown; not decoding them
     // keeps the decoder's memory to that of four.
     if (image->numcomps > 4) {
         const OPJ_UINT32 first[] = {0, 1, 2, 3};
         if (!opj_set_decoded_components(codec.get(), 4, first, OPJ_FALSE))
-            ThrowPictureError(path, reason.empty() ? "the components cannot be chosen" : reason);
+            throwPictureError(path, reason.empty() ? "the components cannot be chosen" : reason);
     }
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
-        ThrowPictureError(path, reason.empty() ? "the picture cannot be decoded" : reason);
+        throwPictureError(path, reason.empty() ? "the picture cannot be decoded" : reason);
 
     const OPJ_UINT32 count = std::min<OPJ_UINT32>(image->numcomps, 4);
     for (OPJ_UINT32 c = 0; c < count; ++c) {
         const opj_image_comp_t& component = image->comps[c];
         if (!component.data || component.w == 0 || component.h == 0)
-            ThrowPictureError(path, "a component of the picture is empty");
+            throwPictureError(path, "a component of the picture is empty");
     }
     // One component is grey, two grey and alpha, three colour, four colour and alpha.
     const bool colour = count >= 3;
@@ -91,7 +91,7 @@ DecodedPicture DecodeJpeg2000(const std::string& path, bool codeStream) {
     const bool ycc = colour && image->color_space == OPJ_CLRSPC_SYCC;
 
     DecodedPicture picture;
-    AllocatePicture(path, picture, width, height);
+    allocatePicture(path, picture, width, height);
     // Subsampled components are spread over the picture by nearest sample.
     auto sample = [&](OPJ_UINT32 c, std::int64_t x, std::int64_t y) {
         const opj_image_comp_t& component = image->comps[c];

@@ -7,22 +7,22 @@
 
 namespace vorlan::preview::texture_detail {
 
-void ThrowPictureError(const std::string& path, const std::string& reason) {
+void throwPictureError(const std::string& path, const std::string& reason) {
     throw Error("Cannot read picture \"" + path + "\": " + reason);
 }
 
-void CheckPictureSize(const std::string& path, std::int64_t width, std::int64_t height) {
+void checkPictureSize(const std::string& path, std::int64_t width, std::int64_t height) {
     if (width < 0 || height < 0)
-        ThrowPictureError(path, "the picture claims a negative size");
+        throwPictureError(path, "the picture claims a negative size");
     if (width <= kMaxPictureSide && height <= kMaxPictureSide && width * height <= kMaxPicturePixels)
         return;
-    ThrowPictureError(path, "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+    throwPictureError(path, "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
                                 " pixels, more than this program reads (" + std::to_string(kMaxPictureSide) +
                                 " pixels a side, " + std::to_string(kMaxPicturePixels) + " pixels in all)");
 }
 
-void AllocatePicture(const std::string& path, DecodedPicture& picture, std::int64_t width, std::int64_t height) {
-    CheckPictureSize(path, width, height);
+void allocatePicture(const std::string& path, DecodedPicture& picture, std::int64_t width, std::int64_t height) {
+    checkPictureSize(path, width, height);
     const auto pixels = static_cast<std::size_t>(width * height);
     picture.Width = static_cast<std::int32_t>(width);
     picture.Height = static_cast<std::int32_t>(height);
@@ -34,12 +34,12 @@ namespace {
 
 DecodedPicture decode(const std::string& path, Decoder kind, const char* name) {
     switch (kind) {
-        case Decoder::Qt: return DecodeWithQt(path, name);
-        case Decoder::Magick: return DecodeWithMagick(path, name);
-        case Decoder::Jp2: return DecodeJpeg2000(path, false);
-        case Decoder::J2k: return DecodeJpeg2000(path, true);
-        case Decoder::Raw: return DecodeCameraRaw(path);
-        case Decoder::Psd: return DecodePhotoshop(path);
+        case Decoder::Qt: return decodeWithQt(path, name);
+        case Decoder::Magick: return decodeWithMagick(path, name);
+        case Decoder::Jp2: return decodeJpeg2000(path, false);
+        case Decoder::J2k: return decodeJpeg2000(path, true);
+        case Decoder::Raw: return decodeCameraRaw(path);
+        case Decoder::Psd: return decodePhotoshop(path);
         case Decoder::None: break;
     }
     return {};
@@ -51,7 +51,7 @@ DecodedPicture decodePicture(const std::string& path, Decoder kind, const char* 
     try {
         return decode(path, kind, name);
     } catch (const std::bad_alloc&) {
-        ThrowPictureError(path, "not enough memory");
+        throwPictureError(path, "not enough memory");
     }
 }
 

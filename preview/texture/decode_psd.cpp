@@ -55,15 +55,15 @@ std::string readFile(const std::string& path) {
         throw fileOpenError(path, errno);
     }
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) ThrowPictureError(path, "the file cannot be read");
+    if (in.bad()) throwPictureError(path, "the file cannot be read");
     return bytes;
 }
 
 }  // namespace
 
-DecodedPicture DecodePhotoshop(const std::string& path) {
+DecodedPicture decodePhotoshop(const std::string& path) {
     const std::string bytes = readFile(path);
-    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) ThrowPictureError(path, "the file is too large");
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) throwPictureError(path, "the file is too large");
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
 
@@ -71,15 +71,15 @@ DecodedPicture DecodePhotoshop(const std::string& path) {
     int height = 0;
     int components = 0;
     if (!stbi_info_from_memory(data, length, &width, &height, &components))
-        ThrowPictureError(path, stbi_failure_reason());
-    CheckPictureSize(path, width, height);
+        throwPictureError(path, stbi_failure_reason());
+    checkPictureSize(path, width, height);
 
     // Four channels always: a file without an alpha channel comes back opaque.
     std::unique_ptr<stbi_uc, StbFree> pixels(stbi_load_from_memory(data, length, &width, &height, &components, 4));
-    if (!pixels) ThrowPictureError(path, stbi_failure_reason());
+    if (!pixels) throwPictureError(path, stbi_failure_reason());
 
     DecodedPicture picture;
-    AllocatePicture(path, picture, width, height);
+    allocatePicture(path, picture, width, height);
     for (std::size_t i = 0, n = picture.Alpha.size(); i < n; ++i) {
         const stbi_uc* source = pixels.get() + i * 4;
         std::uint8_t* color = picture.Color.data() + i * 4;

@@ -18,19 +18,19 @@ namespace {
 // and TIFF), so no picture within our limit is turned away by Qt's.
 constexpr int kQtAllocationLimitMb = static_cast<int>(kMaxPicturePixels * 8 / (1024 * 1024));
 
-void raiseQtLimit() {
+}  // namespace
+
+void raiseQtAllocationLimit() {
     static std::once_flag once;
     std::call_once(once, [] { QImageReader::setAllocationLimit(kQtAllocationLimitMb); });
 }
 
-}  // namespace
-
-DecodedPicture DecodeWithQt(const std::string& path, const char* format) {
-    raiseQtLimit();
+DecodedPicture decodeWithQt(const std::string& path, const char* format) {
+    raiseQtAllocationLimit();
     // A device has no file suffix, so the format given is the only thing that
     // picks the reader.
     QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) ThrowPictureError(path, file.errorString().toStdString());
+    if (!file.open(QIODevice::ReadOnly)) throwPictureError(path, file.errorString().toStdString());
 
     QImageReader reader(&file, format);
     reader.setAutoDetectImageFormat(false);
@@ -38,19 +38,19 @@ DecodedPicture DecodeWithQt(const std::string& path, const char* format) {
     reader.setAutoTransform(false);
 
     const QSize announced = reader.size();
-    if (announced.isValid()) CheckPictureSize(path, announced.width(), announced.height());
+    if (announced.isValid()) checkPictureSize(path, announced.width(), announced.height());
 
     QImage image;
-    if (!reader.read(&image)) ThrowPictureError(path, reader.errorString().toStdString());
+    if (!reader.read(&image)) throwPictureError(path, reader.errorString().toStdString());
     // Readers that cannot tell the size in advance are held to the same limit.
-    CheckPictureSize(path, image.width(), image.height());
+    checkPictureSize(path, image.width(), image.height());
 
     const bool hasAlpha = image.hasAlphaChannel();
     image = image.convertToFormat(hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (image.isNull()) ThrowPictureError(path, "not enough memory");
+    if (image.isNull()) throwPictureError(path, "not enough memory");
 
     DecodedPicture picture;
-    AllocatePicture(path, picture, image.width(), image.height());
+    allocatePicture(path, picture, image.width(), image.height());
     std::uint8_t* color = picture.Color.data();
     std::uint8_t* alpha = picture.Alpha.data();
     for (int y = 0; y < image.height(); ++y) {

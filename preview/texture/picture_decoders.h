@@ -4,9 +4,13 @@
 // text names the file and the reason.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "convert/error.h"
 
 namespace vorlan::preview::texture_detail {
 
@@ -34,21 +38,32 @@ enum class Decoder { None, Qt, Magick, Jp2, J2k, Raw, Psd };
 // its other commands never load the image or GUI libraries.
 DecodedPicture decodePicture(const std::string& path, Decoder kind, const char* name);
 
+// The libraries open the file themselves and report an unreadable one in
+// their own words; this gives it the program's usual open-error text first
+// (FileOpenError "Cannot open file "<path>". <system reason>"). Inline, as
+// both the Qt-free texture steps and the decoders ask it.
+inline void checkReadable(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) throw fileOpenError(path, errno);
+    std::fclose(file);
+}
 // "Cannot read picture "<path>": <reason>"
-[[noreturn]] void ThrowPictureError(const std::string& path, const std::string& reason);
+[[noreturn]] void throwPictureError(const std::string& path, const std::string& reason);
 // Throws the size-limit error unless width x height lies within the limit.
-void CheckPictureSize(const std::string& path, std::int64_t width, std::int64_t height);
+void checkPictureSize(const std::string& path, std::int64_t width, std::int64_t height);
 // Checks the size, then sizes both buffers (alpha 255 everywhere).
-void AllocatePicture(const std::string& path, DecodedPicture& picture, std::int64_t width, std::int64_t height);
+void allocatePicture(const std::string& path, DecodedPicture& picture, std::int64_t width, std::int64_t height);
 
+// Lifts Qt's own allocation limit above the program's, once, before any Qt reader runs.
+void raiseQtAllocationLimit();
 // `format` is Qt's format name ("png", "jpeg", ...); content detection is off.
-DecodedPicture DecodeWithQt(const std::string& path, const char* format);
+DecodedPicture decodeWithQt(const std::string& path, const char* format);
 // `coder` is GraphicsMagick's coder name ("TGA", "PCX", ...), always given explicitly.
-DecodedPicture DecodeWithMagick(const std::string& path, const char* coder);
+DecodedPicture decodeWithMagick(const std::string& path, const char* coder);
 // A JP2 file, or a bare code stream when `codeStream` is true.
-DecodedPicture DecodeJpeg2000(const std::string& path, bool codeStream);
-DecodedPicture DecodeCameraRaw(const std::string& path);
+DecodedPicture decodeJpeg2000(const std::string& path, bool codeStream);
+DecodedPicture decodeCameraRaw(const std::string& path);
 // The composited image of a Photoshop file.
-DecodedPicture DecodePhotoshop(const std::string& path);
+DecodedPicture decodePhotoshop(const std::string& path);
 
 }  // namespace vorlan::preview::texture_detail

@@ -71,22 +71,12 @@ const FormatRow* findFormat(const std::string& path) {
     return nullptr;
 }
 
-// The libraries open the file themselves and report an unreadable one in
-// their own words; this gives it the program's usual open-error text first.
-void checkReadable(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        throw fileOpenError(path, errno);
-    }
-    std::fclose(file);
-}
-
 }  // namespace
 
 void LoadTextureFile(const std::string& texturePath, TColorPlane& ColorPlane, TAlphaPlane& AlphaPlane) {
     DecodedPicture picture;
     if (const FormatRow* format = findFormat(texturePath)) {
-        checkReadable(texturePath);
+        texture_detail::checkReadable(texturePath);
         picture = texture_detail::decodePicture(texturePath, format->Kind, format->Name);
     }
     // Nothing below can fail: both planes change together or not at all.

@@ -69,14 +69,14 @@ void TGLSceneViewer::paintGL() {
         return;
     }
     const qreal ratio = devicePixelRatioF();
-    m_renderer->Render(m_scene, qRound(width() * ratio), qRound(height() * ratio), defaultFramebufferObject());
-    if (const std::string error = m_renderer->TakeDrawError(); !error.empty())
+    m_renderer->render(m_scene, qRound(width() * ratio), qRound(height() * ratio), defaultFramebufferObject());
+    if (const std::string error = m_renderer->takeDrawError(); !error.empty())
         emit PreviewFailed(QString::fromStdString(error));
 }
 
 void TGLSceneViewer::releaseGL() {
     if (!m_renderer) return;
-    m_renderer->Release();
+    m_renderer->release();
     delete m_renderer;
     m_renderer = nullptr;
 }
@@ -91,6 +91,6 @@ void TGLSceneViewer::mouseMoveEvent(QMouseEvent* event) {
     emit MouseMove(event->buttons(), event->modifiers(), at.x(), at.y());
 }
 
-void ConfigureDefaultSurfaceFormat() { QSurfaceFormat::setDefaultFormat(PreviewSurfaceFormat()); }
+void configureDefaultSurfaceFormat() { QSurfaceFormat::setDefaultFormat(previewSurfaceFormat()); }
 
 }  // namespace vorlan::preview

@@ -50,6 +50,6 @@ private:
 
 // Sets the default surface format (OpenGL version, depth buffer, double
 // buffering); call before the QApplication is created.
-void ConfigureDefaultSurfaceFormat();
+void configureDefaultSurfaceFormat();
 
 }  // namespace vorlan::preview

@@ -65,13 +65,13 @@ private slots:
         };
         for (const Case& c : cases) {
             const QString text = QString::fromUtf8(c.text);
-            QCOMPARE(ErrorMessageText(text), QString::fromUtf8(c.shown));
+            QCOMPARE(errorMessageText(text), QString::fromUtf8(c.shown));
         }
     }
 
     void errorBoxHasTitleIconTextAndOk() {
         ModalWatcher watcher;
-        HandleException(nullptr, std::runtime_error("Stream write error"));
+        handleException(nullptr, std::runtime_error("Stream write error"));
         QCOMPARE(watcher.boxes.size(), std::size_t{1});
         QCOMPARE(watcher.boxes[0].title, QStringLiteral("VORLAN"));
         QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
@@ -269,7 +269,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    vorlan::preview::ConfigureDefaultSurfaceFormat();
+    vorlan::preview::configureDefaultSurfaceFormat();
     TApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     AppTest test;

@@ -19,7 +19,7 @@ struct CliResult {
 };
 
 // Runs vorlan-cli with `args` in the folder `cwd` (the test's own when empty).
-inline CliResult RunCli(const std::vector<std::string>& args, const std::string& cwd = {}) {
+inline CliResult runCli(const std::vector<std::string>& args, const std::string& cwd = {}) {
     int outPipe[2];
     int errPipe[2];
     CliResult result;

@@ -15,7 +15,7 @@
 namespace vorlan {
 namespace {
 
-using test::RunCli;
+using test::runCli;
 
 const std::string kData = std::string(VORLAN_TEST_DATA) + "/convert/";
 
@@ -39,7 +39,7 @@ protected:
 };
 
 TEST_F(ConvertCli, ModesListsTheCaptions) {
-    const auto result = RunCli({"modes"});
+    const auto result = runCli({"modes"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out,
               "0\tNone\n"
@@ -59,18 +59,18 @@ TEST_F(ConvertCli, EveryModeMatchesItsExpectedFile) {
         const std::string want = expected(mode);
         ASSERT_FALSE(want.empty());
         // The output name's extension is replaced by .obj.
-        auto result = RunCli({"convert", "--mode", std::to_string(mode), kData + "model.obj", "-o", path("out.txt")});
+        auto result = runCli({"convert", "--mode", std::to_string(mode), kData + "model.obj", "-o", path("out.txt")});
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out + result.err, "");
         EXPECT_EQ(readBytes(path("out.obj")), want);
         EXPECT_FALSE(std::filesystem::exists(path("out.txt")));
         // "-o -" writes the same bytes to standard output.
-        result = RunCli({"convert", "--mode=" + std::to_string(mode), kData + "model.obj", "-o", "-"});
+        result = runCli({"convert", "--mode=" + std::to_string(mode), kData + "model.obj", "-o", "-"});
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, want);
     }
     // Without --mode the mode is 0.
-    const auto result = RunCli({"convert", kData + "model.obj", "-o", path("plain")});
+    const auto result = runCli({"convert", kData + "model.obj", "-o", path("plain")});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(readBytes(path("plain.obj")), expected(0));
 }
@@ -81,13 +81,13 @@ TEST_F(ConvertCli, SeveralInputsIntoAFolderAndRelativeNames) {
     std::ofstream(path("second.model.txt"), std::ios::binary) << source;
     std::filesystem::create_directory(path("out"));
     // Relative names are taken against the working folder.
-    auto result = RunCli({"convert", "--mode", "4", "first.obj", "second.model.txt", "-o", "out/"}, m_folder);
+    auto result = runCli({"convert", "--mode", "4", "first.obj", "second.model.txt", "-o", "out/"}, m_folder);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(readBytes(path("out/first.obj")), expected(4));
     EXPECT_EQ(readBytes(path("out/second.model.obj")), expected(4));
 
     // An input that fails is reported; the others are still converted.
-    result = RunCli({"convert", "--mode", "6", "missing.obj", "first.obj", "-o", "out/"}, m_folder);
+    result = runCli({"convert", "--mode", "6", "missing.obj", "first.obj", "-o", "out/"}, m_folder);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Cannot open file \"" + path("missing.obj") + "\". No such file or directory\n");
     EXPECT_EQ(readBytes(path("out/first.obj")), expected(6));
@@ -96,7 +96,7 @@ TEST_F(ConvertCli, SeveralInputsIntoAFolderAndRelativeNames) {
 
 TEST_F(ConvertCli, ReplacesAnExistingOutputFile) {
     std::ofstream(path("model.obj"), std::ios::binary) << "old\r\n";
-    const auto result = RunCli({"convert", "--mode", "1", kData + "model.obj", "-o", path("model.obj")});
+    const auto result = runCli({"convert", "--mode", "1", kData + "model.obj", "-o", path("model.obj")});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(readBytes(path("model.obj")), expected(1));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder), std::filesystem::directory_iterator()), 1);
@@ -117,7 +117,7 @@ TEST_F(ConvertCli, ErrorsOfTheWorkExitWithOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        const auto result = RunCli(c.args);
+        const auto result = runCli(c.args);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.out, "");
@@ -145,7 +145,7 @@ TEST_F(ConvertCli, UsageErrorsExitWithTwo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        const auto result = RunCli(c.args);
+        const auto result = runCli(c.args);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.err.substr(0, result.err.find('\n')), c.message);
         EXPECT_NE(result.err.find("usage: vorlan-cli"), std::string::npos);

@@ -81,7 +81,7 @@ TEST(CliInfo, JsonFullDescribesTheMeshThePreviewWouldGet) {
         ASSERT_FALSE(folder.path().empty());
         folder.add(c.fixture);
         const fs::path model = folder.path() / c.file;
-        const CliResult result = RunCli({"info", "--json", "--full", model.filename().string()},
+        const CliResult result = runCli({"info", "--json", "--full", model.filename().string()},
                                         model.parent_path().string());
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, "");
@@ -98,7 +98,7 @@ TEST(CliInfo, LineEndsDoNotChangeWhatTheReaderBuilds) {
         SCOPED_TRACE(testing::PrintToString(lineEnd));
         const fs::path model = folder.path() / "model.obj";
         std::ofstream(model, std::ios::binary) << replaceAll(text, "\n", lineEnd);
-        const CliResult result = RunCli({"info", "--json", "--full", model.string()});
+        const CliResult result = runCli({"info", "--json", "--full", model.string()});
         EXPECT_EQ(result.status, 0) << result.err;
         if (reference.empty()) reference = result.out;
         EXPECT_EQ(result.out, reference);
@@ -128,7 +128,7 @@ TEST(CliInfo, ReaderErrorsAreFileLineMessageWithStatusOne) {
         std::vector<std::string> args = {"info"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         args.push_back(model.string());
-        const CliResult result = RunCli(args);
+        const CliResult result = runCli(args);
         if (c.message.empty()) {
             EXPECT_EQ(result.status, 0) << result.err;
             EXPECT_NE(result.out.find("positions:        2\n"), std::string::npos) << result.out;
@@ -145,7 +145,7 @@ TEST(CliInfo, ReaderErrorsAreFileLineMessageWithStatusOne) {
 TEST(CliInfo, PlainTextSummarisesTheSameFacts) {
     InfoFolder folder;
     const fs::path model = folder.add("textured") / "model.obj";
-    const CliResult result = RunCli({"info", "model.obj"}, model.parent_path().string());
+    const CliResult result = runCli({"info", "model.obj"}, model.parent_path().string());
     ASSERT_EQ(result.status, 0) << result.err;
     const std::string dir = model.parent_path().string();
     EXPECT_EQ(result.out,
@@ -165,8 +165,8 @@ TEST(CliInfo, PlainTextSummarisesTheSameFacts) {
 TEST(CliInfo, JsonWithoutFullLeavesOutTheListsOnly) {
     InfoFolder folder;
     const fs::path model = folder.add("same_name.obj");
-    const CliResult brief = RunCli({"info", "--json", model.string()});
-    const CliResult full = RunCli({"info", "--json", "--full", model.string()});
+    const CliResult brief = runCli({"info", "--json", model.string()});
+    const CliResult full = runCli({"info", "--json", "--full", model.string()});
     ASSERT_EQ(brief.status, 0) << brief.err;
     ASSERT_EQ(full.status, 0) << full.err;
     // Dropping the --full lines and fields from the full output gives the brief one.
@@ -194,7 +194,7 @@ TEST(CliInfo, UsageAndFileErrors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        const CliResult result = RunCli(c.args);
+        const CliResult result = runCli(c.args);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err.substr(0, c.errStart.size()), c.errStart) << result.err;

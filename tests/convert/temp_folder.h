@@ -49,7 +49,7 @@ private:
     std::string m_path;
 };
 
-inline std::string ReadBytes(const std::string& file) {
+inline std::string readBytes(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }

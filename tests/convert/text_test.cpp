@@ -24,7 +24,7 @@
 namespace vorlan {
 namespace {
 
-using test::ReadBytes;
+using test::readBytes;
 using test::TempFolder;
 using test::Lines;
 using test::toVector;
@@ -155,7 +155,7 @@ TEST(WriteTextLines, EncodesWindows1252WithCrLf) {
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Data()), stream.Size()), c.bytes);
         TempFolder folder;
         WriteTextLines(fromVector(c.lines), folder / "out.obj");
-        EXPECT_EQ(ReadBytes(folder / "out.obj"), c.bytes);
+        EXPECT_EQ(readBytes(folder / "out.obj"), c.bytes);
     }
 }
 
@@ -169,7 +169,7 @@ TEST(WriteTextLines, EveryByteRoundTripsThroughReadAndWrite) {
     ReadTextLines(lines, folder.write("all.txt", bytes));
     ASSERT_EQ(lines.size(), 3u);
     WriteTextLines(lines, folder / "again.txt");
-    EXPECT_EQ(ReadBytes(folder / "again.txt"), bytes);
+    EXPECT_EQ(readBytes(folder / "again.txt"), bytes);
 }
 
 TEST(WriteTextLines, LongLinesRoundTrip) {
@@ -188,7 +188,7 @@ TEST(WriteTextLines, LongLinesRoundTrip) {
     EXPECT_EQ(lines[4].size(), 65536u);  // 65534 b and a two-byte character
     EXPECT_EQ(lines[4].substr(65534), "\xC3\xA9");
     WriteTextLines(lines, folder / "again.txt");
-    EXPECT_EQ(ReadBytes(folder / "again.txt"), bytes);
+    EXPECT_EQ(readBytes(folder / "again.txt"), bytes);
     LineList copy = lines;
     copy.replace(0, lines[9]);
     EXPECT_EQ(copy[0], std::string(200000, 'a'));
@@ -199,10 +199,10 @@ TEST(WriteTextLines, AFileWithAMarkIsSavedWithoutIt) {
     LineList lines;
     ReadTextLines(lines, folder.write("marked.txt", "\xEF\xBB\xBF" "v 1 2 3\n\xC3\xA9"));
     WriteTextLines(lines, folder / "saved.txt");
-    EXPECT_EQ(ReadBytes(folder / "saved.txt"), "v 1 2 3\r\n\xE9\r\n");
+    EXPECT_EQ(readBytes(folder / "saved.txt"), "v 1 2 3\r\n\xE9\r\n");
     ReadTextLines(lines, folder.write("utf16.txt", std::string("\xFF\xFE" "a\0\n\0", 6)));
     WriteTextLines(lines, folder / "saved.txt");
-    EXPECT_EQ(ReadBytes(folder / "saved.txt"), "a\r\n");
+    EXPECT_EQ(readBytes(folder / "saved.txt"), "a\r\n");
 }
 
 TEST(WriteTextLines, WritesAtTheStreamPosition) {
@@ -319,7 +319,7 @@ TEST(WriteTextLines, ReplacesAnExistingFileKeepingItsPermissions) {
     const std::string target = folder.write("model.obj", "old contents\r\n");
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
     WriteTextLines(fromVector({"new"}), target);
-    EXPECT_EQ(ReadBytes(target), "new\r\n");
+    EXPECT_EQ(readBytes(target), "new\r\n");
     struct stat info {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -336,12 +336,32 @@ TEST(WriteTextLines, ReplacesAnExistingFileKeepingItsPermissions) {
     ASSERT_EQ(::symlink(target.c_str(), (folder / "link.obj").c_str()), 0);
     WriteTextLines(fromVector({"through the link"}), folder / "link.obj");
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.obj"));
-    EXPECT_EQ(ReadBytes(target), "through the link\r\n");
+    EXPECT_EQ(readBytes(target), "through the link\r\n");
 
     // A device is written into, never replaced.
     WriteTextLines(fromVector({"discarded"}), "/dev/null");
     ASSERT_EQ(::stat("/dev/null", &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+TEST(WriteFileBytes, ReplacesTheFileWithTheBytesUnchanged) {
+    using namespace std::string_literals;
+    TempFolder folder;
+    const std::string target = folder.write("map.png", "old contents\r\n");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    const std::string bytes = "\x89PNG\r\n\x1a\n\0\xff\n"s;  // no line rules, no code page
+    WriteFileBytes(bytes, target);
+    EXPECT_EQ(readBytes(target), bytes);
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"map.png"});
+    try {
+        WriteFileBytes(bytes, folder.path());
+        ADD_FAILURE() << "no error";
+    } catch (const FileCreateError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + folder.path() + "\". Is a directory");
+    }
 }
 
 // A set-group-ID file in a set-group-ID folder of a group the writer is not in:
@@ -393,7 +413,7 @@ TEST(WriteTextLines, APermissionBitThatCannotBeKeptLeavesTheTargetUntouched) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
     EXPECT_EQ(outcome, "Cannot create file \"" + target + "\". Operation not permitted");
-    EXPECT_EQ(ReadBytes(target), old);
+    EXPECT_EQ(readBytes(target), old);
     struct stat info {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 02666u);
@@ -454,7 +474,7 @@ TEST(WriteTextLines, AReadOnlyFolderLeavesTheTargetUntouched) {
     } catch (const FileCreateError& error) {
         EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + target + "\". " + reason);
     }
-    EXPECT_EQ(ReadBytes(target), old);
+    EXPECT_EQ(readBytes(target), old);
     EXPECT_EQ(folderEntries(mountPoint), std::vector<std::string>{"model.obj"});
 }
 
@@ -475,11 +495,11 @@ TEST(WriteTextLines, AFullDiskLeavesTheTargetUntouched) {
     } catch (const StreamWriteError& error) {
         EXPECT_EQ(std::string(error.what()), "Stream write error");
     }
-    EXPECT_EQ(ReadBytes(target), old);
+    EXPECT_EQ(readBytes(target), old);
     EXPECT_EQ(folderEntries(mountPoint), std::vector<std::string>{"model.obj"});
     // Small enough to fit, the same call succeeds.
     WriteTextLines(fromVector({"v 4 5 6"}), target);
-    EXPECT_EQ(ReadBytes(target), "v 4 5 6\r\n");
+    EXPECT_EQ(readBytes(target), "v 4 5 6\r\n");
 }
 
 TEST(SplitFields, WorkedTable) {

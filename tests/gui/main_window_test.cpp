@@ -141,7 +141,8 @@ private slots:
         QVERIFY(!window.ComboBox1->isEditable());
         QCOMPARE(window.ComboBox1->currentIndex(), 0);
 
-        QCOMPARE(menuCaptions(window.File1), (QStringList{"Load ...", "Save ...", "-", "Exit"}));
+        QCOMPARE(menuCaptions(window.File1),
+                 (QStringList{"Load ...", "Save ...", "Open Sculpt Map ...", "Export Sculpt Map ...", "-", "Exit"}));
         QCOMPARE(menuCaptions(window.Help1), (QStringList{"About ..."}));
         QCOMPARE(window.File1->title(), QStringLiteral("File"));
         QCOMPARE(window.Help1->title(), QStringLiteral("Help"));
@@ -532,7 +533,7 @@ private slots:
         QTest::mousePress(viewer, Qt::LeftButton, {}, QPoint(100, 100));
         move(QPoint(110, 80), Qt::LeftButton);
         const auto expected =
-            vorlan::preview::OrbitPosition({0, 0, 3}, {0, 0, 0}, {0, 1, 0}, /*pitch=*/20.0f, /*turn=*/-10.0f);
+            vorlan::preview::orbitPosition({0, 0, 3}, {0, 0, 0}, {0, 1, 0}, /*pitch=*/20.0f, /*turn=*/-10.0f);
         QVERIFY(qAbs(camera.Position.x - expected.x) < 1e-5f);
         QVERIFY(qAbs(camera.Position.y - expected.y) < 1e-5f);
         QVERIFY(qAbs(camera.Position.z - expected.z) < 1e-5f);
@@ -572,7 +573,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    vorlan::preview::ConfigureDefaultSurfaceFormat();
+    vorlan::preview::configureDefaultSurfaceFormat();
     vorlan::app::TApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     MainWindowTest test;

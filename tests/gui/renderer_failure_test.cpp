@@ -133,7 +133,7 @@ private:
 };
 
 int main(int argc, char** argv) {
-    vorlan::preview::ConfigureDefaultSurfaceFormat();
+    vorlan::preview::configureDefaultSurfaceFormat();
     vorlan::app::TApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     RendererFailureTest test;

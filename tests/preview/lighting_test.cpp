@@ -15,7 +15,7 @@ constexpr float kEpsilon = 1e-5f;
 
 // The scene's own settings: white material, global ambient 0.2 x material
 // ambient 0.2 = 0.04, white diffuse headlight, no ambient or specular light.
-TEST(LightVertex, SceneSettingsShadeByTheAngleToTheHeadlight) {
+TEST(lightVertex, SceneSettingsShadeByTheAngleToTheHeadlight) {
     struct Case {
         const char* what;
         Vector3 position, normal;
@@ -31,9 +31,9 @@ TEST(LightVertex, SceneSettingsShadeByTheAngleToTheHeadlight) {
         {"at the light: lit along the line of sight", {0, 0, 0}, {0, 0, 1}, 1},
     };
     TGLScene scene;
-    const HeadlightTerms terms = HeadlightTermsOf(scene);
+    const HeadlightTerms terms = headlightTermsOf(scene);
     for (const auto& c : cases) {
-        const Color4 lit = LightVertex(terms, c.position, c.normal);
+        const Color4 lit = lightVertex(terms, c.position, c.normal);
         EXPECT_NEAR(lit.r, c.expected, kEpsilon) << c.what;
         EXPECT_EQ(lit.g, lit.r) << c.what;
         EXPECT_EQ(lit.b, lit.r) << c.what;
@@ -43,7 +43,7 @@ TEST(LightVertex, SceneSettingsShadeByTheAngleToTheHeadlight) {
 
 // Each setting of the light and the material counts where the rule puts it;
 // the vertex lies 3 units ahead with a normal 60 degrees off the light.
-TEST(LightVertex, LightAndMaterialSettings) {
+TEST(lightVertex, LightAndMaterialSettings) {
     struct Case {
         const char* what;
         std::function<void(TGLScene&)> change;
@@ -86,7 +86,7 @@ TEST(LightVertex, LightAndMaterialSettings) {
     for (const auto& c : cases) {
         TGLScene scene;
         c.change(scene);
-        const Color4 lit = LightVertex(HeadlightTermsOf(scene), {0, 0, -3}, {kSin60, 0, 0.5f});
+        const Color4 lit = lightVertex(headlightTermsOf(scene), {0, 0, -3}, {kSin60, 0, 0.5f});
         EXPECT_NEAR(lit.r, c.expected.r, kEpsilon) << c.what;
         EXPECT_NEAR(lit.g, c.expected.g, kEpsilon) << c.what;
         EXPECT_NEAR(lit.b, c.expected.b, kEpsilon) << c.what;
@@ -94,14 +94,14 @@ TEST(LightVertex, LightAndMaterialSettings) {
     }
 }
 
-TEST(LightVertex, NoHighlightOnAFaceTurnedAway) {
+TEST(lightVertex, NoHighlightOnAFaceTurnedAway) {
     TGLScene scene;
     scene.GLLightSource1.Specular = {1, 1, 1, 1};
     scene.GLFreeForm1.Material.Shininess = 1;
-    const HeadlightTerms terms = HeadlightTermsOf(scene);
-    EXPECT_NEAR(LightVertex(terms, {0, 0, -3}, {0, 0, -1}).r, 0.04f, kEpsilon);
+    const HeadlightTerms terms = headlightTermsOf(scene);
+    EXPECT_NEAR(lightVertex(terms, {0, 0, -3}, {0, 0, -1}).r, 0.04f, kEpsilon);
     // Edge-on to the light, though not to the half vector: still no highlight.
-    EXPECT_NEAR(LightVertex(terms, {3, 0, -3}, {1, 0, 1}).r, 0.04f, kEpsilon);
+    EXPECT_NEAR(lightVertex(terms, {3, 0, -3}, {1, 0, 1}).r, 0.04f, kEpsilon);
 }
 
 }  // namespace

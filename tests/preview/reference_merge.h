@@ -15,7 +15,7 @@ namespace vorlan::preview::test {
 
 // Keeps the first of every set of identical vertices, in their order, and
 // renumbers the indices; the triangles and their order stay as they were.
-inline void MergeIdenticalVertices(model::DrawGeometry& geometry) {
+inline void mergeIdenticalVertices(model::DrawGeometry& geometry) {
     using Bits = std::array<std::uint32_t, 8>;
     static_assert(sizeof(Bits) == sizeof(model::DrawVertex));
     std::map<Bits, std::uint32_t> kept;

@@ -53,7 +53,7 @@ TEST_F(FocalLength, SetterRules) {
 TEST_F(FocalLength, WheelAtTheEndsCausesNoRepaint) {
     scene.GLCamera1.SetFocalLength(300);
     const int before = changes;
-    scene.GLCamera1.SetFocalLength(float(ZoomedFocalLength(scene.GLCamera1.FocalLength(), 120)));
+    scene.GLCamera1.SetFocalLength(float(zoomedFocalLength(scene.GLCamera1.FocalLength(), 120)));
     EXPECT_EQ(changes, before);
 }
 
@@ -116,8 +116,8 @@ TEST_F(SceneChanges, RejectedTextStillEmptiesTheStreamAndKeepsTheRevision) {
 TEST(SceneTree, DummyCubeTurnsModelPointsIntoWorldPoints) {
     TGLScene scene;
     const auto& cube = scene.GLDummyCube1;
-    const Mat4 frame = ObjectFrameMatrix(cube.Position, cube.Direction, cube.Up);
-    const WindowPoint p = ProjectToWindow(frame, {1, 2, 3}, 2, 2);  // identity projection: (x + 1) * 0.5 * 2
+    const Mat4 frame = objectFrameMatrix(cube.Position, cube.Direction, cube.Up);
+    const WindowPoint p = projectToWindow(frame, {1, 2, 3}, 2, 2);  // identity projection: (x + 1) * 0.5 * 2
     // A model point (x, y, z) lies at the world point (y, z, x).
     EXPECT_NEAR(p.x - 1, 2, 1e-6);
     EXPECT_NEAR(p.y - 1, 3, 1e-6);

@@ -18,7 +18,7 @@ namespace {
 
 using model::DrawGeometry;
 using model::DrawVertex;
-using test::MergeIdenticalVertices;
+using test::mergeIdenticalVertices;
 
 bool same(const DrawVertex& a, const DrawVertex& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -30,7 +30,7 @@ void expectSameTriangles(const DrawGeometry& before, const DrawGeometry& after) 
     }
 }
 
-TEST(MergeIdenticalVertices, SharedCornersOfAGridAreStoredOnce) {
+TEST(mergeIdenticalVertices, SharedCornersOfAGridAreStoredOnce) {
     // A 3 x 3 grid of quads, one vertex per polygon corner as the model draws
     // them: 36 corners on 16 distinct points.
     DrawGeometry geometry;
@@ -43,7 +43,7 @@ TEST(MergeIdenticalVertices, SharedCornersOfAGridAreStoredOnce) {
             geometry.indices.insert(geometry.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
         }
     const DrawGeometry before = geometry;
-    MergeIdenticalVertices(geometry);
+    mergeIdenticalVertices(geometry);
     EXPECT_EQ(geometry.vertices.size(), 16u);
     expectSameTriangles(before, geometry);
     // The first of each set is kept, in order.
@@ -51,7 +51,7 @@ TEST(MergeIdenticalVertices, SharedCornersOfAGridAreStoredOnce) {
     EXPECT_TRUE(same(geometry.vertices[1], before.vertices[1]));
 }
 
-TEST(MergeIdenticalVertices, DifferentAttributesAndSignedZerosStayApart) {
+TEST(mergeIdenticalVertices, DifferentAttributesAndSignedZerosStayApart) {
     // The same position with another normal, texture coordinate or a -0 is
     // another vertex: it may light or texture differently.
     DrawGeometry geometry;
@@ -61,13 +61,13 @@ TEST(MergeIdenticalVertices, DifferentAttributesAndSignedZerosStayApart) {
     };
     geometry.indices = {0, 1, 2, 3, 4, 5};
     const DrawGeometry before = geometry;
-    MergeIdenticalVertices(geometry);
+    mergeIdenticalVertices(geometry);
     EXPECT_EQ(geometry.vertices.size(), 5u);
     expectSameTriangles(before, geometry);
     EXPECT_EQ(geometry.indices[4], 0u);
 }
 
-TEST(MergeIdenticalVertices, ManyRandomRepeats) {
+TEST(mergeIdenticalVertices, ManyRandomRepeats) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> pick(0, 499);
     DrawGeometry geometry;
@@ -77,7 +77,7 @@ TEST(MergeIdenticalVertices, ManyRandomRepeats) {
         geometry.indices.push_back(std::uint32_t(i));
     }
     const DrawGeometry before = geometry;
-    MergeIdenticalVertices(geometry);
+    mergeIdenticalVertices(geometry);
     EXPECT_LE(geometry.vertices.size(), 500u);
     expectSameTriangles(before, geometry);
 }
@@ -86,7 +86,7 @@ TEST(MergeIdenticalVertices, ManyRandomRepeats) {
 // index, the plain drawing merged afterwards.
 void expectMergedBuildMatches(const model::TMeshObjectList& list) {
     DrawGeometry expected = model::buildDrawGeometry(list);
-    MergeIdenticalVertices(expected);
+    mergeIdenticalVertices(expected);
     const DrawGeometry merged = model::buildMergedDrawGeometry(list);
     ASSERT_EQ(merged.vertices.size(), expected.vertices.size());
     for (std::size_t k = 0; k < expected.vertices.size(); ++k)

@@ -12,7 +12,7 @@ namespace vorlan::rendertest {
 namespace {
 
 TEST(CliRender, SizeAndRgbPicture) {
-    const CliResult result = RunCliRender({FacingQuad()}, {"--size", "640x200"});
+    const CliResult result = runCliRender({facingQuad()}, {"--size", "640x200"});
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     EXPECT_EQ(result.image.size(), QSize(640, 200));
     EXPECT_FALSE(result.image.hasAlphaChannel());
@@ -26,19 +26,19 @@ TEST(CliRender, SizeAndRgbPicture) {
 TEST(CliRender, ModeConvertsBeforeDrawing) {
     // A small quad right of the target; mode 3 negates the model's y and z,
     // which carries it to the left and keeps it facing the camera.
-    const Model model{FacingQuad(0, 0, 1, true, 0.6f, 0.4f)};
+    const Model model{facingQuad(0, 0, 1, true, 0.6f, 0.4f)};
     struct Case {
         std::vector<std::string> options;
         bool right;
     } const cases[] = {{{}, true}, {{"--mode", "0"}, true}, {{"--mode", "3"}, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options.empty() ? "no mode" : c.options[1]);
-        const CliResult result = RunCliRender(model, c.options);
+        const CliResult result = runCliRender(model, c.options);
         ASSERT_EQ(result.exitCode, 0) << result.standardError;
         const QImage image = result.image.convertToFormat(QImage::Format_RGB32);
         const QRgb right = image.pixel(189 + 76, 165), left = image.pixel(188 - 76, 165);
-        EXPECT_EQ(Near(right, 255, 255, 255), c.right) << Describe(right);
-        EXPECT_EQ(Near(left, 255, 255, 255), !c.right) << Describe(left);
+        EXPECT_EQ(near(right, 255, 255, 255), c.right) << describe(right);
+        EXPECT_EQ(near(left, 255, 255, 255), !c.right) << describe(left);
     }
 }
 
@@ -49,7 +49,7 @@ TEST(CliRender, UsageErrorsExitWith2) {
     };
     for (const auto& options : cases) {
         SCOPED_TRACE(options[0] + " " + options[1]);
-        const CliResult result = RunCliRender({FacingQuad()}, options);
+        const CliResult result = runCliRender({facingQuad()}, options);
         EXPECT_EQ(result.exitCode, 2) << result.standardError;
         EXPECT_NE(result.standardError.find("usage: vorlan-cli render"), std::string::npos) << result.standardError;
         EXPECT_TRUE(result.image.isNull());
@@ -89,7 +89,7 @@ TEST(CliRender, WorkErrorsExitWith1AndWriteNothing) {
 
 TEST(CliRender, UnwritableOutputIsAnError) {
     QTemporaryDir folder;
-    const std::string obj = WriteModelFiles(folder.path(), {FacingQuad()});
+    const std::string obj = writeModelFiles(folder.path(), {facingQuad()});
     QProcess process;
     process.start(VORLAN_CLI, {"render", QString::fromStdString(obj), "-o", folder.path() + "/no/such/folder/out.png"});
     ASSERT_TRUE(process.waitForFinished(30000));

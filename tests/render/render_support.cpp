@@ -17,7 +17,7 @@
 
 namespace vorlan::rendertest {
 
-const char* PathName(Path path) {
+const char* pathName(Path path) {
     switch (path) {
     case Path::Viewer: return "viewer";
     case Path::CliQt: return "cli-qt";
@@ -26,7 +26,7 @@ const char* PathName(Path path) {
     return "?";
 }
 
-std::string FacingQuad(float nx, float ny, float nz, bool counterClockwise, float offsetRight, float size) {
+std::string facingQuad(float nx, float ny, float nz, bool counterClockwise, float offsetRight, float size) {
     // World (x, y, z) is the model's (y, z, x).
     const float h = size / 2;
     struct Corner {
@@ -45,37 +45,37 @@ std::string FacingQuad(float nx, float ny, float nz, bool counterClockwise, floa
     return text;
 }
 
-QImage Uniform(int width, int height, QColor color) {
+QImage uniform(int width, int height, QColor color) {
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(color);
     return image;
 }
 
-double LitWhite(double px, double py, double pz, double nx, double ny, double nz) {
+double litWhite(double px, double py, double pz, double nx, double ny, double nz) {
     // From the first camera position eye space is world space moved by the camera's (0, 0, 3).
     const preview::TGLScene scene;
-    return preview::LightVertex(preview::HeadlightTermsOf(scene), {float(px), float(py), float(pz - 3)},
+    return preview::lightVertex(preview::headlightTermsOf(scene), {float(px), float(py), float(pz - 3)},
                                 {float(nx), float(ny), float(nz)})
         .r;
 }
 
-bool Near(QRgb pixel, int r, int g, int b, int tolerance) {
+bool near(QRgb pixel, int r, int g, int b, int tolerance) {
     return std::abs(qRed(pixel) - r) <= tolerance && std::abs(qGreen(pixel) - g) <= tolerance &&
            std::abs(qBlue(pixel) - b) <= tolerance;
 }
 
-std::string Describe(QRgb pixel) {
+std::string describe(QRgb pixel) {
     char text[32];
     std::snprintf(text, sizeof text, "(%d, %d, %d)", qRed(pixel), qGreen(pixel), qBlue(pixel));
     return text;
 }
 
-void KeepForInspection(const QImage& image, const std::string& name) {
+void keepForInspection(const QImage& image, const std::string& name) {
     QDir().mkpath("render_failures");
     image.save(QString("render_failures/%1.png").arg(QString::fromStdString(name)));
 }
 
-std::string WriteModelFiles(const QString& folder, const Model& model) {
+std::string writeModelFiles(const QString& folder, const Model& model) {
     const QString objPath = folder + "/model.obj";
     QFile obj(objPath);
     if (!obj.open(QIODevice::WriteOnly)) return {};
@@ -92,10 +92,10 @@ std::string WriteModelFiles(const QString& folder, const Model& model) {
     return objPath.toStdString();
 }
 
-CliResult RunCliRender(const Model& model, const std::vector<std::string>& options, bool withDisplay) {
+CliResult runCliRender(const Model& model, const std::vector<std::string>& options, bool withDisplay) {
     CliResult result;
     QTemporaryDir folder;
-    const std::string objPath = WriteModelFiles(folder.path(), model);
+    const std::string objPath = writeModelFiles(folder.path(), model);
     const QString out = folder.path() + "/out.png";
     QStringList arguments{"render"};
     for (const auto& option : options) arguments << QString::fromStdString(option);
@@ -127,14 +127,14 @@ QImage renderInViewer(const Model& model, const View& view) {
     QTemporaryDir folder;
     preview::TGLScene scene;
     preview::ObjDocument document(scene.GLFreeForm1);
-    document.open(WriteModelFiles(folder.path(), model));
+    document.open(writeModelFiles(folder.path(), model));
 
     for (const auto& step : view.steps) {
         if (step.orbit)
             scene.GLCamera1.OrbitCamera(step.pitch, step.turn);
         else
             scene.GLCamera1.SetFocalLength(
-                float(preview::ZoomedFocalLength(scene.GLCamera1.FocalLength(), step.wheelDelta)));
+                float(preview::zoomedFocalLength(scene.GLCamera1.FocalLength(), step.wheelDelta)));
     }
 
     preview::TGLSceneViewer viewer(scene);
@@ -146,7 +146,7 @@ QImage renderInViewer(const Model& model, const View& view) {
 
 }  // namespace
 
-QImage Render(Path path, const Model& model, const View& view) {
+QImage render(Path path, const Model& model, const View& view) {
     if (path == Path::Viewer) return renderInViewer(model, view);
     std::vector<std::string> options{"--size", std::to_string(view.width) + "x" + std::to_string(view.height)};
     for (const auto& step : view.steps) {
@@ -158,7 +158,7 @@ QImage Render(Path path, const Model& model, const View& view) {
             options.insert(options.end(), {"--wheel", std::to_string(step.wheelDelta)});
         }
     }
-    const CliResult result = RunCliRender(model, options, path == Path::CliQt);
+    const CliResult result = runCliRender(model, options, path == Path::CliQt);
     EXPECT_EQ(result.exitCode, 0) << result.standardError;
     if (result.image.isNull()) return {};
     EXPECT_FALSE(result.image.hasAlphaChannel());

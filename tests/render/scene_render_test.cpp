@@ -18,14 +18,14 @@ constexpr int kWidth = 378, kHeight = 355;
 class SceneRender : public testing::TestWithParam<Path> {
 protected:
     QImage render(const Model& model, const View& view = {}) {
-        QImage image = Render(GetParam(), model, view);
+        QImage image = rendertest::render(GetParam(), model, view);
         if (image.isNull()) ADD_FAILURE() << "no picture";
         return image;
     }
     void keepIfFailed(const QImage& image) {
         if (HasFailure())
-            KeepForInspection(image, std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                                         "_" + PathName(GetParam()));
+            keepForInspection(image, std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                                         "_" + pathName(GetParam()));
     }
 };
 
@@ -45,7 +45,7 @@ int countWhere(const QImage& image, int row, bool (*test)(QRgb)) {
 }
 
 TEST_P(SceneRender, BackgroundAtTheCornersAndUnitQuadAbout126PixelsWide) {
-    const QImage image = render({FacingQuad()});
+    const QImage image = render({facingQuad()});
     ASSERT_FALSE(image.isNull());
     ASSERT_EQ(image.size(), QSize(kWidth, kHeight));
     for (const QPoint corner : {QPoint(0, 0), QPoint(kWidth - 1, 0), QPoint(0, kHeight - 1), QPoint(kWidth - 1, kHeight - 1)})
@@ -55,7 +55,7 @@ TEST_P(SceneRender, BackgroundAtTheCornersAndUnitQuadAbout126PixelsWide) {
     for (int row : {130, 160, 200, 230}) {
         SCOPED_TRACE(row);
         EXPECT_NEAR(countWhere(image, row, [](QRgb p) { return p != kBackground; }), 126, 1);
-        EXPECT_TRUE(Near(image.pixel(150, row), 255, 255, 255));
+        EXPECT_TRUE(near(image.pixel(150, row), 255, 255, 255));
         EXPECT_EQ(image.pixel(120, row), kBackground);
         EXPECT_EQ(image.pixel(258, row), kBackground);
     }
@@ -69,7 +69,7 @@ TEST_P(SceneRender, TextureBottomLeftTexelShowsAtTheBottomLeft) {
     picture.setPixel(1, 0, qRgba(255, 255, 0, 255));
     picture.setPixel(0, 1, qRgba(255, 0, 0, 255));
     picture.setPixel(1, 1, qRgba(0, 255, 0, 255));
-    const QImage image = render({FacingQuad(), picture});
+    const QImage image = render({facingQuad(), picture});
     ASSERT_FALSE(image.isNull());
     // Texel centres lie a quarter of the quad in from its corners (31.5 pixels
     // from the target); linear magnification gives their exact colour there.
@@ -82,8 +82,8 @@ TEST_P(SceneRender, TextureBottomLeftTexelShowsAtTheBottomLeft) {
         {220, 146, 255, 255, 0},  // top right
     };
     for (const auto& s : spots) {
-        SCOPED_TRACE(testing::Message() << s.x << "," << s.y << " is " << Describe(image.pixel(s.x, s.y)));
-        EXPECT_TRUE(Near(image.pixel(s.x, s.y), s.r, s.g, s.b, 6));
+        SCOPED_TRACE(testing::Message() << s.x << "," << s.y << " is " << describe(image.pixel(s.x, s.y)));
+        EXPECT_TRUE(near(image.pixel(s.x, s.y), s.r, s.g, s.b, 6));
     }
     keepIfFailed(image);
 }
@@ -97,14 +97,14 @@ TEST_P(SceneRender, LitMaterialFallsOffWithTheAngleToTheHeadlight) {
         SCOPED_TRACE(degrees);
         const double a = degrees * M_PI / 180;
         const double nx = 4 * std::sin(a), nz = 4 * std::cos(a);
-        const QImage image = render({FacingQuad(float(nx), 0, float(nz)), Uniform(2, 2, QColor(255, 0, 0, 0))});
+        const QImage image = render({facingQuad(float(nx), 0, float(nz)), uniform(2, 2, QColor(255, 0, 0, 0))});
         ASSERT_FALSE(image.isNull());
         // Near the quad's centre on the diagonal between its first and third
         // corners the colour is the mean of theirs.
-        const double lit = (LitWhite(-0.5, -0.5, 0, nx, 0, nz) + LitWhite(0.5, 0.5, 0, nx, 0, nz)) / 2;
+        const double lit = (litWhite(-0.5, -0.5, 0, nx, 0, nz) + litWhite(0.5, 0.5, 0, nx, 0, nz)) / 2;
         const int expected = int(std::lround(lit * 255));
         const QRgb pixel = image.pixel(192, 174);
-        EXPECT_TRUE(Near(pixel, expected, expected, expected, 2)) << Describe(pixel) << " expected " << expected;
+        EXPECT_TRUE(near(pixel, expected, expected, expected, 2)) << describe(pixel) << " expected " << expected;
         keepIfFailed(image);
     }
 }
@@ -112,19 +112,19 @@ TEST_P(SceneRender, LitMaterialFallsOffWithTheAngleToTheHeadlight) {
 TEST_P(SceneRender, TextureAlphaMixesTextureAndLitMaterial) {
     const double a = 70 * M_PI / 180;
     const double nx = std::sin(a), nz = std::cos(a);
-    const double lit = (LitWhite(-0.5, -0.5, 0, nx, 0, nz) + LitWhite(0.5, 0.5, 0, nx, 0, nz)) / 2;
+    const double lit = (litWhite(-0.5, -0.5, 0, nx, 0, nz) + litWhite(0.5, 0.5, 0, nx, 0, nz)) / 2;
     const int color[3] = {40, 200, 90};
     for (int alpha : {255, 0, 128}) {
         SCOPED_TRACE(alpha);
         const QImage image =
-            render({FacingQuad(float(nx), 0, float(nz)), Uniform(2, 2, QColor(color[0], color[1], color[2], alpha))});
+            render({facingQuad(float(nx), 0, float(nz)), uniform(2, 2, QColor(color[0], color[1], color[2], alpha))});
         ASSERT_FALSE(image.isNull());
         const double t = alpha / 255.0;
         int expected[3];
         for (int c = 0; c < 3; ++c) expected[c] = int(std::lround((lit * (1 - t) + color[c] / 255.0 * t) * 255));
         const QRgb pixel = image.pixel(192, 174);
-        EXPECT_TRUE(Near(pixel, expected[0], expected[1], expected[2], 3))
-            << Describe(pixel) << " expected (" << expected[0] << ", " << expected[1] << ", " << expected[2] << ")";
+        EXPECT_TRUE(near(pixel, expected[0], expected[1], expected[2], 3))
+            << describe(pixel) << " expected (" << expected[0] << ", " << expected[1] << ", " << expected[2] << ")";
         keepIfFailed(image);
     }
 }
@@ -136,14 +136,14 @@ TEST_P(SceneRender, BackFacesAreCulled) {
         std::vector<CameraStep> steps;
     } const cases[] = {
         {"wound clockwise", false, {}},
-        {"seen from behind", true, {Orbit(0, 180)}},
+        {"seen from behind", true, {orbit(0, 180)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QImage image = render({FacingQuad(0, 0, 1, c.counterClockwise)}, {kWidth, kHeight, c.steps});
+        const QImage image = render({facingQuad(0, 0, 1, c.counterClockwise)}, {kWidth, kHeight, c.steps});
         ASSERT_FALSE(image.isNull());
         for (const QPoint p : {QPoint(150, 150), QPoint(230, 210), QPoint(200, 160)})
-            EXPECT_EQ(image.pixel(p), kBackground) << p.x() << "," << p.y() << " " << Describe(image.pixel(p));
+            EXPECT_EQ(image.pixel(p), kBackground) << p.x() << "," << p.y() << " " << describe(image.pixel(p));
         keepIfFailed(image);
     }
 }
@@ -162,7 +162,7 @@ AxisSample scanAxis(const QImage& image, bool horizontal, int from, int to, QRgb
         for (int band = 0; band < 4; ++band) {
             const QRgb p = horizontal ? image.pixel(i, 176 + band) : image.pixel(187 + band, i);
             if (p == kBackground) continue;
-            if (Near(p, qRed(expected), qGreen(expected), qBlue(expected), 1))
+            if (near(p, qRed(expected), qGreen(expected), qBlue(expected), 1))
                 ++sample.drawn;
             else
                 ++sample.other;
@@ -234,7 +234,7 @@ TEST_P(SceneRender, ModelXAxisPointsTowardTheViewer) {
     // Dragging right by 90 pixels carries the camera to its left, round to the
     // model's -y side: the model's +x axis, which pointed at the viewer, now
     // runs to the right, and +y away from the camera.
-    const QImage image = render({""}, {kWidth, kHeight, {Orbit(0, -90)}});
+    const QImage image = render({""}, {kWidth, kHeight, {orbit(0, -90)}});
     ASSERT_FALSE(image.isNull());
     const AxisSample plusX = scanAxis(image, true, 195, kWidth, qRgb(255, 0, 0));
     const AxisSample minusX = scanAxis(image, true, 182, -1, qRgb(128, 0, 0));
@@ -256,13 +256,13 @@ TEST_P(SceneRender, AtFocalLength300TheModelVanishesButTheAxesStay) {
     } const cases[] = {{0, true}, {91, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.wheelNotches);
-        const QImage image = render({FacingQuad()}, {kWidth, kHeight, {Orbit(0, -3), Wheel(120 * c.wheelNotches)}});
+        const QImage image = render({facingQuad()}, {kWidth, kHeight, {orbit(0, -3), wheel(120 * c.wheelNotches)}});
         ASSERT_FALSE(image.isNull());
         int white = 0, minusX = 0;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
-                white += Near(image.pixel(x, y), 255, 255, 255) ? 1 : 0;
-                minusX += Near(image.pixel(x, y), 128, 0, 0, 1) ? 1 : 0;
+                white += near(image.pixel(x, y), 255, 255, 255) ? 1 : 0;
+                minusX += near(image.pixel(x, y), 128, 0, 0, 1) ? 1 : 0;
             }
         if (c.modelShown) {
             EXPECT_GT(white, 10000);
@@ -280,19 +280,19 @@ TEST(SamePixels, ViewerAndBothOffscreenPathsDrawTheSamePicture) {
     QImage picture(4, 4, QImage::Format_ARGB32);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) picture.setPixel(x, y, qRgba(60 * x, 60 * y, 255 - 40 * x, 80 * (x + y) % 256));
-    const Model model{FacingQuad(0.3f, 0.2f, 1), picture};
-    const View view{300, 260, {Orbit(20, -35), Wheel(240), Orbit(-5, 10)}};
-    const QImage viewer = Render(Path::Viewer, model, view);
-    const QImage qt = Render(Path::CliQt, model, view);
-    const QImage egl = Render(Path::CliEgl, model, view);
+    const Model model{facingQuad(0.3f, 0.2f, 1), picture};
+    const View view{300, 260, {orbit(20, -35), wheel(240), orbit(-5, 10)}};
+    const QImage viewer = render(Path::Viewer, model, view);
+    const QImage qt = render(Path::CliQt, model, view);
+    const QImage egl = render(Path::CliEgl, model, view);
     ASSERT_FALSE(viewer.isNull());
     ASSERT_EQ(viewer.size(), QSize(300, 260));
     EXPECT_TRUE(viewer == qt);
     EXPECT_TRUE(viewer == egl);
     if (viewer != qt || viewer != egl) {
-        KeepForInspection(viewer, "SamePixels_viewer");
-        KeepForInspection(qt, "SamePixels_cli_qt");
-        KeepForInspection(egl, "SamePixels_cli_egl");
+        keepForInspection(viewer, "SamePixels_viewer");
+        keepForInspection(qt, "SamePixels_cli_qt");
+        keepForInspection(egl, "SamePixels_cli_egl");
     }
 }
 

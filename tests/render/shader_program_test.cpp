@@ -28,9 +28,9 @@ protected:
     GlApi gl;
 
     void SetUp() override {
-        surface.setFormat(PreviewSurfaceFormat());
+        surface.setFormat(previewSurfaceFormat());
         surface.create();
-        context.setFormat(PreviewSurfaceFormat());
+        context.setFormat(previewSurfaceFormat());
         ASSERT_TRUE(context.create());
         ASSERT_TRUE(context.makeCurrent(&surface));
         gl.Load([this](const char* name) { return reinterpret_cast<void*>(context.getProcAddress(name)); });
@@ -41,7 +41,7 @@ protected:
 TEST_F(ShaderProgram, ThePreviewsProgramsLink) {
     for (const ShaderSource* source : {&kMeshShader, &kAxisShader}) {
         SCOPED_TRACE(source->name);
-        const unsigned program = LinkProgram(gl, *source);
+        const unsigned program = linkProgram(gl, *source);
         EXPECT_NE(program, 0u);
         gl.DeleteProgram(program);
     }
@@ -64,7 +64,7 @@ TEST_F(ShaderProgram, RefusedProgramNamesTheStageWithTheDriversLog) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         try {
-            LinkProgram(gl, c.source);
+            linkProgram(gl, c.source);
             ADD_FAILURE() << "no error";
         } catch (const vorlan::Error& error) {
             const std::string text = error.what();

@@ -78,9 +78,9 @@ protected:
 
 TEST_F(Viewer, LitMaterialBeforeTheFirstTextureAndWithAnEmptyOne) {
     const double a = 70 * M_PI / 180;
-    load(scene, FacingQuad(float(std::sin(a)), 0, float(std::cos(a))));
-    const double lit = (LitWhite(-0.5, -0.5, 0, std::sin(a), 0, std::cos(a)) +
-                        LitWhite(0.5, 0.5, 0, std::sin(a), 0, std::cos(a))) / 2;
+    load(scene, facingQuad(float(std::sin(a)), 0, float(std::cos(a))));
+    const double lit = (litWhite(-0.5, -0.5, 0, std::sin(a), 0, std::cos(a)) +
+                        litWhite(0.5, 0.5, 0, std::sin(a), 0, std::cos(a))) / 2;
     const int grey = int(std::lround(lit * 255));
     ASSERT_NO_FATAL_FAILURE(show());
 
@@ -98,20 +98,20 @@ TEST_F(Viewer, LitMaterialBeforeTheFirstTextureAndWithAnEmptyOne) {
         SCOPED_TRACE(step.what);
         if (step.texture) scene.GLFreeForm1.SetTextureImage(*step.texture);
         const QRgb pixel = grab().pixel(192, 174);
-        EXPECT_TRUE(Near(pixel, step.r, step.g, step.b, 2)) << Describe(pixel);
+        EXPECT_TRUE(near(pixel, step.r, step.g, step.b, 2)) << describe(pixel);
     }
 }
 
 TEST_F(Viewer, RejectedDocumentKeepsThePreviousDrawing) {
-    load(scene, FacingQuad());
+    load(scene, facingQuad());
     ASSERT_NO_FATAL_FAILURE(show());
     scene.GLFreeForm1.SetTextureImage(solid(1, 1, 255, 255, 255, 255));
-    EXPECT_TRUE(Near(grab().pixel(150, 150), 255, 255, 255));
+    EXPECT_TRUE(near(grab().pixel(150, 150), 255, 255, 255));
 
     // The reader stops at the second line; the mesh holds a partial object
     // but no structure change is announced.
     EXPECT_THROW(load(scene, "v 0 0 0\nbogus 1 2 3\n"), model::EGLOBJFileError);
-    EXPECT_TRUE(Near(grab().pixel(150, 150), 255, 255, 255));
+    EXPECT_TRUE(near(grab().pixel(150, 150), 255, 255, 255));
 
     load(scene, "# empty\n");
     EXPECT_EQ(grab().pixel(150, 150), kBackground);
@@ -129,16 +129,16 @@ TEST_F(Viewer, TextureAboveTheLargestSideIsScaledDown) {
             p[2] = x < 10000 ? 0 : 255;
             p[3] = 255;
         }
-    load(scene, FacingQuad());
+    load(scene, facingQuad());
     scene.GLFreeForm1.SetTextureImage(wide);
     ASSERT_NO_FATAL_FAILURE(show());
     const QImage image = grab();
-    EXPECT_TRUE(Near(image.pixel(150, 150), 255, 0, 0, 2)) << Describe(image.pixel(150, 150));
-    EXPECT_TRUE(Near(image.pixel(230, 210), 0, 0, 255, 2)) << Describe(image.pixel(230, 210));
+    EXPECT_TRUE(near(image.pixel(150, 150), 255, 0, 0, 2)) << describe(image.pixel(150, 150));
+    EXPECT_TRUE(near(image.pixel(230, 210), 0, 0, 255, 2)) << describe(image.pixel(230, 210));
 }
 
 TEST_F(Viewer, RepaintsWhenTheSceneChanges) {
-    load(scene, FacingQuad());
+    load(scene, facingQuad());
     ASSERT_NO_FATAL_FAILURE(show());
     QSignalSpy frames(viewer.get(), &QOpenGLWidget::frameSwapped);
     // Every frame already asked for is drawn before each change, so a frame
@@ -157,10 +157,10 @@ TEST_F(Viewer, RepaintsWhenTheSceneChanges) {
 TEST_F(Viewer, DrawsAgainAfterItsContextIsReplaced) {
     // Moving the widget into another window replaces its OpenGL context: the
     // renderer's objects go with the old one and are made anew.
-    load(scene, FacingQuad());
+    load(scene, facingQuad());
     scene.GLFreeForm1.SetTextureImage(solid(1, 1, 0, 255, 0, 255));
     ASSERT_NO_FATAL_FAILURE(show());
-    EXPECT_TRUE(Near(grab().pixel(150, 150), 0, 255, 0));
+    EXPECT_TRUE(near(grab().pixel(150, 150), 0, 255, 0));
 
     QWidget first, second;
     viewer->setParent(&first);
@@ -173,14 +173,14 @@ TEST_F(Viewer, DrawsAgainAfterItsContextIsReplaced) {
     second.resize(378, 355);
     second.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
-    EXPECT_TRUE(Near(grab().pixel(150, 150), 0, 255, 0)) << Describe(grab().pixel(150, 150));
+    EXPECT_TRUE(near(grab().pixel(150, 150), 0, 255, 0)) << describe(grab().pixel(150, 150));
     viewer->setParent(nullptr);
 }
 
 // Loads a quad whose face group then lacks a normal index: the reader never
 // builds such a group, so the drawing's consistency check is reached only so.
 void loadUndrawable(TGLScene& scene) {
-    load(scene, FacingQuad());
+    load(scene, facingQuad());
     auto& group = static_cast<model::TFGVertexNormalTexIndexList&>(scene.GLFreeForm1.MeshObjects()[0].FaceGroups[0]);
     group.NormalIndices.resize(group.NormalIndices.size() - 1);
 }
@@ -189,7 +189,7 @@ void loadUndrawable(TGLScene& scene) {
 const std::string kUndrawable = "Number of Vertices does not match number of Normals or Texture coordinates. (";
 
 TEST_F(Viewer, MeshThatCannotBeDrawnIsReportedOnceAndShowsNothing) {
-    load(scene, FacingQuad());
+    load(scene, facingQuad());
     ASSERT_NO_FATAL_FAILURE(show());
     QSignalSpy failures(viewer.get(), &TGLSceneViewer::PreviewFailed);
     EXPECT_NE(grab().pixel(150, 150), kBackground);
@@ -208,7 +208,7 @@ TEST_F(Viewer, MeshThatCannotBeDrawnIsReportedOnceAndShowsNothing) {
     loadUndrawable(scene);
     grab();
     EXPECT_EQ(failures.count(), 2);
-    load(scene, FacingQuad());
+    load(scene, facingQuad());
     EXPECT_NE(grab().pixel(150, 150), kBackground);
     EXPECT_EQ(failures.count(), 2);
 }
@@ -219,7 +219,7 @@ TEST(OffscreenRender, MeshThatCannotBeDrawnFailsWithItsError) {
         TGLScene scene;
         loadUndrawable(scene);
         try {
-            preview::RenderSceneOffscreen(scene, 64, 64, backend);
+            preview::renderSceneOffscreen(scene, 64, 64, backend);
             ADD_FAILURE() << "no error";
         } catch (const vorlan::Error& error) {
             EXPECT_EQ(std::string(error.what()).rfind(kUndrawable, 0), 0u) << error.what();

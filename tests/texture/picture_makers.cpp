@@ -16,7 +16,7 @@ namespace vorlan::test {
 
 namespace fs = std::filesystem;
 
-TestPicture MakePattern(int width, int height, Tone tone, AlphaKind alpha) {
+TestPicture makePattern(int width, int height, Tone tone, AlphaKind alpha) {
     TestPicture picture{width, height, {}};
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -48,13 +48,13 @@ TestPicture MakePattern(int width, int height, Tone tone, AlphaKind alpha) {
     return picture;
 }
 
-std::string ReadBytes(const fs::path& path) {
+std::string readBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path.string());
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void WriteBytes(const fs::path& path, const std::string& bytes) {
+void writeBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path.string());
@@ -134,7 +134,7 @@ void writeNetpbm(const fs::path& path, const TestPicture& picture, bool grey) {
         bytes.append({static_cast<char>(p.r), static_cast<char>(p.g), static_cast<char>(p.b)});
         if (alpha) bytes.push_back(static_cast<char>(p.a));
     }
-    WriteBytes(path, bytes);
+    writeBytes(path, bytes);
 }
 
 void writeJpeg2000(const fs::path& path, const TestPicture& picture) {
@@ -198,38 +198,38 @@ void pngChunk(std::string& out, const char* type, const std::string& data) {
 
 }  // namespace
 
-void WritePng(const fs::path& path, const TestPicture& picture) { saveQt(path, toQImage(picture), "png"); }
-void WritePng16(const fs::path& path, const TestPicture& picture) {
+void writePng(const fs::path& path, const TestPicture& picture) { saveQt(path, toQImage(picture), "png"); }
+void writePng16(const fs::path& path, const TestPicture& picture) {
     const QImage image = toQImage(picture);
     saveQt(path, image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_RGBA64 : QImage::Format_RGBX64), "png");
 }
-void WriteBmp(const fs::path& path, const TestPicture& picture) { saveQt(path, toQImage(picture), "bmp"); }
-void WriteTiff(const fs::path& path, const TestPicture& picture) { saveQt(path, toQImage(picture), "tiff"); }
-void WriteJpeg(const fs::path& path, const TestPicture& picture) { saveQt(path, toQImage(picture), "jpeg", 100); }
-void WriteIco(const fs::path& path, const TestPicture& picture) { saveQt(path, toQImage(picture), "ico"); }
-void WriteCur(const fs::path& path, const TestPicture& picture) {
+void writeBmp(const fs::path& path, const TestPicture& picture) { saveQt(path, toQImage(picture), "bmp"); }
+void writeTiff(const fs::path& path, const TestPicture& picture) { saveQt(path, toQImage(picture), "tiff"); }
+void writeJpeg(const fs::path& path, const TestPicture& picture) { saveQt(path, toQImage(picture), "jpeg", 100); }
+void writeIco(const fs::path& path, const TestPicture& picture) { saveQt(path, toQImage(picture), "ico"); }
+void writeCur(const fs::path& path, const TestPicture& picture) {
     // A cursor file is an icon file of type 2 whose entries hold a hot spot.
-    WriteIco(path, picture);
-    std::string bytes = ReadBytes(path);
+    writeIco(path, picture);
+    std::string bytes = readBytes(path);
     bytes[2] = 2;
-    WriteBytes(path, bytes);
+    writeBytes(path, bytes);
 }
-void WritePpm(const fs::path& path, const TestPicture& picture) { saveQt(path, toQImage(picture), "ppm"); }
-void WritePgm(const fs::path& path, const TestPicture& picture) {
+void writePpm(const fs::path& path, const TestPicture& picture) { saveQt(path, toQImage(picture), "ppm"); }
+void writePgm(const fs::path& path, const TestPicture& picture) {
     saveQt(path, toQImage(picture).convertToFormat(QImage::Format_Grayscale8), "pgm");
 }
-void WritePbm(const fs::path& path, const TestPicture& picture) {
+void writePbm(const fs::path& path, const TestPicture& picture) {
     saveQt(path, toQImage(picture).convertToFormat(QImage::Format_Mono, Qt::ThresholdDither), "pbm");
 }
-void WriteWbmp(const fs::path& path, const TestPicture& picture) {
+void writeWbmp(const fs::path& path, const TestPicture& picture) {
     saveQt(path, toQImage(picture).convertToFormat(QImage::Format_Mono, Qt::ThresholdDither), "wbmp");
 }
-void WriteGif(const fs::path& path, const TestPicture& picture) { saveMagick(path, picture, "GIF"); }
-void WriteTga(const fs::path& path, const TestPicture& picture) { saveMagick(path, picture, "TGA"); }
-void WritePcx(const fs::path& path, const TestPicture& picture) { saveMagick(path, picture, "PCX"); }
-void WriteDcx(const fs::path& path, const TestPicture& picture) { saveMagick(path, picture, "DCX"); }
+void writeGif(const fs::path& path, const TestPicture& picture) { saveMagick(path, picture, "GIF"); }
+void writeTga(const fs::path& path, const TestPicture& picture) { saveMagick(path, picture, "TGA"); }
+void writePcx(const fs::path& path, const TestPicture& picture) { saveMagick(path, picture, "PCX"); }
+void writeDcx(const fs::path& path, const TestPicture& picture) { saveMagick(path, picture, "DCX"); }
 
-void WriteDicom(const fs::path& path, const TestPicture& picture) {
+void writeDicom(const fs::path& path, const TestPicture& picture) {
     std::string meta;
     dicomElement(meta, 0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1");
     std::string bytes(128, '\0');
@@ -253,13 +253,13 @@ void WriteDicom(const fs::path& path, const TestPicture& picture) {
     for (const Rgba& p : picture.Pixels) pixels.append({static_cast<char>(p.r), static_cast<char>(p.g), static_cast<char>(p.b)});
     if (pixels.size() % 2) pixels.push_back('\0');
     dicomElement(bytes, 0x7FE0, 0x0010, "OB", pixels);
-    WriteBytes(path, bytes);
+    writeBytes(path, bytes);
 }
 
-void WriteJp2(const fs::path& path, const TestPicture& picture) { writeJpeg2000(path, picture); }
-void WriteJ2k(const fs::path& path, const TestPicture& picture) { writeJpeg2000(path, picture); }
+void writeJp2(const fs::path& path, const TestPicture& picture) { writeJpeg2000(path, picture); }
+void writeJ2k(const fs::path& path, const TestPicture& picture) { writeJpeg2000(path, picture); }
 
-void WritePsd(const fs::path& path, const TestPicture& picture) {
+void writePsd(const fs::path& path, const TestPicture& picture) {
     TestPicture blended = picture;
     for (Rgba& p : blended.Pixels) {
         const double a = p.a / 255.0;
@@ -268,21 +268,21 @@ void WritePsd(const fs::path& path, const TestPicture& picture) {
     }
     fs::path source = path;
     source += ".png";
-    WritePng(source, blended);
+    writePng(source, blended);
     run(std::string(VORLAN_IMAGEMAGICK_CONVERT) + " " + quoted(source) + " " + quoted(path));
     fs::remove(source);
 }
 
-void WriteRleBmp(const fs::path& path, const TestPicture& picture) {
+void writeRleBmp(const fs::path& path, const TestPicture& picture) {
     fs::path source = path;
     source += ".png";
-    WritePng(source, picture);
+    writePng(source, picture);
     run(std::string(VORLAN_IMAGEMAGICK_CONVERT) + " " + quoted(source) + " -type palette -compress RLE bmp3:" +
         quoted(path));
     fs::remove(source);
 }
 
-void WriteWmf(const fs::path& path, const TestPicture& picture) {
+void writeWmf(const fs::path& path, const TestPicture& picture) {
     const Rgba colour = picture.Pixels.front();
     const auto w = static_cast<unsigned>(picture.Width);
     const auto h = static_cast<unsigned>(picture.Height);
@@ -322,10 +322,10 @@ void WriteWmf(const fs::path& path, const TestPicture& picture) {
     put16(header, 2);
     put32(header, 8);
     put16(header, 0);
-    WriteBytes(path, placeable + header + records);
+    writeBytes(path, placeable + header + records);
 }
 
-std::string PngHeaderOnly(std::uint32_t width, std::uint32_t height) {
+std::string pngHeaderOnly(std::uint32_t width, std::uint32_t height) {
     std::string bytes = "\x89PNG\r\n\x1a\n";
     std::string ihdr;
     put32be(ihdr, width);

@@ -27,40 +27,40 @@ struct TestPicture {
 // Every pixel differs from its neighbours (Colour, Grey); Mono is black and
 // white; Flat one colour. Partial alpha runs from 40 to 236 (never 0, so the
 // colour under it survives every writer); Binary alpha alternates 0 and 255.
-TestPicture MakePattern(int width, int height, Tone tone, AlphaKind alpha);
+TestPicture makePattern(int width, int height, Tone tone, AlphaKind alpha);
 
 using Maker = void (*)(const std::filesystem::path&, const TestPicture&);
 
-void WritePng(const std::filesystem::path&, const TestPicture&);
-void WritePng16(const std::filesystem::path&, const TestPicture&);
-void WriteBmp(const std::filesystem::path&, const TestPicture&);
+void writePng(const std::filesystem::path&, const TestPicture&);
+void writePng16(const std::filesystem::path&, const TestPicture&);
+void writeBmp(const std::filesystem::path&, const TestPicture&);
 // A palette bitmap with run-length coded rows (ImageMagick's convert).
-void WriteRleBmp(const std::filesystem::path&, const TestPicture&);
-void WriteTiff(const std::filesystem::path&, const TestPicture&);
-void WriteJpeg(const std::filesystem::path&, const TestPicture&);
-void WriteIco(const std::filesystem::path&, const TestPicture&);
-void WriteCur(const std::filesystem::path&, const TestPicture&);
-void WritePpm(const std::filesystem::path&, const TestPicture&);
-void WritePgm(const std::filesystem::path&, const TestPicture&);
-void WritePbm(const std::filesystem::path&, const TestPicture&);
-void WriteWbmp(const std::filesystem::path&, const TestPicture&);
-void WriteGif(const std::filesystem::path&, const TestPicture&);
-void WriteTga(const std::filesystem::path&, const TestPicture&);
-void WritePcx(const std::filesystem::path&, const TestPicture&);
-void WriteDcx(const std::filesystem::path&, const TestPicture&);
-void WriteDicom(const std::filesystem::path&, const TestPicture&);
-void WriteJp2(const std::filesystem::path&, const TestPicture&);
-void WriteJ2k(const std::filesystem::path&, const TestPicture&);
+void writeRleBmp(const std::filesystem::path&, const TestPicture&);
+void writeTiff(const std::filesystem::path&, const TestPicture&);
+void writeJpeg(const std::filesystem::path&, const TestPicture&);
+void writeIco(const std::filesystem::path&, const TestPicture&);
+void writeCur(const std::filesystem::path&, const TestPicture&);
+void writePpm(const std::filesystem::path&, const TestPicture&);
+void writePgm(const std::filesystem::path&, const TestPicture&);
+void writePbm(const std::filesystem::path&, const TestPicture&);
+void writeWbmp(const std::filesystem::path&, const TestPicture&);
+void writeGif(const std::filesystem::path&, const TestPicture&);
+void writeTga(const std::filesystem::path&, const TestPicture&);
+void writePcx(const std::filesystem::path&, const TestPicture&);
+void writeDcx(const std::filesystem::path&, const TestPicture&);
+void writeDicom(const std::filesystem::path&, const TestPicture&);
+void writeJp2(const std::filesystem::path&, const TestPicture&);
+void writeJ2k(const std::filesystem::path&, const TestPicture&);
 // Stores the composite blended against white, as Photoshop does.
-void WritePsd(const std::filesystem::path&, const TestPicture&);
+void writePsd(const std::filesystem::path&, const TestPicture&);
 // A placeable metafile of one rectangle of the picture's first colour over
 // the whole frame, at 72 units an inch (one pixel a unit).
-void WriteWmf(const std::filesystem::path&, const TestPicture&);
+void writeWmf(const std::filesystem::path&, const TestPicture&);
 
-std::string ReadBytes(const std::filesystem::path& path);
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
+std::string readBytes(const std::filesystem::path& path);
+void writeBytes(const std::filesystem::path& path, const std::string& bytes);
 
 // A PNG of a signature, an IHDR claiming the size, an empty IDAT and IEND: no pixels.
-std::string PngHeaderOnly(std::uint32_t width, std::uint32_t height);
+std::string pngHeaderOnly(std::uint32_t width, std::uint32_t height);
 
 }  // namespace vorlan::test

@@ -30,8 +30,8 @@ CliRun runInfo(const fs::path& model) {
     const int raw = std::system(command.c_str());
     CliRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = ReadBytes(out);
-    run.err = ReadBytes(err);
+    run.out = readBytes(out);
+    run.err = readBytes(err);
     return run;
 }
 
@@ -48,8 +48,8 @@ protected:
 
     // A one-triangle model whose material library names `pictureName`.
     fs::path writeModel(const std::string& pictureName) const {
-        WriteBytes(dir / "model.obj", "mtllib model.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
-        WriteBytes(dir / "model.mtl", "newmtl skin\nmap_Kd " + pictureName + "\n");
+        writeBytes(dir / "model.obj", "mtllib model.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+        writeBytes(dir / "model.mtl", "newmtl skin\nmap_Kd " + pictureName + "\n");
         return dir / "model.obj";
     }
 
@@ -65,9 +65,9 @@ TEST_F(TextureInfoTest, TextureSizeIsThePlanesSizeAfterTheTextureSteps) {
         const char* size;
     };
     const Case cases[] = {
-        {"a Targa picture is decoded to its size", "skin.tga", WriteTga, "tga", "[3, 5]"},
-        {"a JPEG 2000 picture, name in capitals", "SKIN.JP2", WriteJp2, "jp2", "[3, 5]"},
-        {"an extension without a decoder gives 0 x 0", "skin.wdp", WritePng, "png", "[0, 0]"},
+        {"a Targa picture is decoded to its size", "skin.tga", writeTga, "tga", "[3, 5]"},
+        {"a JPEG 2000 picture, name in capitals", "SKIN.JP2", writeJp2, "jp2", "[3, 5]"},
+        {"an extension without a decoder gives 0 x 0", "skin.wdp", writePng, "png", "[0, 0]"},
         {"a picture that is not there leaves plain white", "absent.png", nullptr, "", "[512, 512]"},
     };
     for (const Case& c : cases) {
@@ -75,7 +75,7 @@ TEST_F(TextureInfoTest, TextureSizeIsThePlanesSizeAfterTheTextureSteps) {
         const fs::path model = writeModel(c.picture);
         if (c.make) {
             const fs::path written = dir / (std::string("written.") + c.source);
-            c.make(written, MakePattern(3, 5, Tone::Colour, AlphaKind::Partial));
+            c.make(written, makePattern(3, 5, Tone::Colour, AlphaKind::Partial));
             fs::rename(written, dir / c.picture);
         }
         const CliRun run = runInfo(model);
@@ -92,17 +92,17 @@ TEST_F(TextureInfoTest, UndecodablePictureFailsTheCommandWithItsMessage) {
         const char* reason;
     };
     const std::string png = [this] {
-        WritePng(dir / "whole.png", MakePattern(40, 30, Tone::Colour, AlphaKind::None));
-        return ReadBytes(dir / "whole.png");
+        writePng(dir / "whole.png", makePattern(40, 30, Tone::Colour, AlphaKind::None));
+        return readBytes(dir / "whole.png");
     }();
     const Case cases[] = {
         {"a file cut short", png.substr(0, png.size() / 2), ""},
-        {"a header claiming 100000 x 100000", PngHeaderOnly(100000, 100000), "100000 x 100000"},
+        {"a header claiming 100000 x 100000", pngHeaderOnly(100000, 100000), "100000 x 100000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path model = writeModel("skin.png");
-        WriteBytes(dir / "skin.png", c.bytes);
+        writeBytes(dir / "skin.png", c.bytes);
         const CliRun run = runInfo(model);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");

@@ -100,43 +100,43 @@ struct DecodeCase {
 // One row per decoder and pixel kind: 3 x 5 pictures whose pixels all differ,
 // so a row or column out of place shows.
 const DecodeCase kDecodeCases[] = {
-    {"png rgba", "png", test::WritePng, Tone::Colour, AlphaKind::Partial, 0},
-    {"png rgb", "png", test::WritePng, Tone::Colour, AlphaKind::None, 0},
-    {"png 16-bit rgba", "png", test::WritePng16, Tone::Colour, AlphaKind::Partial, 0},
-    {"gif with a transparent index", "gif", test::WriteGif, Tone::Colour, AlphaKind::Binary, 0},
-    {"gif opaque", "gif", test::WriteGif, Tone::Colour, AlphaKind::None, 0},
-    {"jpeg grey", "jpg", test::WriteJpeg, Tone::Grey, AlphaKind::None, 3},
-    {"jpeg colour", "jpeg", test::WriteJpeg, Tone::Flat, AlphaKind::None, 3},
+    {"png rgba", "png", test::writePng, Tone::Colour, AlphaKind::Partial, 0},
+    {"png rgb", "png", test::writePng, Tone::Colour, AlphaKind::None, 0},
+    {"png 16-bit rgba", "png", test::writePng16, Tone::Colour, AlphaKind::Partial, 0},
+    {"gif with a transparent index", "gif", test::writeGif, Tone::Colour, AlphaKind::Binary, 0},
+    {"gif opaque", "gif", test::writeGif, Tone::Colour, AlphaKind::None, 0},
+    {"jpeg grey", "jpg", test::writeJpeg, Tone::Grey, AlphaKind::None, 3},
+    {"jpeg colour", "jpeg", test::writeJpeg, Tone::Flat, AlphaKind::None, 3},
     // Qt's TIFF and icon writers store the colours premultiplied by alpha.
-    {"tiff rgba", "tif", test::WriteTiff, Tone::Colour, AlphaKind::Partial, 4},
-    {"tiff rgb", "tiff", test::WriteTiff, Tone::Colour, AlphaKind::None, 0},
-    {"bmp", "bmp", test::WriteBmp, Tone::Colour, AlphaKind::None, 0},
-    {"bmp run-length coded", "rle", test::WriteRleBmp, Tone::Colour, AlphaKind::None, 0},
-    {"ico rgba", "ico", test::WriteIco, Tone::Colour, AlphaKind::Partial, 4},
-    {"cur rgba", "cur", test::WriteCur, Tone::Colour, AlphaKind::Partial, 4},
-    {"ppm", "ppm", test::WritePpm, Tone::Colour, AlphaKind::None, 0},
-    {"pgm", "pgm", test::WritePgm, Tone::Grey, AlphaKind::None, 0},
-    {"pbm", "pbm", test::WritePbm, Tone::Mono, AlphaKind::None, 0},
-    {"wbmp", "wbmp", test::WriteWbmp, Tone::Mono, AlphaKind::None, 0},
-    {"targa rgba", "tga", test::WriteTga, Tone::Colour, AlphaKind::Partial, 0},
-    {"targa rgb", "tga", test::WriteTga, Tone::Colour, AlphaKind::None, 0},
-    {"pcx", "pcx", test::WritePcx, Tone::Colour, AlphaKind::None, 0},
-    {"dcx", "dcx", test::WriteDcx, Tone::Colour, AlphaKind::None, 0},
-    {"dicom rgb", "dcm", test::WriteDicom, Tone::Colour, AlphaKind::None, 0},
-    {"jp2 rgba", "jp2", test::WriteJp2, Tone::Colour, AlphaKind::Partial, 0},
-    {"jp2 rgb", "jp2", test::WriteJp2, Tone::Colour, AlphaKind::None, 0},
-    {"jp2 grey", "jp2", test::WriteJp2, Tone::Grey, AlphaKind::None, 0},
-    {"j2k rgba", "j2k", test::WriteJ2k, Tone::Colour, AlphaKind::Partial, 0},
-    {"j2k rgb", "j2k", test::WriteJ2k, Tone::Colour, AlphaKind::None, 0},
+    {"tiff rgba", "tif", test::writeTiff, Tone::Colour, AlphaKind::Partial, 4},
+    {"tiff rgb", "tiff", test::writeTiff, Tone::Colour, AlphaKind::None, 0},
+    {"bmp", "bmp", test::writeBmp, Tone::Colour, AlphaKind::None, 0},
+    {"bmp run-length coded", "rle", test::writeRleBmp, Tone::Colour, AlphaKind::None, 0},
+    {"ico rgba", "ico", test::writeIco, Tone::Colour, AlphaKind::Partial, 4},
+    {"cur rgba", "cur", test::writeCur, Tone::Colour, AlphaKind::Partial, 4},
+    {"ppm", "ppm", test::writePpm, Tone::Colour, AlphaKind::None, 0},
+    {"pgm", "pgm", test::writePgm, Tone::Grey, AlphaKind::None, 0},
+    {"pbm", "pbm", test::writePbm, Tone::Mono, AlphaKind::None, 0},
+    {"wbmp", "wbmp", test::writeWbmp, Tone::Mono, AlphaKind::None, 0},
+    {"targa rgba", "tga", test::writeTga, Tone::Colour, AlphaKind::Partial, 0},
+    {"targa rgb", "tga", test::writeTga, Tone::Colour, AlphaKind::None, 0},
+    {"pcx", "pcx", test::writePcx, Tone::Colour, AlphaKind::None, 0},
+    {"dcx", "dcx", test::writeDcx, Tone::Colour, AlphaKind::None, 0},
+    {"dicom rgb", "dcm", test::writeDicom, Tone::Colour, AlphaKind::None, 0},
+    {"jp2 rgba", "jp2", test::writeJp2, Tone::Colour, AlphaKind::Partial, 0},
+    {"jp2 rgb", "jp2", test::writeJp2, Tone::Colour, AlphaKind::None, 0},
+    {"jp2 grey", "jp2", test::writeJp2, Tone::Grey, AlphaKind::None, 0},
+    {"j2k rgba", "j2k", test::writeJ2k, Tone::Colour, AlphaKind::Partial, 0},
+    {"j2k rgb", "j2k", test::writeJ2k, Tone::Colour, AlphaKind::None, 0},
     // Un-blending the white matte loses a little where alpha is low.
-    {"psd rgba", "psd", test::WritePsd, Tone::Colour, AlphaKind::Partial, 4},
-    {"psd rgb", "psd", test::WritePsd, Tone::Colour, AlphaKind::None, 0},
+    {"psd rgba", "psd", test::writePsd, Tone::Colour, AlphaKind::Partial, 4},
+    {"psd rgb", "psd", test::writePsd, Tone::Colour, AlphaKind::None, 0},
 };
 
 TEST_F(TextureTest, DecodesEachFormatToKnownPixels) {
     for (const DecodeCase& c : kDecodeCases) {
         SCOPED_TRACE(c.name);
-        const TestPicture picture = test::MakePattern(3, 5, c.tone, c.alphaKind);
+        const TestPicture picture = test::makePattern(3, 5, c.tone, c.alphaKind);
         const fs::path path = dir / (std::string("picture.") + c.extension);
         c.make(path, picture);
         ASSERT_NO_THROW(LoadTextureFile(path.string(), color, alpha));
@@ -145,9 +145,9 @@ TEST_F(TextureTest, DecodesEachFormatToKnownPixels) {
 }
 
 TEST_F(TextureTest, MetafileIsDrawnAtItsFrameSize) {
-    const TestPicture picture = test::MakePattern(8, 6, Tone::Flat, AlphaKind::None);
+    const TestPicture picture = test::makePattern(8, 6, Tone::Flat, AlphaKind::None);
     const fs::path path = dir / "picture.wmf";
-    test::WriteWmf(path, picture);
+    test::writeWmf(path, picture);
     ASSERT_NO_THROW(LoadTextureFile(path.string(), color, alpha));
     ASSERT_EQ(color.Width, 8);
     ASSERT_EQ(color.Height, 6);
@@ -168,33 +168,33 @@ TEST_F(TextureTest, ExtensionsAreMatchedWithoutRegardToCase) {
         AlphaKind alphaKind;
     };
     const Alias aliases[] = {
-        {"A.PNG", "png", test::WritePng, AlphaKind::Partial},
-        {"a.Gif", "gif", test::WriteGif, AlphaKind::Binary},
-        {"a.JPE", "jpg", test::WriteJpeg, AlphaKind::None},
-        {"a.jif", "jpg", test::WriteJpeg, AlphaKind::None},
-        {"a.FAX", "tif", test::WriteTiff, AlphaKind::None},
-        {"a.g3n", "tif", test::WriteTiff, AlphaKind::None},
-        {"a.G3F", "tif", test::WriteTiff, AlphaKind::None},
-        {"a.xif", "tif", test::WriteTiff, AlphaKind::None},
-        {"a.DIB", "bmp", test::WriteBmp, AlphaKind::None},
-        {"a.rle", "bmp", test::WriteBmp, AlphaKind::None},
-        {"a.PXM", "ppm", test::WritePpm, AlphaKind::None},
-        {"a.TARGA", "tga", test::WriteTga, AlphaKind::Partial},
-        {"a.vda", "tga", test::WriteTga, AlphaKind::None},
-        {"a.ICB", "tga", test::WriteTga, AlphaKind::None},
-        {"a.vst", "tga", test::WriteTga, AlphaKind::None},
-        {"a.PIX", "tga", test::WriteTga, AlphaKind::None},
-        {"a.Dic", "dcm", test::WriteDicom, AlphaKind::None},
-        {"a.DICOM", "dcm", test::WriteDicom, AlphaKind::None},
-        {"a.JPC", "j2k", test::WriteJ2k, AlphaKind::None},
-        {"a.j2c", "j2k", test::WriteJ2k, AlphaKind::Partial},
-        {"a.PSD", "psd", test::WritePsd, AlphaKind::None},
-        {"a.JP2", "jp2", test::WriteJp2, AlphaKind::None},
+        {"A.PNG", "png", test::writePng, AlphaKind::Partial},
+        {"a.Gif", "gif", test::writeGif, AlphaKind::Binary},
+        {"a.JPE", "jpg", test::writeJpeg, AlphaKind::None},
+        {"a.jif", "jpg", test::writeJpeg, AlphaKind::None},
+        {"a.FAX", "tif", test::writeTiff, AlphaKind::None},
+        {"a.g3n", "tif", test::writeTiff, AlphaKind::None},
+        {"a.G3F", "tif", test::writeTiff, AlphaKind::None},
+        {"a.xif", "tif", test::writeTiff, AlphaKind::None},
+        {"a.DIB", "bmp", test::writeBmp, AlphaKind::None},
+        {"a.rle", "bmp", test::writeBmp, AlphaKind::None},
+        {"a.PXM", "ppm", test::writePpm, AlphaKind::None},
+        {"a.TARGA", "tga", test::writeTga, AlphaKind::Partial},
+        {"a.vda", "tga", test::writeTga, AlphaKind::None},
+        {"a.ICB", "tga", test::writeTga, AlphaKind::None},
+        {"a.vst", "tga", test::writeTga, AlphaKind::None},
+        {"a.PIX", "tga", test::writeTga, AlphaKind::None},
+        {"a.Dic", "dcm", test::writeDicom, AlphaKind::None},
+        {"a.DICOM", "dcm", test::writeDicom, AlphaKind::None},
+        {"a.JPC", "j2k", test::writeJ2k, AlphaKind::None},
+        {"a.j2c", "j2k", test::writeJ2k, AlphaKind::Partial},
+        {"a.PSD", "psd", test::writePsd, AlphaKind::None},
+        {"a.JP2", "jp2", test::writeJp2, AlphaKind::None},
     };
     for (const Alias& a : aliases) {
         SCOPED_TRACE(a.name);
         const bool lossy = std::string(a.source) == "jpg";
-        const TestPicture picture = test::MakePattern(3, 5, lossy ? Tone::Grey : Tone::Colour, a.alphaKind);
+        const TestPicture picture = test::makePattern(3, 5, lossy ? Tone::Grey : Tone::Colour, a.alphaKind);
         const fs::path written = dir / (std::string("written.") + a.source);
         a.make(written, picture);
         const fs::path path = dir / a.name;
@@ -213,19 +213,19 @@ TEST_F(TextureTest, ContentOfAnotherFormatFailsInTheExtensionsDecoder) {
         Maker make;
     };
     const Mismatch cases[] = {
-        {"png-content.bmp", "png", test::WritePng},   {"bmp-content.png", "bmp", test::WriteBmp},
-        {"png-content.jpg", "png", test::WritePng},   {"jpeg-content.gif", "jpg", test::WriteJpeg},
-        {"png-content.tif", "png", test::WritePng},   {"png-content.pcx", "png", test::WritePng},
-        {"png-content.dcm", "png", test::WritePng},   {"png-content.jp2", "png", test::WritePng},
-        {"j2k-content.jp2", "j2k", test::WriteJ2k},   {"png-content.psd", "png", test::WritePng},
-        {"tga-content.psd", "tga", test::WriteTga},
+        {"png-content.bmp", "png", test::writePng},   {"bmp-content.png", "bmp", test::writeBmp},
+        {"png-content.jpg", "png", test::writePng},   {"jpeg-content.gif", "jpg", test::writeJpeg},
+        {"png-content.tif", "png", test::writePng},   {"png-content.pcx", "png", test::writePng},
+        {"png-content.dcm", "png", test::writePng},   {"png-content.jp2", "png", test::writePng},
+        {"j2k-content.jp2", "j2k", test::writeJ2k},   {"png-content.psd", "png", test::writePng},
+        {"tga-content.psd", "tga", test::writeTga},
         // No camera raw sample can be made here: any non-raw file under a raw
         // extension must be refused by LibRaw.
-        {"png-content.nef", "png", test::WritePng},   {"tiff-content.CR2", "tif", test::WriteTiff},
-        {"ppm-content.raw", "ppm", test::WritePpm},   {"psd-content.orf", "psd", test::WritePsd},
-        {"jp2-content.x3f", "jp2", test::WriteJp2},
+        {"png-content.nef", "png", test::writePng},   {"tiff-content.CR2", "tif", test::writeTiff},
+        {"ppm-content.raw", "ppm", test::writePpm},   {"psd-content.orf", "psd", test::writePsd},
+        {"jp2-content.x3f", "jp2", test::writeJp2},
     };
-    const TestPicture picture = test::MakePattern(3, 5, Tone::Colour, AlphaKind::None);
+    const TestPicture picture = test::makePattern(3, 5, Tone::Colour, AlphaKind::None);
     for (const Mismatch& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path written = dir / (std::string("written.") + c.source);
@@ -245,7 +245,7 @@ TEST_F(TextureTest, UnsupportedExtensionsGiveAnEmptyPicture) {
         SCOPED_TRACE(name);
         const fs::path path = dir / name;
         fs::create_directories(path.parent_path());
-        test::WritePng(path.parent_path() / "written.png", test::MakePattern(3, 5, Tone::Colour, AlphaKind::None));
+        test::writePng(path.parent_path() / "written.png", test::makePattern(3, 5, Tone::Colour, AlphaKind::None));
         fs::rename(path.parent_path() / "written.png", path);
         ASSERT_NO_THROW(LoadTextureFile(path.string(), color, alpha));
         EXPECT_EQ(color.Width, 0);
@@ -267,16 +267,16 @@ TEST_F(TextureTest, TruncatedFileFailsAndKeepsThePlanes) {
         Maker make;
     };
     const Truncated cases[] = {
-        {"png", test::WritePng}, {"tif", test::WriteTiff}, {"ico", test::WriteIco}, {"ppm", test::WritePpm}, {"tga", test::WriteTga}, {"pcx", test::WritePcx},
-        {"dcm", test::WriteDicom}, {"jp2", test::WriteJp2}, {"j2k", test::WriteJ2k},
+        {"png", test::writePng}, {"tif", test::writeTiff}, {"ico", test::writeIco}, {"ppm", test::writePpm}, {"tga", test::writeTga}, {"pcx", test::writePcx},
+        {"dcm", test::writeDicom}, {"jp2", test::writeJp2}, {"j2k", test::writeJ2k},
     };
-    const TestPicture picture = test::MakePattern(40, 30, Tone::Colour, AlphaKind::None);
+    const TestPicture picture = test::makePattern(40, 30, Tone::Colour, AlphaKind::None);
     for (const Truncated& c : cases) {
         SCOPED_TRACE(c.extension);
         const fs::path path = dir / (std::string("cut.") + c.extension);
         c.make(path, picture);
-        const std::string bytes = test::ReadBytes(path);
-        test::WriteBytes(path, bytes.substr(0, bytes.size() / 2));
+        const std::string bytes = test::readBytes(path);
+        test::writeBytes(path, bytes.substr(0, bytes.size() / 2));
         expectLoadFails(path);
     }
 }
@@ -329,9 +329,9 @@ TEST_F(TextureTest, PicturesAboveTheLimitAreRefusedBySize) {
         return h + std::string(300, '\0');
     };
     const Oversized cases[] = {
-        {"wide.png", test::PngHeaderOnly(40000, 2), "40000 x 2"},
-        {"many.png", test::PngHeaderOnly(20000, 20000), "20000 x 20000"},
-        {"huge.png", test::PngHeaderOnly(100000, 100000), "100000 x 100000"},
+        {"wide.png", test::pngHeaderOnly(40000, 2), "40000 x 2"},
+        {"many.png", test::pngHeaderOnly(20000, 20000), "20000 x 20000"},
+        {"huge.png", test::pngHeaderOnly(100000, 100000), "100000 x 100000"},
         // Qt's BMP reader refuses this size itself before allocating, in its own words.
         {"huge.bmp", bmpHeader(100000, 100000), ""},
         {"tall.tga", targaHeader(2, 40000), "2 x 40000"},
@@ -340,34 +340,34 @@ TEST_F(TextureTest, PicturesAboveTheLimitAreRefusedBySize) {
     for (const Oversized& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path path = dir / c.name;
-        test::WriteBytes(path, c.bytes);
+        test::writeBytes(path, c.bytes);
         expectLoadFails(path, c.size);
     }
 }
 
 TEST_F(TextureTest, OversizedJpeg2000AndPhotoshopHeadersAreRefusedBySize) {
-    const TestPicture picture = test::MakePattern(3, 5, Tone::Colour, AlphaKind::None);
+    const TestPicture picture = test::makePattern(3, 5, Tone::Colour, AlphaKind::None);
     // The code stream's SIZ segment: image sizes at bytes 8 and 12, tile sizes at 24 and 28.
     const fs::path j2k = dir / "huge.j2k";
-    test::WriteJ2k(j2k, picture);
-    std::string bytes = test::ReadBytes(j2k);
+    test::writeJ2k(j2k, picture);
+    std::string bytes = test::readBytes(j2k);
     for (std::size_t offset : {8u, 12u, 24u, 28u}) bytes.replace(offset, 4, std::string("\x00\x00\x9c\x40", 4));
-    test::WriteBytes(j2k, bytes);
+    test::writeBytes(j2k, bytes);
     expectLoadFails(j2k, "40000 x 40000");
 
     // Photoshop: height and width at bytes 14 and 18.
     const fs::path psd = dir / "huge.psd";
-    test::WritePsd(psd, picture);
-    bytes = test::ReadBytes(psd);
+    test::writePsd(psd, picture);
+    bytes = test::readBytes(psd);
     bytes.replace(14, 8, std::string("\x00\x00\x9c\x40\x00\x00\x00\x03", 8));
-    test::WriteBytes(psd, bytes);
+    test::writeBytes(psd, bytes);
     expectLoadFails(psd, "3 x 40000");
 }
 
 TEST_F(TextureTest, PictureAtTheSideLimitIsRead) {
-    const TestPicture picture = test::MakePattern(32768, 1, Tone::Grey, AlphaKind::None);
+    const TestPicture picture = test::makePattern(32768, 1, Tone::Grey, AlphaKind::None);
     const fs::path path = dir / "long.png";
-    test::WritePng(path, picture);
+    test::writePng(path, picture);
     ASSERT_NO_THROW(LoadTextureFile(path.string(), color, alpha));
     EXPECT_EQ(color.Width, 32768);
     EXPECT_EQ(color.Height, 1);
@@ -391,9 +391,9 @@ TEST_F(TextureTest, ResetMakesBothPlanesWhiteAndOpaque) {
 // A 3 x 5 picture composes to a 3 x 5 image, bottom row first, red-green-blue
 // order, alpha from the alpha plane.
 TEST_F(TextureTest, ComposedImageIsTurnedOverAndInRgbOrder) {
-    const TestPicture picture = test::MakePattern(3, 5, Tone::Colour, AlphaKind::Partial);
+    const TestPicture picture = test::makePattern(3, 5, Tone::Colour, AlphaKind::Partial);
     const fs::path path = dir / "odd.png";
-    test::WritePng(path, picture);
+    test::writePng(path, picture);
     LoadTextureFile(path.string(), color, alpha);
     TextureImage image;
     image.Width = 7;
@@ -425,9 +425,9 @@ TEST_F(TextureTest, ApplyTextureGivesTheComposedImageToTheMesh) {
     TGLScene scene;
     int changes = 0;
     scene.OnChange = [&changes] { ++changes; };
-    const TestPicture picture = test::MakePattern(3, 5, Tone::Colour, AlphaKind::Partial);
+    const TestPicture picture = test::makePattern(3, 5, Tone::Colour, AlphaKind::Partial);
     const fs::path path = dir / "odd.tga";
-    test::WriteTga(path, picture);
+    test::writeTga(path, picture);
     LoadTextureFile(path.string(), color, alpha);
 
     const std::uint64_t revision = scene.GLFreeForm1.TextureRevision();

@@ -4,22 +4,19 @@
 // declared in cmd_render.cpp.
 
 #include <charconv>
-#include <malloc.h>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QImageWriter>
 
 #include "app/cli/cli.h"
+#include "app/cli/module/preview_open.h"
 #include "app/cli/preview_module.h"
 #include "convert/text.h"
 #include "preview/core/camera_math.h"
 #include "preview/core/offscreen.h"
-#include "preview/core/obj_document.h"
 #include "preview/core/scene.h"
 
 namespace vorlan::cli {
@@ -81,7 +78,7 @@ void applyCameraStep(TGLScene& scene, const CameraStep& step) {
     if (step.orbit)
         camera.OrbitCamera(step.pitch, step.turn);
     else
-        camera.SetFocalLength(float(preview::ZoomedFocalLength(camera.FocalLength(), step.wheelDelta)));
+        camera.SetFocalLength(float(preview::zoomedFocalLength(camera.FocalLength(), step.wheelDelta)));
 }
 
 int runRender(const ParsedArgs& args) {
@@ -93,46 +90,17 @@ int runRender(const ParsedArgs& args) {
     const ViewerSize size = args.value("--size") ? parseSize(*args.value("--size")) : ViewerSize{};
     const auto cameraSteps = parseCameraSteps(args);
 
-    // A large model passes through several whole-text and whole-mesh buffers
-    // one after another. Kept in the heap instead of fresh mappings, each one
-    // reuses pages the previous one already touched; first touches of new
-    // pages cost more than all the rest of the render here (measured: twice as
-    // fast on a million-quad model, same peak memory).
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     std::string file = ExpandFileName(args.positionals[0]);
     if (file.empty()) file = args.positionals[0];
+    const auto backend = preview::preferredOffscreenBackend();
     TGLScene scene;
-    preview::ObjDocument document(scene.GLFreeForm1);
-    document.locateReaderErrors = true;
-    // Without a mode to choose, the source lines are not needed once the reader has their text.
-    document.keepSourceLines = convert;
-
-    const auto backend = preview::PreferredOffscreenBackend();
-    static int argc = 1;
-    static char name[] = "vorlan-cli";
-    static char* argv[] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> application;
-    if (backend == preview::OffscreenBackend::Qt)
-        application = std::make_unique<QGuiApplication>(argc, argv);
-    else
-        application = std::make_unique<QCoreApplication>(argc, argv);
-
-    document.open(file);
-    if (convert) {
-        // chooseMode, with the source lines released before the reader runs.
-        document.convert(mode);
-        document.sourceLines() = LineList();
-        document.showOutput();
-    }
+    const auto application = openInPreview(file, convert ? std::optional<int>(mode) : std::nullopt, backend, scene);
 
     for (const auto& step : cameraSteps) applyCameraStep(scene, step);
 
-    const QImage image = preview::RenderSceneOffscreen(scene, size.width, size.height, backend);
+    const QImage image = preview::renderSceneOffscreen(scene, size.width, size.height, backend);
     const std::string target = ExpandFileName(*output).empty() ? *output : ExpandFileName(*output);
-    QImageWriter writer(QString::fromStdString(target), "png");
-    if (!writer.write(image))
-        throw fileCreateError(target, writer.errorString().toStdString());
+    writePng(image, target);
     return 0;
 }
 

@@ -1,0 +1,47 @@
+#!/usr/bin/env python3
+"""vorlan-cli thumbnail -s 256 against f3d --output --resolution 256,256 on
+the same models, whole processes, alternating, with each run's wall time and
+peak resident size (the largest process of the run, children included).
+Run by thumbnail_bench.sh under xvfb-run.
+Usage: thumbnail_bench.py VORLAN_CLI ROUNDS WORK_DIR MODEL.obj..."""
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+cli, rounds, work, models = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4:]
+
+
+def run(command):
+    start = time.perf_counter()
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(process.pid, 0)
+    elapsed = time.perf_counter() - start
+    error = process.stderr.read().decode(errors="replace")
+    process.stderr.close()
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"failed: {' '.join(command)}\n{error}")
+    return elapsed, usage.ru_maxrss / 1024.0  # seconds, MiB
+
+
+for model in models:
+    programs = {
+        "vorlan-cli thumbnail": [cli, "thumbnail", "-s", "256", model, f"{work}/vorlan.png"],
+        "f3d --output": ["f3d", "--dry-run", "--resolution=256,256", f"--output={work}/f3d.png", model],
+    }
+    results = {name: [] for name in programs}
+    for _ in range(rounds):
+        for name, command in programs.items():
+            results[name].append(run(command))
+    print(f"model: {os.path.basename(model)} ({os.path.getsize(model) / 1e6:.1f} MB), 256 x 256, {rounds} alternating rounds")
+    print(f"  {'program':22} {'median s':>9} {'min s':>7} {'peak RSS MiB':>13}")
+    for name, runs in results.items():
+        times = [t for t, _ in runs]
+        print(f"  {name:22} {statistics.median(times):9.3f} {min(times):7.3f} {max(m for _, m in runs):13.1f}")
+    ours, theirs = results["vorlan-cli thumbnail"], results["f3d --output"]
+    time_ratio = statistics.median(t for t, _ in ours) / statistics.median(t for t, _ in theirs)
+    memory_ratio = max(m for _, m in ours) / max(m for _, m in theirs)
+    print(f"  time ratio vorlan-cli / f3d: {time_ratio:.2f} (target <= 0.50)")
+    print(f"  peak memory ratio vorlan-cli / f3d: {memory_ratio:.2f} (target <= 1.00)")
+    print()

@@ -1,0 +1,94 @@
+#include "preview/texture/map_picture.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QString>
+
+#include <cstring>
+#include <fstream>
+
+#include "convert/error.h"
+#include "preview/texture/picture_decoders.h"
+
+namespace vorlan::preview {
+
+namespace {
+
+using texture_detail::checkPictureSize;
+using texture_detail::throwPictureError;
+
+constexpr char kPngSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+
+bool noColourChannels(QImage::Format format) {
+    switch (format) {
+        case QImage::Format_Mono:
+        case QImage::Format_MonoLSB:
+        case QImage::Format_Grayscale8:
+        case QImage::Format_Grayscale16:
+        case QImage::Format_Alpha8:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool hasPngSignature(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[8] = {};
+    return in.read(head, sizeof head) && std::memcmp(head, kPngSignature, sizeof head) == 0;
+}
+
+MapPicture readMapPicture(const std::string& path) {
+    texture_detail::raiseQtAllocationLimit();
+    texture_detail::checkReadable(path);
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) throwPictureError(path, file.errorString().toStdString());
+    const QByteArray head = file.peek(26);
+    const bool png = head.size() >= 8 && std::memcmp(head.constData(), kPngSignature, 8) == 0;
+    // The PNG header's colour type: 0 grey, 4 grey with alpha. Qt turns the
+    // latter into ARGB, so the header is the only place that tells.
+    if (png && head.size() >= 26 && head.mid(12, 4) == "IHDR" && (head[25] == 0 || head[25] == 4))
+        throwPictureError(path, "a sculpt map needs colour channels, and this PNG is grey");
+
+    QImageReader reader(&file, png ? QByteArray("png") : QByteArray());
+    reader.setAutoDetectImageFormat(!png);
+    reader.setDecideFormatFromContent(!png);
+    reader.setAutoTransform(false);
+    const QSize announced = reader.size();
+    if (announced.isValid()) checkPictureSize(path, announced.width(), announced.height());
+
+    QImage image;
+    if (!reader.read(&image)) throwPictureError(path, reader.errorString().toStdString());
+    checkPictureSize(path, image.width(), image.height());
+    if (image.width() < 2 || image.height() < 2)
+        throwPictureError(path, "a sculpt map needs at least 2 x 2 pixels, this picture has " +
+                                    std::to_string(image.width()) + " x " + std::to_string(image.height()));
+    if (noColourChannels(image.format()))
+        throwPictureError(path, "a sculpt map needs colour channels, and this picture is grey or black and white");
+
+    MapPicture picture;
+    for (const QString& key : image.textKeys())
+        picture.Texts.emplace_back(key.toStdString(), image.text(key).toStdString());
+
+    // Non-premultiplied RGBA: the colour under a transparent pixel survives.
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    if (rgba.isNull()) throwPictureError(path, "not enough memory");
+    picture.Width = rgba.width();
+    picture.Height = rgba.height();
+    picture.Rgb.resize(static_cast<std::size_t>(picture.Width) * static_cast<std::size_t>(picture.Height) * 3);
+    std::uint8_t* out = picture.Rgb.data();
+    for (int y = 0; y < rgba.height(); ++y) {
+        const uchar* row = rgba.constScanLine(y);
+        for (int x = 0; x < rgba.width(); ++x, row += 4) {
+            *out++ = row[0];
+            *out++ = row[1];
+            *out++ = row[2];
+        }
+    }
+    return picture;
+}
+
+}  // namespace vorlan::preview

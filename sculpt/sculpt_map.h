@@ -1,0 +1,123 @@
+// Sculpt maps: the small RGB pictures whose pixels are the vertex positions of
+// a grid, read exactly as the virtual world's viewer reads them.
+//
+// Picture coordinates: pixel (x, y), x from the left, y = 0 the bottom row of
+// the picture as it is seen. A channel value c gives the coordinate
+// c / 255 - 0.5, red to x, green to y, blue to z.
+//
+// Grid convention: S rows and T columns of quads, (S + 1) x (T + 1) vertices
+// stored row by row, row r = 0..S from the bottom, each from column c = 0 to
+// T; vertex (r, c) has the texture coordinate (c / T, r / S).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorlan::sculpt {
+
+// The world's numbers for the types; invert adds 64 and mirror 128.
+enum class SculptType { Sphere = 1, Torus = 2, Plane = 3, Cylinder = 4 };
+
+// "sphere", "torus", "plane", "cylinder".
+std::string_view typeName(SculptType type);
+// A type from its name (any letter case) or its number "1".."4".
+std::optional<SculptType> parseType(std::string_view text);
+bool wrapsAround(SculptType type);  // column T meets column 0
+
+// The details the viewer draws at, highest first.
+inline constexpr int kDetails[] = {32, 16, 8, 6};
+inline constexpr int kHighestDetail = 32;
+bool isDetail(int detail);
+
+// The largest map written: the limit of the pictures the program reads, so
+// every map it writes can be opened again.
+inline constexpr int kMaxMapSide = 32768;
+inline constexpr long long kMaxMapPixels = 1LL << 28;
+
+struct Rgb {
+    std::uint8_t R = 0, G = 0, B = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// A map picture; pixel (x, y) at index y * Width + x, row 0 the bottom row.
+struct Pixels {
+    int Width = 0;
+    int Height = 0;
+    std::vector<Rgb> Data;
+
+    Pixels() = default;
+    Pixels(int width, int height);  // every pixel black
+    Rgb& at(int x, int y) { return Data[static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(x)]; }
+    const Rgb& at(int x, int y) const {
+        return Data[static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(x)];
+    }
+};
+
+struct Vec3 {
+    float X = 0, Y = 0, Z = 0;
+    friend bool operator==(const Vec3&, const Vec3&) = default;
+};
+
+struct Grid {
+    int S = 0;  // rows of quads
+    int T = 0;  // columns of quads
+    std::vector<Vec3> Positions;  // (S + 1) x (T + 1), row-major from row 0
+
+    Vec3& at(int r, int c) { return Positions[index(r, c)]; }
+    const Vec3& at(int r, int c) const { return Positions[index(r, c)]; }
+    std::size_t index(int r, int c) const {
+        return static_cast<std::size_t>(r) * static_cast<std::size_t>(T + 1) + static_cast<std::size_t>(c);
+    }
+};
+
+// The quads of the grid a W x H map gives at a detail of N sides, the viewer's
+// integer steps as they are (so 128 x 128 still gives 32 x 32).
+struct GridSize {
+    int S = 0;
+    int T = 0;
+};
+GridSize mapGridSize(int width, int height, int detail);
+
+struct PixelPosition {
+    int X = 0, Y = 0;
+    friend bool operator==(const PixelPosition&, const PixelPosition&) = default;
+};
+
+// The pixel the viewer reads for vertex (r, c) of an S x T grid on a W x H map,
+// in single precision as it does, with the pole, seam and edge rules of the type.
+PixelPosition samplePixel(int r, int c, GridSize grid, int width, int height, SculptType type, bool mirror,
+                          bool invert);
+
+struct ImportOptions {
+    SculptType Type = SculptType::Sphere;
+    bool Mirror = false;
+    bool Invert = false;
+    int Detail = kHighestDetail;
+    Vec3 Scale{1, 1, 1};  // per axis, after the colour rule and the mirror
+};
+
+// The grid the viewer makes of the map. Throws vorlan::Error naming `mapName`
+// for a map smaller than 2 x 2, one of fewer than 16 pixels (the rule gives it
+// no row of quads), or a detail that is none of kDetails.
+Grid gridFromPixels(const Pixels& map, const ImportOptions& options, const std::string& mapName);
+
+// The type of a map picture whose type was not stored with it (a wrapped seam
+// is not in the picture, so this is a guess), and why:
+//  - bottom and top pixel rows each of one colour: sphere (poles);
+//  - else the left and right pixel columns lie no further apart than the largest
+//    step between neighbouring columns inside the picture: the map wraps around;
+//    then the bottom and top rows likewise (against neighbouring rows): torus,
+//    otherwise cylinder;
+//  - else the left and right edges lie apart, and the bottom and top rows too: plane;
+//  - anything else (edges apart left to right but meeting top to bottom, a
+//    shape the four types do not make): sphere, the world's default.
+struct TypeGuess {
+    SculptType Type = SculptType::Sphere;
+    std::string Reason;
+};
+TypeGuess guessType(const Pixels& map);
+
+}  // namespace vorlan::sculpt

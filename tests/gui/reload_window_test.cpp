@@ -1,0 +1,233 @@
+// The real window reloading its model when the files change on disk, as an
+// exporter rewrites them again and again: in place, replaced by a rename, the
+// texture alone, a half-written file, a file that disappears, and a new open.
+// Every step waits for the reload the change started (documentReloaded).
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <stdio.h>
+
+#include <cmath>
+#include <memory>
+
+#include "app/application.h"
+#include "app/uMainFrm.h"
+#include "gui_support.h"
+#include "preview/widget/scene_viewer.h"
+
+using vorlan::app::TMainFrm;
+using Result = TMainFrm::ReloadResult;
+using namespace vorlan::test;
+
+namespace {
+
+// A triangle whose first corner is at (x, 0, 0), wearing the fixture box's picture.
+QByteArray triangle(double x) {
+    return "mtllib box.mtl\nv " + QByteArray::number(x) +
+           " 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n";
+}
+// The preview's reader rejects the unknown statement: an exporter's half-written file.
+const QByteArray kRejected = "mtllib box.mtl\nv 0 0 0\nv 1 0 0\nbogus 1 2\n";
+
+float firstX(TMainFrm& window) {
+    auto& objects = window.GLScene1.GLFreeForm1.MeshObjects();
+    if (objects.Count() == 0 || objects[0].Positions.size() == 0) return NAN;
+    return objects[0].Positions[0].X;
+}
+
+// Replaces `path` in one step, as editors and exporters save: a new file
+// renamed over the old one.
+void replaceByRename(const QString& path, const QByteArray& bytes) {
+    const QString temporary = path + QStringLiteral(".new");
+    writeFile(temporary, bytes);
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
+        qFatal("cannot rename %s", qPrintable(temporary));
+}
+
+}  // namespace
+
+class ReloadWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TMainFrm> m_window;
+    std::unique_ptr<QSignalSpy> m_reloads;
+
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+
+    TMainFrm& openWindow(const QString& file) {
+        m_window = std::make_unique<TMainFrm>();
+        m_window->show();
+        if (!QTest::qWaitForWindowExposed(m_window.get())) qWarning("window not exposed");
+        m_window->LoadObjFile(file);
+        m_reloads = std::make_unique<QSignalSpy>(m_window.get(), &TMainFrm::documentReloaded);
+        return *m_window;
+    }
+
+    // Waits for the next reload and returns how it ended.
+    Result nextReload() {
+        const int before = m_reloads->count();
+        if (!QTest::qWaitFor([&] { return m_reloads->count() > before; }, 20000)) {
+            qWarning("no reload came");
+            return Result::FileMissing;
+        }
+        return qvariant_cast<Result>(m_reloads->takeLast().at(0));
+    }
+
+    // Chooses entry `mode` of the selector with the keyboard, as a user does.
+    void chooseMode(TMainFrm& window, int mode) {
+        window.ComboBox1->setFocus();
+        window.ComboBox1->setCurrentIndex(mode - 1);
+        QTest::keyClick(window.ComboBox1, Qt::Key_Down);
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        copyFixture(m_dir->path());
+        writeFile(path("model.obj"), triangle(0.25));
+    }
+
+    void cleanup() {
+        m_reloads.reset();
+        m_window.reset();
+        m_dir.reset();
+    }
+
+    // Written in place and replaced by a rename, several times over: each
+    // change is read, the chosen mode is converted again, the camera stays.
+    void rewriteAndRenameKeepModeAndCamera() {
+        TMainFrm& window = openWindow(path("model.obj"));
+        QCOMPARE(firstX(window), 0.25f);
+        chooseMode(window, 1);  // x becomes -y: the first corner's x is 0 in every version
+        QCOMPARE(window.ComboBox1->currentIndex(), 1);
+        window.GLScene1.GLCamera1.OrbitCamera(20, 30);
+        const auto camera = window.GLScene1.GLCamera1.Position;
+        const float focal = window.GLScene1.GLCamera1.FocalLength();
+
+        struct Step {
+            const char* how;
+            double x;
+        } const steps[] = {{"in place", 0.5}, {"by rename", 0.75}, {"in place after the rename", 1.5},
+                           {"by rename again", 2.5}};
+        for (const auto& step : steps) {
+            if (QByteArray(step.how).startsWith("in place"))
+                writeFile(path("model.obj"), triangle(step.x));
+            else
+                replaceByRename(path("model.obj"), triangle(step.x));
+            QCOMPARE(nextReload(), Result::Reloaded);
+            QVERIFY2(window.OutputLines->size() > 0, step.how);
+            // Mode 1 maps (x, y, z) to (-y, -x, -z): the new x shows as -x in y.
+            const auto& p = window.GLScene1.GLFreeForm1.MeshObjects()[0].Positions[0];
+            QCOMPARE(p.Y, float(-step.x));
+            QCOMPARE(window.SourceLines->operator[](1), QStringLiteral("v %1 0 0").arg(step.x).toStdString());
+            QCOMPARE(window.ComboBox1->currentIndex(), 1);
+            QCOMPARE(window.GLScene1.GLCamera1.Position.x, camera.x);
+            QCOMPARE(window.GLScene1.GLCamera1.Position.y, camera.y);
+            QCOMPARE(window.GLScene1.GLCamera1.Position.z, camera.z);
+            QCOMPARE(window.GLScene1.GLCamera1.FocalLength(), focal);
+        }
+    }
+
+    // The texture picture alone changes: the model wears the new picture.
+    void changedTextureIsWornAgain() {
+        TMainFrm& window = openWindow(path("model.obj"));
+        const auto& texture = window.GLScene1.GLFreeForm1.GetTextureImage();
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(QColor(10, 200, 30));
+        const QString temporary = path("new.png");
+        QVERIFY(picture.save(temporary, "PNG"));
+        QVERIFY(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path("box.png")).constData()) == 0);
+        QCOMPARE(nextReload(), Result::Reloaded);
+        const std::uint8_t* pixel = texture.Pixel(0, 0);
+        QCOMPARE((QList<int>{pixel[0], pixel[1], pixel[2], pixel[3]}), (QList<int>{10, 200, 30, 255}));
+
+        // And once more in place.
+        picture.fill(QColor(200, 20, 40));
+        QVERIFY(picture.save(path("box.png"), "PNG"));
+        QCOMPARE(nextReload(), Result::Reloaded);
+        pixel = window.GLScene1.GLFreeForm1.GetTextureImage().Pixel(0, 0);
+        QCOMPARE((QList<int>{pixel[0], pixel[1], pixel[2]}), (QList<int>{200, 20, 40}));
+    }
+
+    // A half-written file keeps the last good model on screen; its error is
+    // shown once, and again only after a reload has worked in between.
+    void brokenFileKeepsTheLastGoodModel() {
+        TMainFrm& window = openWindow(path("model.obj"));
+        ModalWatcher watcher;
+        const auto shownBefore = window.SourceLines->size();
+
+        writeFile(path("model.obj"), kRejected);
+        QCOMPARE(nextReload(), Result::Failed);
+        QTRY_COMPARE(watcher.boxes.size(), std::size_t(1));
+        QCOMPARE(watcher.boxes[0].title, QStringLiteral("VORLAN"));
+        QCOMPARE(watcher.boxes[0].text, QStringLiteral("Unsupported Command 'BOGUS'"));  // the reader's own message
+        QCOMPARE(firstX(window), 0.25f);
+        QCOMPARE(window.SourceLines->size(), shownBefore);
+        QVERIFY(window.isEnabled());
+
+        replaceByRename(path("model.obj"), kRejected + "bogus 3 4\n");
+        QCOMPARE(nextReload(), Result::Failed);
+        QCOMPARE(firstX(window), 0.25f);
+
+        writeFile(path("model.obj"), triangle(3));
+        QCOMPARE(nextReload(), Result::Reloaded);
+        QCOMPARE(firstX(window), 3.0f);
+        QCOMPARE(watcher.boxes.size(), std::size_t(1));  // the second failure was not shown
+
+        writeFile(path("model.obj"), kRejected);
+        QCOMPARE(nextReload(), Result::Failed);
+        QTRY_COMPARE(watcher.boxes.size(), std::size_t(2));
+        QCOMPARE(firstX(window), 3.0f);
+    }
+
+    // A file that disappears leaves the model; when it comes back it is read.
+    void vanishedFileLeavesTheModel() {
+        TMainFrm& window = openWindow(path("model.obj"));
+        ModalWatcher watcher;
+        QVERIFY(QFile::remove(path("model.obj")));
+        QCOMPARE(nextReload(), Result::FileMissing);
+        QCOMPARE(firstX(window), 0.25f);
+
+        writeFile(path("model.obj"), triangle(4));
+        QCOMPARE(nextReload(), Result::Reloaded);
+        QCOMPARE(firstX(window), 4.0f);
+        QVERIFY(watcher.boxes.empty());
+    }
+
+    // A new open watches the new document's files, and puts the mode back to
+    // "None" as the user's open always does.
+    void newOpenWatchesTheNewFiles() {
+        TMainFrm& window = openWindow(path("model.obj"));
+        chooseMode(window, 1);
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("other")));
+        copyFixture(path("other"));
+        writeFile(path("other/other.obj"), triangle(5));
+
+        window.LoadObjFile(path("other/other.obj"));
+        QCOMPARE(window.ComboBox1->currentIndex(), 0);
+        QCOMPARE(window.watchedFiles(),
+                 (QStringList{path("other/other.obj"), path("other/box.mtl"), path("other/box.png")}));
+        writeFile(path("other/other.obj"), triangle(6));
+        QCOMPARE(nextReload(), Result::Reloaded);
+        QCOMPARE(firstX(window), 6.0f);
+        QVERIFY(window.OutputLines->empty());  // no mode was chosen for this document
+    }
+};
+
+int main(int argc, char** argv) {
+    vorlan::preview::configureDefaultSurfaceFormat();
+    vorlan::app::TApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);
+    ReloadWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "reload_window_test.moc"

@@ -1,0 +1,272 @@
+// Sculpt maps in the real window under Xvfb: the two File menu commands, a
+// map opened by the menu, by a drop and from the command line, an export by
+// the menu with its message and its file, and the errors of both.
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "app/application.h"
+#include "convert/line_list.h"
+#include "convert/source_document.h"
+#include "gui_support.h"
+#include "preview/widget/scene_viewer.h"
+#include "app/sculpt/sculpt_files.h"
+#include "tests/sculpt/png_chunks.h"
+#include "app/uAboutDlg.h"
+#include "app/uMainFrm.h"
+
+using vorlan::app::TMainFrm;
+using namespace vorlan::test;
+
+namespace {
+
+// The ring: 4 x 2 quads, a box of 2 x 2 x 2 around (0, 0, 1).
+const QString kRingReport = QStringLiteral(
+    "Prim size: 2, 2, 2\n"
+    "Offset: 0, 0, 1\n"
+    "Type: cylinder (column 4 meets column 0, rows 0 and 2 neither meet nor are points: cylinder)\n"
+    "Map: 8 x 4 pixels, 4 x 2 quads");
+
+// Types `path` into the file dialog's name field and confirms, as a user does.
+void chooseInDialog(QFileDialog& dialog, const QString& path) {
+    const QFileInfo info(path);
+    dialog.setDirectory(info.absolutePath());
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!edit) qFatal("the file dialog has no name field");
+    edit->setText(info.fileName());
+    static_cast<QDialog&>(dialog).accept();
+}
+
+QStringList menuCaptions(QMenu* menu) {
+    QStringList captions;
+    for (QAction* action : menu->actions()) captions.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return captions;
+}
+
+std::size_t meshPositionCount(TMainFrm& window) {
+    auto& objects = window.GLScene1.GLFreeForm1.MeshObjects();
+    return objects.Count() == 0 ? 0 : objects[0].Positions.size();
+}
+
+std::string toFileName(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// Chooses entry `mode` (1 or more) of the selector the way a user does: with the keyboard.
+void chooseMode(TMainFrm& window, int mode) {
+    window.ComboBox1->setFocus();
+    window.ComboBox1->setCurrentIndex(mode - 1);
+    QTest::keyClick(window.ComboBox1, Qt::Key_Down);
+}
+
+}  // namespace
+
+class SculptWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TMainFrm> m_window;
+    std::unique_ptr<vorlan::app::TAboutDlg> m_about;
+
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+
+    TMainFrm& showWindow(const QStringList& arguments = {}) {
+        m_window = std::make_unique<TMainFrm>(arguments);
+        m_about = std::make_unique<vorlan::app::TAboutDlg>(m_window.get());
+        m_window->AboutDlg = m_about.get();
+        m_window->show();
+        m_window->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_window.get())) qWarning("window not active");
+        return *m_window;
+    }
+
+    // The ring's map, written as vorlan-cli's export writes it.
+    QString ringMap(const QString& name) {
+        vorlan::LineList ring;
+        vorlan::LoadSourceDocument(ring, toFileName(path(QStringLiteral("ring.obj"))));
+        vorlan::app::exportSculptMapOfLines(ring, "ring.obj", {}, toFileName(path(name)));
+        return path(name);
+    }
+
+    // The first line of the source document.
+    static QString firstLine(TMainFrm& window) {
+        if (window.SourceLines->empty()) return {};
+        const auto line = (*window.SourceLines)[0];
+        return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    }
+
+    void verifyOpenedRingMap(TMainFrm& window, const QString& map) {
+        QCOMPARE(firstLine(window),
+                 QStringLiteral("# Sculpt map \"%1\": cylinder, detail 32 (type from the map's text chunk)").arg(map));
+        QCOMPARE(window.SourceLines->size(), std::size_t{1 + 15 + 15 + 8});
+        QCOMPARE(meshPositionCount(window), std::size_t{15});
+        QCOMPARE(window.ComboBox1->currentIndex(), 0);
+        QVERIFY(window.OutputLines->empty());
+        // No material library: the model is white.
+        QVERIFY(window.GLScene1.GLFreeForm1.HasTextureImage());
+        QCOMPARE(window.GLScene1.GLFreeForm1.GetTextureImage().Width, 512);
+        QTRY_VERIFY(window.FileExportSculptMap->isEnabled());
+        QTRY_VERIFY(!window.FileSave->isEnabled());
+        QVERIFY(window.isEnabled());
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        for (const char* name : {"ring.obj", "off_grid.obj"})
+            QVERIFY(QFile::copy(QStringLiteral(VORLAN_TEST_DATA "/sculpt/") + QLatin1String(name),
+                                path(QLatin1String(name))));
+    }
+
+    void cleanup() {
+        m_about.reset();
+        m_window.reset();
+        m_dir.reset();
+    }
+
+    void theFileMenuAndItsDialogs() {
+        TMainFrm& window = showWindow();
+        QCOMPARE(menuCaptions(window.File1), (QStringList{"Load ...", "Save ...", "Open Sculpt Map ...",
+                                                          "Export Sculpt Map ...", "-", "Exit"}));
+        QVERIFY(window.FileOpenSculptMap1->isEnabled());
+        QVERIFY(!window.FileExportSculptMap1->isEnabled());  // no document yet
+        QCOMPARE(window.OpenSculptMapDialog1->nameFilters(),
+                 (QStringList{"Sculpt map (*.png *.tga *.bmp)", "All files (*)"}));
+        QCOMPARE(window.ExportSculptMapDialog1->nameFilters(), QStringList{"Sculpt map (*.png)"});
+        QCOMPARE(window.ExportSculptMapDialog1->defaultSuffix(), QStringLiteral("png"));
+        window.LoadObjFile(path(QStringLiteral("ring.obj")));
+        QTRY_VERIFY(window.FileExportSculptMap1->isEnabled());
+    }
+
+    void exportByTheMenuShowsTheNumbersAndWritesTheMap() {
+        TMainFrm& window = showWindow();
+        window.LoadObjFile(path(QStringLiteral("ring.obj")));
+        QTRY_VERIFY(window.FileExportSculptMap->isEnabled());
+        ModalWatcher watcher;
+        watcher.onOtherModal = [&](QWidget* modal) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) chooseInDialog(*dialog, path(QStringLiteral("map.txt")));
+        };
+        window.FileExportSculptMap1->trigger();
+        QTRY_COMPARE(watcher.boxes.size(), std::size_t{1});
+        QCOMPARE(watcher.boxes[0].title, QStringLiteral("VORLAN"));
+        QCOMPARE(watcher.boxes[0].text, kRingReport);
+        QCOMPARE(watcher.boxes[0].icon, QMessageBox::Information);
+
+        // The extension is forced to .png; the file is the export's, byte for byte.
+        QVERIFY(!QFile::exists(path(QStringLiteral("map.txt"))));
+        const QByteArray written = readFile(path(QStringLiteral("map.png")));
+        QCOMPARE(written, readFile(ringMap(QStringLiteral("expected.png"))));
+        std::vector<std::string> kinds;
+        for (const auto& chunk : pngChunks(written.toStdString())) kinds.push_back(chunk.kind);
+        QCOMPARE(kinds, (std::vector<std::string>{"IHDR", "tEXt", "IDAT", "IEND"}));
+        const vorlan::sculpt::Pixels map = pngPixels(written.toStdString());
+        QCOMPARE(map.Width, 8);
+        QCOMPARE(map.Height, 4);
+
+        // With a mode chosen the converted text is exported: mode 4 moves z into y.
+        chooseMode(window, 4);
+        QTRY_VERIFY(window.FileSave->isEnabled());
+        window.FileExportSculptMap1->trigger();
+        QTRY_COMPARE(watcher.boxes.size(), std::size_t{2});
+        QVERIFY(watcher.boxes[1].text.startsWith(QStringLiteral("Prim size: 2, 2, 2\nOffset: 0, 1, 0\n")));
+    }
+
+    void openByTheMenu() {
+        TMainFrm& window = showWindow();
+        const QString map = ringMap(QStringLiteral("ring.png"));
+        window.LoadObjFile(path(QStringLiteral("ring.obj")));
+        chooseMode(window, 2);
+        QTRY_VERIFY(window.FileSave->isEnabled());
+
+        ModalWatcher watcher;
+        QString filterSeen;
+        watcher.onOtherModal = [&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) return;
+            filterSeen = dialog->selectedNameFilter();
+            chooseInDialog(*dialog, map);
+        };
+        window.FileOpenSculptMap1->trigger();
+        QCOMPARE(filterSeen, QStringLiteral("Sculpt map (*.png *.tga *.bmp)"));
+        QVERIFY(watcher.boxes.empty());
+        verifyOpenedRingMap(window, map);
+    }
+
+    void openByADropOrTheCommandLineByContent() {
+        const QString map = ringMap(QStringLiteral("ring.png"));
+        // A map under another extension is still a map: the content decides.
+        const QString disguised = path(QStringLiteral("map.obj"));
+        QVERIFY(QFile::copy(map, disguised));
+
+        TMainFrm& window = showWindow();
+        ModalWatcher watcher;
+        QVERIFY(dropOnWindow(window, fileUrls({map}), QPoint(100, 200)));
+        verifyOpenedRingMap(window, map);
+        QVERIFY(dropOnWindow(window, fileUrls({path(QStringLiteral("ring.obj"))}), QPoint(100, 200)));
+        QCOMPARE(window.SourceLines->size(), std::size_t{1 + 15 + 15 + 8});
+        QVERIFY(firstLine(window).startsWith(QStringLiteral("# A square ring")));
+        QVERIFY(dropOnWindow(window, fileUrls({disguised}), QPoint(100, 200)));
+        verifyOpenedRingMap(window, disguised);
+        QVERIFY(watcher.boxes.empty());
+
+        m_about.reset();
+        m_window.reset();
+        TMainFrm& started = showWindow({map});
+        QTRY_COMPARE(started.SourceLines->size(), std::size_t{1 + 15 + 15 + 8});
+        verifyOpenedRingMap(started, map);
+    }
+
+    void errorsAreReportedAndChangeNothing() {
+        TMainFrm& window = showWindow();
+        window.LoadObjFile(path(QStringLiteral("off_grid.obj")));
+        QTRY_VERIFY(window.FileExportSculptMap->isEnabled());
+        const std::size_t lines = window.SourceLines->size();
+
+        // A grey picture is no map.
+        writeFile(path(QStringLiteral("grey.png")),
+                  QByteArray::fromStdString(encodePng(4, 4, 0, 1, std::string(16, '\x40'))));
+        ModalWatcher watcher;
+        watcher.onOtherModal = [&](QWidget* modal) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                const bool exporting = dialog == window.ExportSculptMapDialog1;
+                chooseInDialog(*dialog, path(exporting ? QStringLiteral("off.png") : QStringLiteral("grey.png")));
+            }
+        };
+        window.FileOpenSculptMap1->trigger();
+        QTRY_COMPARE(watcher.boxes.size(), std::size_t{1});
+        QCOMPARE(watcher.boxes[0].title, QStringLiteral("VORLAN"));
+        QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
+        QCOMPARE(watcher.boxes[0].text, QStringLiteral("Cannot read picture \"%1\": a sculpt map needs colour channels, "
+                                                       "and this PNG is grey.")
+                                            .arg(path(QStringLiteral("grey.png"))));
+        QCOMPARE(window.SourceLines->size(), lines);
+        QVERIFY(window.isEnabled());
+
+        // A model that is no grid: the reason, and no file.
+        window.FileExportSculptMap1->trigger();
+        QTRY_COMPARE(watcher.boxes.size(), std::size_t{2});
+        QCOMPARE(watcher.boxes[1].icon, QMessageBox::Critical);
+        QCOMPARE(watcher.boxes[1].text,
+                 QStringLiteral("Cannot export a sculpt map from \"%1\": corner 3 of face 1 has the texture coordinate "
+                                "(0.4, 1), which is off the grid of 2 x 1 quads that the other corners make.")
+                     .arg(path(QStringLiteral("off_grid.obj"))));
+        QVERIFY(!QFile::exists(path(QStringLiteral("off.png"))));
+        QVERIFY(window.isEnabled());
+    }
+};
+
+int main(int argc, char** argv) {
+    vorlan::preview::configureDefaultSurfaceFormat();
+    vorlan::app::TApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);
+    SculptWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "sculpt_window_test.moc"

@@ -1,0 +1,220 @@
+#!/usr/bin/env python3
+"""Makes the Debian package of this build with CPack, unpacks it into a scratch
+root with dpkg -x, and checks that every file lies where the freedesktop and
+Debian conventions look for it, validates, and works from there."""
+import argparse
+import configparser
+import gzip
+import os
+import pathlib
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import unittest
+import xml.etree.ElementTree as ET
+import zlib
+
+APP_ID = "org.example.Vorlan"
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+MIME_TYPES = {"model/obj", "application/x-tgif"}
+
+ARGS = None
+
+
+def run(command, **kwargs):
+    return subprocess.run(command, capture_output=True, text=True, timeout=120, **kwargs)
+
+
+def headless_env():
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    env.pop("QT_QPA_PLATFORM", None)
+    return env
+
+
+def png_pixels(data):
+    """Width, height, colour type and the unfiltered rows of a PNG whose rows
+    all use filter 0 (as the icon script writes them)."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    width, height, _, colour_type = header[:4]
+    return width, height, colour_type, zlib.decompress(idat) if idat else b""
+
+
+def png_size(path):
+    data = pathlib.Path(path).read_bytes()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "%s is not a PNG" % path
+    return struct.unpack(">II", data[16:24])
+
+
+def desktop_entry(path, group):
+    parser = configparser.ConfigParser(interpolation=None, strict=True)
+    parser.optionxform = str
+    parser.read(path, encoding="utf-8")
+    return parser[group]
+
+
+class Package(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        scratch = pathlib.Path(ARGS.scratch)
+        shutil.rmtree(scratch, ignore_errors=True)
+        scratch.mkdir(parents=True)
+        made = run([ARGS.cpack, "-G", "DEB", "-B", str(scratch / "out"),
+                    "--config", str(pathlib.Path(ARGS.build_dir) / "CPackConfig.cmake")], cwd=ARGS.build_dir)
+        if made.returncode != 0:
+            raise AssertionError("cpack failed:\n" + made.stdout + made.stderr)
+        debs = sorted((scratch / "out").glob("*.deb"))
+        if len(debs) != 1:
+            raise AssertionError("cpack made %d packages: %s" % (len(debs), debs))
+        cls.deb = debs[0]
+        cls.root = scratch / "root"
+        unpacked = run(["dpkg", "-x", str(cls.deb), str(cls.root)])
+        if unpacked.returncode != 0:
+            raise AssertionError("dpkg -x failed: " + unpacked.stderr)
+        cls.share = cls.root / "usr/share"
+        cls.bin = cls.root / "usr/bin"
+
+    def field(self, name):
+        return run(["dpkg-deb", "-f", str(self.deb), name]).stdout.strip()
+
+    def test_standard_file_name_and_control_fields(self):
+        arch = run(["dpkg", "--print-architecture"]).stdout.strip()
+        self.assertEqual(self.deb.name, "vorlan_%s-1_%s.deb" % (ARGS.version, arch))
+        self.assertEqual(self.field("Package"), "vorlan")
+        self.assertEqual(self.field("Version"), ARGS.version + "-1")
+        self.assertRegex(self.field("Maintainer"), r"^.+ <[^@ ]+@[^@ ]+>$")
+        depends = self.field("Depends")
+        # Worked out by dpkg-shlibdeps from the programs' libraries.
+        for library in ("libc6", "libqt6widgets6", "libqt6gui6"):
+            self.assertRegex(depends, r"(^|, )%s( \(|,|$)" % library)
+
+    def test_only_the_programs_and_their_desktop_files(self):
+        files = sorted(str(p.relative_to(self.root)) for p in self.root.rglob("*") if p.is_file())
+        allowed = re.compile(r"^usr/(bin/vorlan(-cli)?|share/(applications|metainfo|icons/hicolor|man/man1|thumbnailers)/.+)$")
+        # vorlan-cli's drawing and decoders: a private module in the library folder.
+        module = re.compile(r"^usr/lib/([^/]+/)?vorlan/vorlan-cli-preview\.so$")
+        self.assertEqual([f for f in files if not allowed.match(f) and not module.match(f)], [])
+        self.assertIn("usr/bin/vorlan", files)
+        self.assertIn("usr/bin/vorlan-cli", files)
+        self.assertEqual(len([f for f in files if module.match(f)]), 1, files)
+
+    def test_programs_carry_no_path_into_the_source_or_build_tree(self):
+        for program in ("vorlan", "vorlan-cli"):
+            data = (self.bin / program).read_bytes()
+            self.assertTrue(os.access(self.bin / program, os.X_OK))
+            for tree in (ARGS.source_dir, ARGS.build_dir):
+                self.assertNotIn(os.path.realpath(tree).encode(), data, program)
+        for module in (self.root / "usr/lib").rglob("vorlan-cli-preview.so"):
+            data = module.read_bytes()
+            for tree in (ARGS.source_dir, ARGS.build_dir):
+                self.assertNotIn(os.path.realpath(tree).encode(), data, str(module))
+
+    def test_installed_programs_answer_help_and_version_without_a_display(self):
+        for program in ("vorlan", "vorlan-cli"):
+            for option, expected in (("--version", "VORLAN %s\n" % ARGS.version), ("--help", None)):
+                result = run([str(self.bin / program), option], env=headless_env())
+                self.assertEqual(result.returncode, 0, "%s %s: %s" % (program, option, result.stderr))
+                if expected:
+                    self.assertEqual(result.stdout, expected)
+                else:
+                    self.assertRegex(result.stdout, r"(?i)^usage: %s " % program)
+
+    def test_desktop_entry(self):
+        path = self.share / "applications" / (APP_ID + ".desktop")
+        result = run(["desktop-file-validate", str(path)])
+        self.assertEqual((result.returncode, result.stdout + result.stderr), (0, ""))
+        entry = desktop_entry(path, "Desktop Entry")
+        self.assertEqual(entry["Exec"], "vorlan %f")
+        self.assertTrue((self.bin / entry["TryExec"]).is_file())
+        self.assertEqual(entry["Icon"], APP_ID)
+        self.assertEqual(entry["Categories"], "Graphics;3DGraphics;Viewer;")
+        self.assertEqual(set(filter(None, entry["MimeType"].split(";"))), MIME_TYPES)
+        for key in ("Name", "GenericName", "Comment", "Keywords"):
+            self.assertTrue(entry.get(key), key)
+
+    def test_metainfo(self):
+        path = self.share / "metainfo" / (APP_ID + ".metainfo.xml")
+        result = run(["appstreamcli", "validate", "--no-net", str(path)])
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertNotRegex(result.stdout, r"(?m)^[EW]:", result.stdout)
+        component = ET.parse(path).getroot()
+        self.assertEqual(component.findtext("id"), APP_ID)
+        self.assertEqual(component.findtext("launchable"), APP_ID + ".desktop")
+        releases = [r.get("version") for r in component.iter("release")]
+        self.assertEqual(releases[:1], [ARGS.version])
+        self.assertTrue(component.findtext("screenshots/screenshot/image"))
+
+    def test_icons_in_the_hicolor_theme(self):
+        for size in ICON_SIZES:
+            path = self.share / "icons/hicolor" / ("%dx%d" % (size, size)) / "apps" / (APP_ID + ".png")
+            self.assertEqual(png_size(path), (size, size), path)
+        svg = ET.parse(self.share / "icons/hicolor/scalable/apps" / (APP_ID + ".svg")).getroot()
+        self.assertEqual(svg.tag, "{http://www.w3.org/2000/svg}svg")
+        self.assertEqual(svg.get("viewBox"), "0 0 256 256")
+        # The window shows the same drawing at 48 pixels.
+        installed = png_pixels((self.share / "icons/hicolor/48x48/apps" / (APP_ID + ".png")).read_bytes())
+        window = png_pixels((pathlib.Path(ARGS.source_dir) / "app/resources/vorlan.png").read_bytes())
+        self.assertEqual(installed, window)
+
+    def test_thumbnailer(self):
+        path = self.share / "thumbnailers/vorlan.thumbnailer"
+        entry = desktop_entry(path, "Thumbnailer Entry")
+        self.assertTrue((self.bin / entry["TryExec"]).is_file())
+        self.assertEqual(entry["Exec"], "vorlan-cli thumbnail -s %s %i %o")
+        self.assertEqual(set(filter(None, entry["MimeType"].split(";"))), MIME_TYPES)
+        # As a file manager runs it: the entry's command with %s %i %o filled
+        # in, the installed program, no display.
+        out = pathlib.Path(ARGS.scratch) / "thumbnail.png"
+        sample = pathlib.Path(ARGS.source_dir) / "examples/sample.obj"
+        command = entry["Exec"].replace("%s", "128").replace("%i", str(sample)).replace("%o", str(out)).split()
+        command[0] = str(self.bin / command[0])
+        result = run(command, env=headless_env())
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(png_size(out), (128, 128))
+
+    def test_manual_pages(self):
+        for program in ("vorlan", "vorlan-cli"):
+            path = self.share / "man/man1" / (program + ".1.gz")
+            page = gzip.decompress(path.read_bytes()).decode("utf-8")
+            self.assertIn(".SH NAME\n%s \\- " % program.replace("-", "\\-"), page)
+            self.assertIn("VORLAN %s" % ARGS.version, page)
+            self.assertIn("\\-\\-help | \\-\\-version", page)
+            # Every command and option that the program's help lists is an item of the page.
+            shown_help = run([str(self.bin / program), "--help"], env=headless_env()).stdout
+            items = re.findall(r"(?m)^  (?:    )?(-[-\w]+)|^  ([a-z][-\w]*)", shown_help)
+            items = [option or command for option, command in items]
+            self.assertTrue(items)
+            for item in items:
+                self.assertIn("\\fB%s\\fR" % item.replace("-", "\\-"), page)
+            env = dict(headless_env(), MANWIDTH="80", LC_ALL="C.UTF-8")
+            shown = run(["man", "--warnings", "-l", str(path)], env=env)
+            self.assertEqual((shown.returncode, shown.stderr), (0, ""))
+            self.assertIn("SYNOPSIS", shown.stdout)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--cpack", required=True)
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--source-dir", required=True)
+    parser.add_argument("--scratch", required=True)
+    parser.add_argument("--version", required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

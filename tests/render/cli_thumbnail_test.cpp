@@ -1,0 +1,227 @@
+// vorlan-cli thumbnail as a file manager runs it: no display, a square PNG
+// of the asked size with the whole model in view whatever its size, and
+// nothing written (exit 1) for a file it cannot or may not draw.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+
+#include "render_support.h"
+
+namespace vorlan::rendertest {
+namespace {
+
+struct Thumbnail {
+    int exitCode = -1;
+    std::string standardError;
+};
+
+// Runs the thumbnailer as a file manager does, with no display to reach
+// unless `withDisplay`; `extra` is added to its environment.
+Thumbnail runThumbnail(const QStringList& arguments, bool withDisplay = false,
+                       const QProcessEnvironment& extra = {}) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!withDisplay) {
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.remove("QT_QPA_PLATFORM");
+    }
+    for (const QString& key : extra.keys()) environment.insert(key, extra.value(key));
+    process.setProcessEnvironment(environment);
+    process.start(VORLAN_CLI, QStringList{"thumbnail"} + arguments);
+    Thumbnail result;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.standardError = process.readAllStandardError().toStdString();
+    return result;
+}
+
+// The box around every pixel of exactly `colour`: left, top, right, bottom.
+QRect extent(const QImage& image, QRgb colour) {
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == colour) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+TEST(CliThumbnail, TheWholeModelFillsTheSquareWhateverItsSize) {
+    // Opaque texture: the decal rule shows its colour exactly, so the quad's
+    // pixels can be told from the axes and the background.
+    const QColor skin(40, 200, 120);
+    struct Case {
+        const char* what;
+        float size, offsetRight;
+        QStringList options;
+        int pixels;
+    } const cases[] = {
+        {"a sculpt-sized quad, default size", 1, 0, {}, 256},
+        {"a quad of 550 units", 550, 0, {"-s", "128"}, 128},
+        {"a quad of a hundredth of a unit", 0.01f, 0, {"-s", "128"}, 128},
+        {"a room-sized quad off to the right of its origin", 550, 400, {"-s", "100"}, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const Model model(facingQuad(0, 0, 1, true, c.offsetRight, c.size), uniform(4, 4, skin));
+        const QString obj = QString::fromStdString(writeModelFiles(folder.path(), model));
+        const QString out = folder.path() + "/thumb.png";
+        const Thumbnail result = runThumbnail(c.options + QStringList{obj, out});
+        ASSERT_EQ(result.exitCode, 0) << result.standardError;
+        const QImage picture(out);
+        ASSERT_EQ(picture.size(), QSize(c.pixels, c.pixels));
+        EXPECT_FALSE(picture.hasAlphaChannel());
+        const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(image.pixel(0, 0), kBackground) << describe(image.pixel(0, 0));
+        const QRect quad = extent(image, skin.rgb());
+        ASSERT_FALSE(quad.isNull());
+        // The corner farthest from the centre reaches 92 % of the half-width;
+        // nothing of the quad is cut off by the picture's edge.
+        const double half = c.pixels / 2.0;
+        const double reach = std::max({half - quad.left(), quad.right() + 1 - half, half - quad.top(),
+                                       quad.bottom() + 1 - half});
+        EXPECT_NEAR(reach, 0.92 * half, 1.5);
+        EXPECT_GT(quad.left(), 0);
+        EXPECT_GT(quad.top(), 0);
+        EXPECT_LT(quad.right(), c.pixels - 1);
+        EXPECT_LT(quad.bottom(), c.pixels - 1);
+        if (c.offsetRight == 0) {
+            EXPECT_NEAR(quad.width(), quad.height(), 1);
+        } else {
+            EXPECT_GT(quad.left(), half);  // still right of the target, in the middle
+        }
+    }
+}
+
+TEST(CliThumbnail, TheSampleWithItsTexture) {
+    QTemporaryDir folder;
+    const QString out = folder.path() + "/sample.png";
+    const Thumbnail result = runThumbnail({"-s", "200", VORLAN_EXAMPLES_DIR "/sample.obj", out});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    const QImage image = QImage(out).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.size(), QSize(200, 200));
+    // The torus fills the picture: away from the axes through the centre, its
+    // pixels reach 92 % of the half-width from the centre and no farther.
+    double reach = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            if (std::abs(x - 100) <= 1 || std::abs(y - 100) <= 1 || image.pixel(x, y) == kBackground) continue;
+            reach = std::max({reach, std::abs(x + 0.5 - 100), std::abs(y + 0.5 - 100)});
+        }
+    EXPECT_NEAR(reach, 92, 2);
+    // The texture's colours show, not the plain white material.
+    int coloured = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const QColor pixel(image.pixel(x, y));
+            coloured += pixel.saturation() > 100 ? 1 : 0;
+        }
+    EXPECT_GT(coloured, 200 * 200 / 4);
+}
+
+TEST(CliThumbnail, WithoutSurfacelessEglTheDisplayDrawsTheSamePicture) {
+    ASSERT_FALSE(qgetenv("DISPLAY").isEmpty()) << "this test runs on an X server";
+    QTemporaryDir folder;
+    const QString sample = VORLAN_EXAMPLES_DIR "/sample.obj";
+    const Thumbnail egl = runThumbnail({"-s", "96", sample, folder.path() + "/egl.png"}, true);
+    ASSERT_EQ(egl.exitCode, 0) << egl.standardError;
+    // An EGL without any vendor library, as on a driver that lacks it.
+    QProcessEnvironment noEgl;
+    noEgl.insert("__EGL_VENDOR_LIBRARY_FILENAMES", folder.path() + "/no-such-vendor.json");
+    const Thumbnail qt = runThumbnail({"-s", "96", sample, folder.path() + "/qt.png"}, true, noEgl);
+    ASSERT_EQ(qt.exitCode, 0) << qt.standardError;
+    const QImage expected = QImage(folder.path() + "/egl.png").convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(QImage(folder.path() + "/qt.png").convertToFormat(QImage::Format_RGB32), expected);
+
+    // With neither, there is nothing to draw with: exit 1 and no picture.
+    const Thumbnail none = runThumbnail({"-s", "96", sample, folder.path() + "/none.png"}, false, noEgl);
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_NE(none.standardError.find("EGL"), std::string::npos) << none.standardError;
+    EXPECT_FALSE(QFile::exists(folder.path() + "/none.png"));
+}
+
+TEST(CliThumbnail, GivesUpWithExit1AndWritesNothing) {
+    QTemporaryDir folder;
+    const QString bad = folder.path() + "/bad.obj";
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("v 0 0 0\nv 1 0 0\nbogus 1 2\n");
+    file.close();
+    // A file that starts and then never delivers the rest of its text, as on
+    // a stalled network mount: a pipe whose writer (this test) stays silent.
+    const QString hanging = folder.path() + "/hanging.obj";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(hanging).constData(), 0600), 0);
+    const int writer = ::open(QFile::encodeName(hanging).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "v 0 0 0\n", 8), 8);
+    const QString sample = VORLAN_EXAMPLES_DIR "/sample.obj";
+    struct Case {
+        const char* what;
+        QStringList arguments;  // OUTPUT is appended
+        std::string expected;   // part of the message on standard error
+    } const cases[] = {
+        {"text the reader rejects", {bad}, "/bad.obj:3: "},
+        {"a missing file", {folder.path() + "/missing.obj"}, "Cannot open file"},
+        {"a file that never ends", {"--time-limit", "1", hanging}, "Gave up on"},
+        {"a drawing that needs more memory than allowed", {"--memory-limit", "64", sample}, ""},
+    };
+    const QString out = folder.path() + "/thumb.png";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList before = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        const Thumbnail result = runThumbnail(c.arguments + QStringList{out});
+        EXPECT_EQ(result.exitCode, 1) << result.standardError;
+        EXPECT_NE(result.standardError.find(c.expected), std::string::npos) << result.standardError;
+        EXPECT_FALSE(result.standardError.empty());
+        // Not even a temporary file is left behind.
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), before);
+        EXPECT_FALSE(QFile::exists(out));
+    }
+
+    ::close(writer);
+
+    // A picture already there is kept as it was, not half replaced.
+    QFile old(out);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an earlier thumbnail");
+    old.close();
+    EXPECT_EQ(runThumbnail({bad, out}).exitCode, 1);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("an earlier thumbnail"));
+}
+
+TEST(CliThumbnail, UsageErrorsExitWith2) {
+    const QStringList cases[] = {
+        {"-s", "0", "a.obj", "a.png"},    {"-s", "4097", "a.obj", "a.png"}, {"-s", "big", "a.obj", "a.png"},
+        {"--time-limit", "0", "a.obj", "a.png"}, {"a.obj"},                 {"a.obj", "a.png", "b.png"},
+        {"--size", "64", "a.obj", "a.png"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const Thumbnail result = runThumbnail(arguments);
+        EXPECT_EQ(result.exitCode, 2) << result.standardError;
+        EXPECT_NE(result.standardError.find("usage: vorlan-cli thumbnail"), std::string::npos) << result.standardError;
+    }
+}
+
+}  // namespace
+}  // namespace vorlan::rendertest

@@ -63,6 +63,10 @@ std::string readFile(const std::string& path) {
 }  // namespace
 
 DecodedPicture DecodePhotoshop(const std::string& path) {
+    const PhotoshopLayout layout = CheckPhotoshopData(path);
+    // stb_image reads RGB composites only; GraphicsMagick's coder reads the
+    // other colour modes (greyscale, indexed, CMYK, ...).
+    if (layout.Known && layout.Mode != 3) return DecodeWithMagick(path, "PSD");
     const std::string bytes = readFile(path);
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) ThrowPictureError(path, "the file is too large");
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());

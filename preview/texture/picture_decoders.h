@@ -30,6 +30,26 @@ void CheckPictureSize(const std::string& path, std::int64_t width, std::int64_t 
 // Checks the size, then sizes both buffers (alpha 255 everywhere).
 void AllocatePicture(const std::string& path, DecodedPicture& picture, std::int64_t width, std::int64_t height);
 
+// Checks of the header against the file, run before decoding: a file that
+// cannot hold the pixel data its header promises is refused as cut short,
+// a size beyond the limit by its size, both naming the file. A header that
+// is not understood passes; its decoder judges it.
+void CheckBmpData(const std::string& path);
+void CheckGifData(const std::string& path);
+void CheckJpegData(const std::string& path);
+void CheckTargaData(const std::string& path);
+void CheckPcxData(const std::string& path);
+
+// What a Photoshop header says about its composite picture; Known is false
+// when the header is not one of version 1.
+struct PhotoshopLayout {
+    bool Known = false;
+    int Channels = 0;
+    int Depth = 0;
+    int Mode = 0;  // 1 greyscale, 2 indexed, 3 RGB, 4 CMYK, ...
+};
+PhotoshopLayout CheckPhotoshopData(const std::string& path);
+
 // `format` is Qt's format name ("png", "jpeg", ...); content detection is off.
 DecodedPicture DecodeWithQt(const std::string& path, const char* format);
 // `coder` is GraphicsMagick's coder name ("TGA", "PCX", ...), always given explicitly.

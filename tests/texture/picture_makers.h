@@ -49,6 +49,8 @@ void WriteTga(const std::filesystem::path&, const TestPicture&);
 void WritePcx(const std::filesystem::path&, const TestPicture&);
 void WriteDcx(const std::filesystem::path&, const TestPicture&);
 void WriteDicom(const std::filesystem::path&, const TestPicture&);
+// Run-length coded pixel data (RLE Lossless transfer syntax), written by hand.
+void WriteRleDicom(const std::filesystem::path&, const TestPicture&);
 void WriteJp2(const std::filesystem::path&, const TestPicture&);
 void WriteJ2k(const std::filesystem::path&, const TestPicture&);
 // Stores the composite blended against white, as Photoshop does.

@@ -1,7 +1,6 @@
-// Targa, PCX, DCX, DICOM and WMF through GraphicsMagick, and the Photoshop
-// colour modes other than RGB. The coder is always named in front of the path,
-// so GraphicsMagick never guesses the format from the content and never hands
-// the file to an outside program.
+// Targa, PCX, DCX, DICOM and WMF through GraphicsMagick. The coder is always
+// named in front of the path, so GraphicsMagick never guesses the format from
+// the content and never hands the file to an outside program.
 #include <Magick++.h>
 
 #include <mutex>
@@ -47,6 +46,7 @@ DecodedPicture DecodeWithMagick(const std::string& path, const char* coder) {
     const std::string_view name(coder);
     if (name == "TGA") CheckTargaData(path);
     else if (name == "PCX") CheckPcxData(path);
+    else if (name == "DCM" && IsRunLengthDicom(path)) return DecodeRunLengthDicom(path);
     const std::string coderPath = std::string(coder) + ":" + path;
 
     // The header alone first, so an oversized picture is refused by its size.

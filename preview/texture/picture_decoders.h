@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorlan::preview::texture_detail {
@@ -46,14 +47,28 @@ struct PhotoshopLayout {
     bool Known = false;
     int Channels = 0;
     int Depth = 0;
-    int Mode = 0;  // 1 greyscale, 2 indexed, 3 RGB, 4 CMYK, ...
+    int Mode = 0;  // 0 bitmap, 1 greyscale, 2 indexed, 3 RGB, 4 CMYK, 8 duotone
+    std::int64_t Width = 0;
+    std::int64_t Height = 0;
+    std::int64_t ColourDataOffset = 0;  // the palette of an indexed picture
+    std::int64_t ColourDataLength = 0;
+    int Compression = -1;               // 0 raw, 1 PackBits rows
+    std::int64_t DataOffset = 0;        // the composite's row table or rows
 };
+
+// PackBits: n >= 0 copies n + 1 bytes, n < 0 repeats the next byte 1 - n times,
+// -128 does nothing. Fills exactly `count` bytes of `out`; false when the code
+// runs out first or overshoots. Advances `at` past what it read.
+bool UnpackBits(std::string_view code, std::size_t& at, std::uint8_t* out, std::size_t count);
 PhotoshopLayout CheckPhotoshopData(const std::string& path);
 
 // `format` is Qt's format name ("png", "jpeg", ...); content detection is off.
 DecodedPicture DecodeWithQt(const std::string& path, const char* format);
 // `coder` is GraphicsMagick's coder name ("TGA", "PCX", ...), always given explicitly.
 DecodedPicture DecodeWithMagick(const std::string& path, const char* coder);
+// DICOM with run-length coded pixel data, which GraphicsMagick does not return.
+bool IsRunLengthDicom(const std::string& path);
+DecodedPicture DecodeRunLengthDicom(const std::string& path);
 // A JP2 file, or a bare code stream when `codeStream` is true.
 DecodedPicture DecodeJpeg2000(const std::string& path, bool codeStream);
 DecodedPicture DecodeCameraRaw(const std::string& path);

@@ -142,6 +142,28 @@ void walkBmpRunLength(const std::string& path, ByteReader& file, std::int64_t he
 
 }  // namespace
 
+bool UnpackBits(std::string_view code, std::size_t& at, std::uint8_t* out, std::size_t count) {
+    std::size_t filled = 0;
+    while (filled < count) {
+        if (at >= code.size()) return false;
+        const auto n = static_cast<signed char>(code[at++]);
+        if (n == -128) continue;
+        if (n >= 0) {
+            const std::size_t run = static_cast<std::size_t>(n) + 1;
+            if (run > code.size() - at || run > count - filled) return false;
+            std::memcpy(out + filled, code.data() + at, run);
+            at += run;
+            filled += run;
+        } else {
+            const std::size_t run = static_cast<std::size_t>(1 - n);
+            if (at >= code.size() || run > count - filled) return false;
+            std::memset(out + filled, static_cast<unsigned char>(code[at++]), run);
+            filled += run;
+        }
+    }
+    return true;
+}
+
 void CheckBmpData(const std::string& path) {
     ByteReader file(path);
     if (file.get() != 'B' || file.get() != 'M') return;
@@ -337,13 +359,22 @@ PhotoshopLayout CheckPhotoshopData(const std::string& path) {
     layout.Channels = static_cast<int>(channels);
     layout.Depth = static_cast<int>(depth);
     layout.Mode = static_cast<int>(mode);
+    layout.Width = width;
+    layout.Height = height;
     // Colour mode data, image resources, layers and masks: each a length and its bytes.
     for (const char* section : {"its colour mode data", "its image resources", "its layers"}) {
         std::uint32_t length = 0;
-        if (!file.be32(length) || !file.skip(length)) throwEndsInside(path, section);
+        if (!file.be32(length)) throwEndsInside(path, section);
+        if (layout.ColourDataOffset == 0) {
+            layout.ColourDataOffset = file.offset();
+            layout.ColourDataLength = length;
+        }
+        if (!file.skip(length)) throwEndsInside(path, section);
     }
     std::uint32_t compression = 0;
     if (!file.be16(compression)) throwEndsInside(path, "its header, before the composite picture");
+    layout.Compression = static_cast<int>(compression);
+    layout.DataOffset = file.offset();
     if (depth == 0 || depth > 32) return layout;
     const std::int64_t rowBytes = ceilDiv(std::int64_t{width} * depth, 8);
     const std::int64_t rows = std::int64_t{height} * channels;

@@ -133,6 +133,8 @@ const DecodeCase kDecodeCases[] = {
     {"psd rgba", "psd", test::WritePsd, Tone::Colour, AlphaKind::Partial, 4},
     {"psd rgb", "psd", test::WritePsd, Tone::Colour, AlphaKind::None, 0},
     {"psd grey", "psd", test::WritePsd, Tone::Grey, AlphaKind::None, 0},
+    {"psd grey with alpha", "psd", test::WritePsd, Tone::Grey, AlphaKind::Partial, 4},
+    {"psd black and white", "psd", test::WritePsd, Tone::Mono, AlphaKind::None, 0},
 };
 
 TEST_F(TextureTest, DecodesEachFormatToKnownPixels) {

@@ -37,7 +37,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int le
     return label;
 }
 
-// The design's "ＭＳ Ｐゴシック" where present, otherwise a proportional
+// The About box asks for "ＭＳ Ｐゴシック" first; where that is missing, a proportional
 // Japanese gothic of the system.
 QFont addressFont() {
     QFont font;

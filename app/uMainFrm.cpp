@@ -22,6 +22,7 @@
 #include <functional>
 
 #include "app/application.h"
+#include "convert/error.h"
 #include "convert/text.h"
 #include "app/dropfiles/DROPDST.h"
 #include "preview/core/camera_math.h"
@@ -172,6 +173,10 @@ TMainFrm::TMainFrm(const QStringList& arguments, QWidget* parent) : QMainWindow(
             [this](Qt::MouseButtons buttons, Qt::KeyboardModifiers, int x, int y) {
                 GLSceneViewer1MouseMove(buttons, x, y);
             });
+    // Queued: the viewer reports while it paints, and the box must not open there.
+    connect(GLSceneViewer1, &vorlan::preview::TGLSceneViewer::PreviewFailed, this,
+            [this](const QString& message) { HandleException(this, vorlan::Error(message.toStdString())); },
+            Qt::QueuedConnection);
     // The actions' state is refreshed whenever the application goes idle.
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TMainFrm::FileSaveUpdate);

@@ -39,7 +39,7 @@ public:
     explicit TMainFrm(const QStringList& arguments = {}, QWidget* parent = nullptr);
     ~TMainFrm() override;
 
-    // Components, under the names of the window's design.
+    // Components, under the window's form names.
     vorlan::preview::TGLScene GLScene1;
     vorlan::preview::TGLSceneViewer* GLSceneViewer1 = nullptr;
     QComboBox* ComboBox1 = nullptr;

@@ -1,9 +1,8 @@
-#include "conversion.h"
+#include "convert/conversion.h"
 
-#include "line_storage.h"
-#include "number_detail.h"
-#include "text.h"
-#include "text_detail.h"
+#include "convert/line_storage.h"
+#include "convert/number_detail.h"
+#include "convert/text_detail.h"
 
 namespace vorlan {
 

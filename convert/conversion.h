@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "line_list.h"
-#include "number.h"
+#include "convert/line_list.h"
+#include "convert/number.h"
 
 namespace vorlan {
 

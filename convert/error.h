@@ -31,4 +31,11 @@ public:
     using Error::Error;
 };
 
+// The texts of the file errors, built here only. `path` is named by its full
+// path (ExpandFileName; as given when that cannot be formed); `error` is an
+// errno value, `reason` a text of its own (an image library's words).
+FileOpenError fileOpenError(const std::string& path, int error);
+FileCreateError fileCreateError(const std::string& path, int error);
+FileCreateError fileCreateError(const std::string& path, const std::string& reason);
+
 }  // namespace vorlan

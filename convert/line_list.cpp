@@ -1,26 +1,26 @@
-#include "line_list.h"
+#include "convert/line_list.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <utility>
 
-#include "line_storage.h"
+#include "convert/line_storage.h"
 
 namespace vorlan {
 
 ByteBlock::ByteBlock(std::size_t capacity) : m_capacity(capacity) {
     // Left uninitialised on purpose: the first touch of fresh memory is the
     // expensive part, and every byte behind `used` is written before it is read.
-    m_data = static_cast<char*>(detail::allocateLarge(capacity));
+    m_data = static_cast<char*>(allocateBlock(capacity));
     // Lines keep 48-bit addresses (see LineSpan).
     if ((reinterpret_cast<std::uintptr_t>(m_data) + capacity) >> 48 != 0) {
-        detail::freeLarge(m_data, capacity);
+        freeBlock(m_data, capacity);
         throw std::bad_alloc();
     }
 }
 
-ByteBlock::~ByteBlock() { detail::freeLarge(m_data, m_capacity); }
+ByteBlock::~ByteBlock() { freeBlock(m_data, m_capacity); }
 
 namespace {
 constexpr std::size_t kMinArenaBlock = 64 * 1024;

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "line_list.h"
-#include "memory.h"
+#include "convert/block_memory.h"
+#include "convert/line_list.h"
 
 namespace vorlan {
 
@@ -67,7 +67,7 @@ private:
 static_assert(sizeof(void*) == 8, "the line list packs addresses into 48 bits");
 
 struct LineList::Storage {
-    std::vector<LineSpan, detail::LargeAllocator<LineSpan>> lines;
+    std::vector<LineSpan, BlockAllocator<LineSpan>> lines;
     std::vector<std::shared_ptr<ByteBlock>> blocks;
     // The block this list appends into; only this list writes to it.
     ByteBlock* arena = nullptr;

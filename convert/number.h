@@ -20,6 +20,6 @@ long double ParseNumber(std::string_view text, const NumberFormat& format, long 
 // ("1E18", "-2.5E20") from 10^18 up.
 std::string FormatNumber(long double value, const NumberFormat& format);
 // Appends the same text to `out` (the converter's hot path).
-void AppendNumber(std::string& out, long double value, const NumberFormat& format);
+void appendNumber(std::string& out, long double value, const NumberFormat& format);
 
 }  // namespace vorlan

@@ -1,20 +1,18 @@
-#include "source_document.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "convert/source_document.h"
 
 #include <optional>
 
-#include "line_storage.h"
-#include "text.h"
-#include "text_detail.h"
+#include "convert/line_storage.h"
+#include "convert/path_rules.h"
+#include "convert/text_detail.h"
+#include "convert/text_file.h"
+#include "convert/text_rules.h"
 
 namespace vorlan {
 
 std::string LoadSourceDocument(LineList& SourceLines, const std::string& fileName) {
     LineList lines;
-    detail::readTextLines(lines, fileName, /*normalise=*/true);
+    detail::readNormalisedTextLines(lines, fileName);
     // Every qualifying line overwrites the name, so only the last one is resolved.
     std::optional<std::string> libraryName;
     const auto& storage = LineListAccess::storage(lines);
@@ -28,18 +26,6 @@ std::string LoadSourceDocument(LineList& SourceLines, const std::string& fileNam
     SourceLines = std::move(lines);
     if (!libraryName) return {};
     return ExpandPathIn(ExtractFilePath(fileName), *libraryName);
-}
-
-std::string ExpandPathIn(std::string_view folder, std::string_view fileName) {
-    if (folder.empty() || folder.find('\0') != std::string_view::npos) return {};
-    const std::string directory = ExpandFileName(folder);
-    if (directory.empty()) return {};
-    // The folder could be made the working folder: an existing directory that
-    // may be searched. The name is then resolved against it on the text alone.
-    struct stat info {};
-    if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
-    if (::faccessat(AT_FDCWD, directory.c_str(), X_OK, AT_EACCESS) != 0) return {};
-    return ExpandFileNameIn(directory, fileName);
 }
 
 std::string FindDiffuseMap(const std::string& materialLibraryPath) {

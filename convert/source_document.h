@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "line_list.h"
+#include "convert/line_list.h"
 
 namespace vorlan {
 
@@ -14,11 +14,6 @@ namespace vorlan {
 // a name (empty when none, or none that resolves). Read errors reach the caller
 // and leave `SourceLines` unchanged.
 std::string LoadSourceDocument(LineList& SourceLines, const std::string& fileName);
-
-// The full path of `fileName` taken relative to `folder`, or empty when the
-// folder cannot be entered (missing, not a folder, no search permission, empty).
-// Does not touch the process's working folder, so it is safe from any thread.
-std::string ExpandPathIn(std::string_view folder, std::string_view fileName);
 
 // The material library's last `map_Kd` name that carries a name, resolved
 // against the library's folder (commas read as full stops), or empty. Read

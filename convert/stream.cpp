@@ -1,12 +1,12 @@
-#include "stream.h"
+#include "convert/stream.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
 
-#include "error.h"
-#include "memory.h"
+#include "convert/block_memory.h"
+#include "convert/error.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -15,7 +15,7 @@
 
 namespace vorlan {
 
-TMemoryStream::~TMemoryStream() { detail::freeLarge(m_data, m_capacity); }
+TMemoryStream::~TMemoryStream() { freeBlock(m_data, m_capacity); }
 
 TMemoryStream::TMemoryStream(TMemoryStream&& other) noexcept
     : m_data(other.m_data), m_size(other.m_size), m_capacity(other.m_capacity), m_position(other.m_position) {
@@ -26,7 +26,7 @@ TMemoryStream::TMemoryStream(TMemoryStream&& other) noexcept
 
 TMemoryStream& TMemoryStream::operator=(TMemoryStream&& other) noexcept {
     if (this == &other) return *this;
-    detail::freeLarge(m_data, m_capacity);
+    freeBlock(m_data, m_capacity);
     m_data = other.m_data;
     m_size = other.m_size;
     m_capacity = other.m_capacity;
@@ -49,12 +49,12 @@ void TMemoryStream::Reserve(std::size_t bytes) {
     if (bytes <= m_capacity) return;
     std::uint8_t* grown = nullptr;
     try {
-        grown = static_cast<std::uint8_t*>(detail::allocateLarge(bytes));
+        grown = static_cast<std::uint8_t*>(allocateBlock(bytes));
     } catch (const std::bad_alloc&) {
         throw StreamWriteError("Stream write error");
     }
     if (m_size != 0) std::memcpy(grown, m_data, m_size);
-    detail::freeLarge(m_data, m_capacity);
+    freeBlock(m_data, m_capacity);
     m_data = grown;
     m_capacity = bytes;
 }
@@ -103,7 +103,7 @@ void TMemoryStream::Write(const void* buffer, std::size_t count) {
 }
 
 void TMemoryStream::Clear() {
-    detail::freeLarge(m_data, m_capacity);
+    freeBlock(m_data, m_capacity);
     m_data = nullptr;
     m_size = m_capacity = 0;
     m_position = 0;

@@ -22,7 +22,7 @@ public:
 };
 
 // A growable in-memory stream (the VCL's TMemoryStream). Large contents live in
-// huge-page blocks (see memory.h): a whole model's text passes through here, and
+// huge-page blocks (see block_memory.h): a whole model's text passes through here, and
 // fresh memory is slow to touch the first time.
 class TMemoryStream final : public TStream {
 public:

@@ -1,18 +1,27 @@
-// Private helpers shared by the files of the conversion core.
+// Private helpers shared by the text files, the source document and the
+// converter.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "line_list.h"
+#include "convert/line_list.h"
+
+namespace vorlan {
+class ByteBlock;
+}
 
 namespace vorlan::detail {
 
-// ReadTextLines, optionally with the source document's normalisation (tabs to
-// blanks, trimmed) done while the lines are cut, without another pass.
-void readTextLines(LineList& lines, const std::string& fileName, bool normalise);
-void decodeTextLines(LineList& lines, std::string_view bytes, bool normalise);
+// Decodes the bytes held in `block` (which the list then owns) into `storage`;
+// with `normalise` the source document's normalisation (tabs to blanks,
+// trimmed) is done while the lines are cut, without another pass.
+void decodeTextBlock(LineList::Storage& storage, std::shared_ptr<ByteBlock> block, bool normalise);
+
+// ReadTextLines with that normalisation.
+void readNormalisedTextLines(LineList& lines, const std::string& fileName);
 
 // Encodes one UTF-8 line as Windows-1252 followed by CR LF; `out` must have room
 // for line.size() + 2 bytes (the encoding never gets longer). Returns the end.

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const int mode = data[0] % 10 - 1;  // also the modes outside 0..7
     vorlan::LineList source;
-    vorlan::DecodeTextLines(source, std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+    vorlan::decodeTextLines(source, std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
     vorlan::LineList output;
     vorlan::TransformSettings settings;
     vorlan::ConvertDocument(mode, source, output, vorlan::NumberFormat(), settings);

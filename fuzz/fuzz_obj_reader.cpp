@@ -66,13 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    const DrawGeometry geometry = BuildDrawGeometry(mesh.MeshObjects());
+    const DrawGeometry geometry = buildDrawGeometry(mesh.MeshObjects());
     check(geometry.vertices.size() <= corners);
     check(geometry.indices.size() <= 3 * corners);
     for (const std::uint32_t index : geometry.indices) check(index < geometry.vertices.size());
 
     // The merged drawing draws the same corners bit for bit, no vertex twice.
-    const DrawGeometry merged = BuildMergedDrawGeometry(mesh.MeshObjects());
+    const DrawGeometry merged = buildMergedDrawGeometry(mesh.MeshObjects());
     check(merged.indices.size() == geometry.indices.size());
     check(merged.vertices.size() <= geometry.vertices.size());
     for (std::size_t k = 0; k < merged.indices.size(); ++k) {

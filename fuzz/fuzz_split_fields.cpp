@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)vorlan::ReplaceAll(line, "\t", " ");
     (void)vorlan::ChangeFileExt(line, ".obj");
     (void)vorlan::ExtractFilePath(line);
-    const auto full = vorlan::ExpandFileNameIn("/base/", line);
+    const auto full = vorlan::ExpandFileName(line, "/base/");
     if (!line.empty() && (full.empty() || full.front() != '/')) std::abort();
     return 0;
 }

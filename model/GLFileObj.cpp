@@ -8,9 +8,7 @@
 
 #include <fast_float/fast_float.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "convert/line_scan.h"
 
 namespace vorlan::model {
 
@@ -287,32 +285,9 @@ private:
             }
             const char* const start = reinterpret_cast<const char*>(m_buffer.data()) + m_bufferPosition;
             const char* const stop = reinterpret_cast<const char*>(m_buffer.data()) + m_bufferLength;
-            const char* p = start;
-            bool tab = false;
-#if defined(__SSE2__)
-            // Sixteen bytes at a time up to the line end; the loop below finishes.
-            while (stop - p >= 16) {
-                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(
-                    _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(10)), _mm_cmpeq_epi8(chunk, _mm_set1_epi8(13)))));
-                const unsigned tabs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(9))));
-                if (ends == 0) {
-                    tab |= tabs != 0;
-                    p += 16;
-                    continue;
-                }
-                const int at = __builtin_ctz(ends);
-                tab |= (tabs & ((1u << at) - 1)) != 0;
-                p += at;
-                break;
-            }
-#endif
-            for (; p != stop; ++p) {
-                const char c = *p;
-                if (static_cast<unsigned char>(c) > 13) continue;
-                if (c == 10 || c == 13) break;
-                tab |= c == 9;
-            }
+            unsigned flags = 0;
+            const char* const p = findLineEnd<kLineHasTab>(start, stop, flags);
+            const bool tab = (flags & kLineHasTab) != 0;
             m_bufferPosition = static_cast<std::size_t>(p - reinterpret_cast<const char*>(m_buffer.data()));
             if (p != stop && !copied && !tab) {
                 m_text = std::string_view(start, static_cast<std::size_t>(p - start));
@@ -494,7 +469,7 @@ void TGLOBJVectorFile::LoadFromStream(vorlan::TStream& stream) {
     ObjReader(stream, mesh, m_lineNumber).Read();
 }
 
-void RegisterOBJFormats(TVectorFileFormatsList& formats) {
+void registerObjFormats(TVectorFileFormatsList& formats) {
     const TVectorFileClass create = [](TGLBaseMesh& owner) -> std::unique_ptr<TVectorFile> {
         return std::make_unique<TGLOBJVectorFile>(owner);
     };

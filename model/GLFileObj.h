@@ -8,6 +8,7 @@
 
 #include "model/base_mesh.h"
 #include "model/mesh.h"
+#include "model/vector_file.h"
 
 namespace vorlan::model {
 
@@ -38,7 +39,8 @@ private:
     std::int64_t m_lineNumber = 0;
 };
 
-// Registers "obj" ("WaveFront model file") and "objf" ("Stripe model file").
-void RegisterOBJFormats(TVectorFileFormatsList& formats);
+// Registers "obj" ("WaveFront model file") and "objf" ("Stripe model file");
+// vectorFileFormats calls it when the registry is first used.
+void registerObjFormats(TVectorFileFormatsList& formats);
 
 }  // namespace vorlan::model

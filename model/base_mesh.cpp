@@ -1,5 +1,7 @@
 #include "model/base_mesh.h"
 
+#include "model/vector_file.h"
+
 namespace vorlan::model {
 
 namespace {
@@ -25,7 +27,7 @@ void TGLBaseMesh::LoadMeshFromStream(const std::string& fileName, vorlan::TStrea
     if (fileName.empty()) return;
     m_meshObjects->Clear();
     const std::string extension = lowerExtension(fileName);
-    const TVectorFileClass readerClass = GetVectorFileFormats().FindExt(extension);
+    const TVectorFileClass readerClass = vectorFileFormats().FindExt(extension);
     if (!readerClass) throw EInvalidVectorFile("No reader is registered for the file extension \"" + extension + "\".");
     const std::unique_ptr<TVectorFile> reader = readerClass(*this);
     try {

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "model/block_memory.h"
+#include "convert/block_memory.h"
 #include "model/mesh.h"
 
 namespace vorlan::model {
@@ -60,13 +60,13 @@ public:
         }
         m_out.vertices.reserve(corners);
         m_out.indices.reserve(triangleCorners);
-        AdviseHugePages(m_out.vertices.data(), m_out.vertices.capacity() * sizeof(DrawVertex));
-        AdviseHugePages(m_out.indices.data(), m_out.indices.capacity() * sizeof(std::uint32_t));
+        adviseHugePages(m_out.vertices.data(), m_out.vertices.capacity() * sizeof(DrawVertex));
+        adviseHugePages(m_out.indices.data(), m_out.indices.capacity() * sizeof(std::uint32_t));
         // Most models have about as many distinct vertices as positions.
         if (!m_merge) return;
         rehash(std::bit_ceil(std::max<std::size_t>(std::min(corners, positions), 8) * 2));
         m_lastAtPosition.reserve(positions);
-        AdviseHugePages(m_lastAtPosition.data(), positions * sizeof(std::uint32_t));
+        adviseHugePages(m_lastAtPosition.data(), positions * sizeof(std::uint32_t));
         m_lastAtPosition.assign(positions, 0);
     }
 
@@ -258,7 +258,7 @@ private:
         // Advised before the first touch: huge pages spare the random probes most TLB misses.
         std::vector<std::uint64_t>().swap(m_table);
         m_table.reserve(slots);
-        AdviseHugePages(m_table.data(), slots * sizeof(std::uint64_t));
+        adviseHugePages(m_table.data(), slots * sizeof(std::uint64_t));
         m_table.assign(slots, 0);
         const std::size_t mask = slots - 1;
         for (std::size_t k = 0; k < m_out.vertices.size(); ++k) {
@@ -299,8 +299,8 @@ DrawGeometry buildGeometry(const TMeshObjectList& meshObjects, bool merge) {
 
 }  // namespace
 
-DrawGeometry BuildDrawGeometry(const TMeshObjectList& meshObjects) { return buildGeometry(meshObjects, false); }
+DrawGeometry buildDrawGeometry(const TMeshObjectList& meshObjects) { return buildGeometry(meshObjects, false); }
 
-DrawGeometry BuildMergedDrawGeometry(const TMeshObjectList& meshObjects) { return buildGeometry(meshObjects, true); }
+DrawGeometry buildMergedDrawGeometry(const TMeshObjectList& meshObjects) { return buildGeometry(meshObjects, true); }
 
 }  // namespace vorlan::model

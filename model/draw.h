@@ -31,12 +31,12 @@ struct DrawGeometry {
 // its list is skipped whole. Throws the model's consistency error "Number of
 // Vertices does not match number of Normals or Texture coordinates." when a
 // group's index lists differ in length.
-DrawGeometry BuildDrawGeometry(const TMeshObjectList& meshObjects);
+DrawGeometry buildDrawGeometry(const TMeshObjectList& meshObjects);
 
 // The same drawing with each set of bit-for-bit identical vertices stored once
 // (the first of the set, in drawing order) and the indices renumbered to match:
-// the triangles and their corners are exactly those of BuildDrawGeometry. Built
+// the triangles and their corners are exactly those of buildDrawGeometry. Built
 // directly, so a large model never holds one vertex per corner. Same errors.
-DrawGeometry BuildMergedDrawGeometry(const TMeshObjectList& meshObjects);
+DrawGeometry buildMergedDrawGeometry(const TMeshObjectList& meshObjects);
 
 }  // namespace vorlan::model

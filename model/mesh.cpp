@@ -1,8 +1,8 @@
 #include "model/mesh.h"
 
 #include <algorithm>
-
-#include "model/GLFileObj.h"
+#include <string>
+#include <string_view>
 
 namespace vorlan::model {
 
@@ -62,29 +62,6 @@ void TFaceGroups::SortByMaterial() {
 TMeshObject& TMeshObjectList::Add() {
     m_items.push_back(std::make_unique<TMeshObject>(*this));
     return *m_items.back();
-}
-
-void TVectorFileFormatsList::Add(std::string_view extension, std::string_view description,
-                                 TVectorFileClass vectorFileClass) {
-    std::string lower(extension);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    m_items.push_back({std::move(lower), std::string(description), vectorFileClass});
-}
-
-TVectorFileClass TVectorFileFormatsList::FindExt(std::string_view extension) const {
-    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
-        if (it->Extension == extension) return it->VectorFileClass;
-    return nullptr;
-}
-
-TVectorFileFormatsList& GetVectorFileFormats() {
-    static TVectorFileFormatsList formats = [] {
-        TVectorFileFormatsList list;
-        RegisterOBJFormats(list);
-        return list;
-    }();
-    return formats;
 }
 
 }  // namespace vorlan::model

@@ -1,9 +1,9 @@
 // A growable contiguous array of trivially copyable elements. Unlike
 // std::vector it never copies a large list into fresh memory to grow it: on
 // Linux a large block is its own mapping, grown by moving its pages (mremap)
-// and backed by huge pages where the system allows. Fresh memory is costly to
-// touch on the machines this runs on (a page fault per 4 KiB), so reading a
-// big model then faults each 2 MiB once, and shrinking costs nothing.
+// and backed by huge pages where the system allows (convert/block_memory.h), so
+// reading a big model faults each 2 MiB once (bench/model) and shrinking
+// costs nothing.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +13,7 @@
 #include <new>
 #include <type_traits>
 
-#include "model/block_memory.h"
+#include "convert/block_memory.h"
 
 namespace vorlan::model {
 
@@ -42,7 +42,7 @@ public:
     }
     PodList& operator=(PodList&& other) noexcept {
         if (this == &other) return *this;
-        BlockFree(m_data, m_bytes);
+        freeBlock(m_data, m_bytes);
         m_data = other.m_data;
         m_size = other.m_size;
         m_bytes = other.m_bytes;
@@ -50,7 +50,7 @@ public:
         other.m_size = other.m_bytes = 0;
         return *this;
     }
-    ~PodList() { BlockFree(m_data, m_bytes); }
+    ~PodList() { freeBlock(m_data, m_bytes); }
 
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
@@ -102,7 +102,7 @@ private:
     void setCapacity(std::size_t count) {
         if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
         std::size_t bytes = count * sizeof(T);
-        m_data = static_cast<T*>(BlockResize(m_data, m_bytes, m_size * sizeof(T), bytes));
+        m_data = static_cast<T*>(resizeBlock(m_data, m_bytes, m_size * sizeof(T), bytes));
         m_bytes = bytes;
     }
 

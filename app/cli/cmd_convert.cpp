@@ -25,7 +25,7 @@ std::string baseName(const std::string& path) {
 
 void writeToStandardOutput(const LineList& lines) {
     std::string bytes;
-    EncodeTextLines(lines, bytes);
+    encodeTextLines(lines, bytes);
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
         throw StreamWriteError("Stream write error");
 }

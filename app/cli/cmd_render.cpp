@@ -154,7 +154,7 @@ int runRender(const ParsedArgs& args) {
     const std::string target = ExpandFileName(*output).empty() ? *output : ExpandFileName(*output);
     QImageWriter writer(QString::fromStdString(target), "png");
     if (!writer.write(image))
-        throw FileCreateError("Cannot create file \"" + target + "\". " + writer.errorString().toStdString());
+        throw fileCreateError(target, writer.errorString().toStdString());
     return 0;
 }
 

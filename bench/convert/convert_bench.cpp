@@ -4,7 +4,7 @@
 //   - the physical limit: reading the file whole and writing the same bytes;
 //   - the straightforward alternative: std::getline, strtod, snprintf("%.8f");
 //   - ParseNumber and FormatNumber alone against strtold and snprintf("%.8Lf").
-// Prints the ratios at the end. `convert_bench --generate FILE` only writes the
+// Prints the ratios at the end. `bench_convert --generate FILE` only writes the
 // input (used by peak_memory.sh).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -204,7 +204,7 @@ void FormatNumberAlone(benchmark::State& state) {
     for (auto _ : state) {
         for (const long double value : values) {
             text.clear();
-            vorlan::AppendNumber(text, value, format);
+            vorlan::appendNumber(text, value, format);
             benchmark::DoNotOptimize(text.data());
         }
     }

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/../.."
 build=${1:-build}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$build/bin/convert_bench" --generate "$work/model.obj"
+"$build/bin/bench_convert" --generate "$work/model.obj"
 size=$(stat -c %s "$work/model.obj")
 /usr/bin/time -v "$build/bin/vorlan-cli" convert --mode 4 "$work/model.obj" -o "$work/out.obj" 2> "$work/time.txt"
 peak_kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")

@@ -16,9 +16,9 @@ if ! command -v f3d >/dev/null; then
   SUDO=$([ "$(id -u)" = 0 ] || echo sudo)
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends f3d >/dev/null
 fi
-if [ ! -x "$BUILD/bin/vorlan-cli" ] || [ ! -x "$BUILD/bin/viewer_fps" ]; then
+if [ ! -x "$BUILD/bin/vorlan-cli" ] || [ ! -x "$BUILD/bin/bench_viewer_fps" ]; then
   cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$BUILD" --target vorlan-cli viewer_fps
+  cmake --build "$BUILD" --target vorlan-cli bench_viewer_fps
 fi
 
 work=$(mktemp -d)
@@ -29,5 +29,5 @@ export LIBGL_ALWAYS_SOFTWARE=1
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   python3 bench/preview/render_bench.py "$1/bin/vorlan-cli" "$2/sphere.obj" "$3" "$2"
   echo
-  "$1/bin/viewer_fps" "$2/sphere.obj" 10
+  "$1/bin/bench_viewer_fps" "$2/sphere.obj" 10
 ' _ "$BUILD" "$work" "$ROUNDS"

@@ -1,6 +1,6 @@
 // Frames per second of the viewer widget while the camera orbits, with the
 // time to read the model and to upload its drawing, in a 378 x 355 viewer.
-// Usage: viewer_fps MODEL.obj [SECONDS]  (under an X display, e.g. xvfb-run);
+// Usage: bench_viewer_fps MODEL.obj [SECONDS]  (under an X display, e.g. xvfb-run);
 // VIEWER_FPS_DEFAULT_HEAP=1 measures without the heap settings of the program.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,7 +22,7 @@
 int main(int argc, char** argv) {
     using namespace vorlan;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: viewer_fps MODEL.obj [SECONDS]\n");
+        std::fprintf(stderr, "usage: bench_viewer_fps MODEL.obj [SECONDS]\n");
         return 2;
     }
     const double seconds = argc > 2 ? std::atof(argv[2]) : 5.0;

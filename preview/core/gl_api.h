@@ -84,8 +84,9 @@ struct GlApi {
     VORLAN_GL_FUNCTIONS(VORLAN_GL_MEMBER)
 #undef VORLAN_GL_MEMBER
 
-    // Resolves every function; throws vorlan::Error naming the first one the
-    // context does not offer.
+    // Resolves every function and checks the context's version; throws
+    // vorlan::Error naming the first function the context does not offer, or
+    // the version it has when that is below 3.3.
     void Load(const std::function<void*(const char*)>& resolve);
 };
 

@@ -12,101 +12,13 @@
 #include "convert/error.h"
 #include "model/draw.h"
 #include "preview/core/gl_api.h"
+#include "preview/core/lighting.h"
+#include "preview/core/shader_program.h"
 #include "preview/core/transform.h"
 
 namespace vorlan::preview {
 
 namespace {
-
-// Per-vertex lighting as the fixed-function pipeline computes it for one
-// positional light: emission + global ambient x material ambient +
-// attenuation x (ambient + diffuse + specular), clamped; the normal is
-// renormalised after it is carried into eye space; one-sided.
-constexpr const char* kMeshVertexShader = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aTexCoord;
-uniform mat4 uModelView;
-uniform mat4 uProjection;
-uniform mat3 uNormalMatrix;
-uniform vec4 uSceneColor;      // emission + global ambient * material ambient
-uniform vec4 uAmbientProduct;  // light ambient * material ambient
-uniform vec4 uDiffuseProduct;  // light diffuse * material diffuse
-uniform vec4 uSpecularProduct; // light specular * material specular
-uniform float uShininess;
-uniform vec4 uLightPosition;   // eye space
-uniform vec3 uAttenuation;     // constant, linear, quadratic
-uniform float uAlpha;          // material diffuse alpha
-out vec4 vColor;
-out vec2 vTexCoord;
-void main() {
-    vec4 eye = uModelView * vec4(aPosition, 1.0);
-    gl_Position = uProjection * eye;
-    vTexCoord = aTexCoord;
-
-    vec3 n = uNormalMatrix * aNormal;
-    float nLength = length(n);
-    n = nLength > 0.0 ? n / nLength : n;
-
-    vec3 toLight = uLightPosition.xyz - eye.xyz / eye.w;
-    float distance = length(toLight);
-    vec3 l = distance > 0.0 ? toLight / distance : vec3(0.0, 0.0, 1.0);
-    float attenuation = 1.0 / (uAttenuation.x + uAttenuation.y * distance + uAttenuation.z * distance * distance);
-
-    float nDotL = max(dot(n, l), 0.0);
-    vec3 lit = uSceneColor.rgb + attenuation * (uAmbientProduct.rgb + nDotL * uDiffuseProduct.rgb);
-    // The headlight's specular colour is black: skip the costly power then.
-    if (nDotL > 0.0 && uSpecularProduct.rgb != vec3(0.0)) {
-        vec3 h = normalize(l + vec3(0.0, 0.0, 1.0));
-        lit += attenuation * pow(max(dot(n, h), 0.0), uShininess) * uSpecularProduct.rgb;
-    }
-    vColor = vec4(clamp(lit, 0.0, 1.0), clamp(uAlpha, 0.0, 1.0));
-}
-)";
-
-// The decal rule: colour = lit x (1 - a) + texture x a; alpha = lit alpha.
-constexpr const char* kMeshFragmentShader = R"(#version 330 core
-in vec4 vColor;
-in vec2 vTexCoord;
-uniform sampler2D uTexture;
-uniform bool uTextured;
-out vec4 fragColor;
-void main() {
-    vec4 color = vColor;
-    if (uTextured) {
-        vec4 texel = texture(uTexture, vTexCoord);
-        color.rgb = mix(color.rgb, texel.rgb, texel.a);
-    }
-    fragColor = color;
-}
-)";
-
-constexpr const char* kAxisVertexShader = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-uniform mat4 uModelViewProjection;
-void main() {
-    gl_Position = uModelViewProjection * vec4(aPosition, 1.0);
-}
-)";
-
-// Line stipple: the fragment's distance from the line's first point along the
-// line's major window axis counts pixels; bit (count / factor) mod 16 of the
-// pattern says whether it is drawn.
-constexpr const char* kAxisFragmentShader = R"(#version 330 core
-uniform vec4 uColor;
-uniform vec2 uStart;
-uniform int uMajorAxis;
-uniform int uPattern;
-uniform int uFactor;
-out vec4 fragColor;
-void main() {
-    float along = uMajorAxis == 0 ? gl_FragCoord.x - uStart.x : gl_FragCoord.y - uStart.y;
-    int count = int(floor(abs(along)));
-    int bit = (count / uFactor) & 15;
-    if (((uPattern >> bit) & 1) == 0) discard;
-    fragColor = uColor;
-}
-)";
 
 constexpr int kAxisPattern = 0xCCCC;
 constexpr int kAxisFactor = 1;
@@ -119,49 +31,6 @@ constexpr HalfAxis kHalfAxes[6] = {
     {{1, 0, 0}, {1, 0, 0, 1}},   {{-1, 0, 0}, {0.5f, 0, 0, 1}}, {{0, 1, 0}, {0, 1, 0, 1}},
     {{0, -1, 0}, {0, 0.5f, 0, 1}}, {{0, 0, 1}, {0, 0, 1, 1}},   {{0, 0, -1}, {0, 0, 0.5f, 1}},
 };
-
-Color4 product(Color4 a, Color4 b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
-
-unsigned compileShader(const GlApi& gl, GLenum kind, const char* source, const char* what) {
-    const GLuint shader = gl.CreateShader(kind);
-    gl.ShaderSource(shader, 1, &source, nullptr);
-    gl.CompileShader(shader);
-    GLint ok = GL_FALSE;
-    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok == GL_TRUE) return shader;
-    GLint length = 0;
-    gl.GetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::string log(std::size_t(std::max(length, 1)), '\0');
-    gl.GetShaderInfoLog(shader, GLsizei(log.size()), nullptr, log.data());
-    gl.DeleteShader(shader);
-    throw vorlan::Error(std::string("Cannot compile the preview's ") + what + ": " + log.c_str());
-}
-
-unsigned linkProgram(const GlApi& gl, const char* vertexSource, const char* fragmentSource, const char* what) {
-    const GLuint vertex = compileShader(gl, GL_VERTEX_SHADER, vertexSource, (std::string(what) + " vertex shader").c_str());
-    GLuint fragment = 0;
-    try {
-        fragment = compileShader(gl, GL_FRAGMENT_SHADER, fragmentSource, (std::string(what) + " fragment shader").c_str());
-    } catch (...) {
-        gl.DeleteShader(vertex);
-        throw;
-    }
-    const GLuint program = gl.CreateProgram();
-    gl.AttachShader(program, vertex);
-    gl.AttachShader(program, fragment);
-    gl.LinkProgram(program);
-    gl.DeleteShader(vertex);
-    gl.DeleteShader(fragment);
-    GLint ok = GL_FALSE;
-    gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (ok == GL_TRUE) return program;
-    GLint length = 0;
-    gl.GetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::string log(std::size_t(std::max(length, 1)), '\0');
-    gl.GetProgramInfoLog(program, GLsizei(log.size()), nullptr, log.data());
-    gl.DeleteProgram(program);
-    throw vorlan::Error(std::string("Cannot link the preview's ") + what + " shaders: " + log.c_str());
-}
 
 std::array<float, 9> upperLeft3x3(const Mat4& m) {
     return {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
@@ -179,20 +48,12 @@ Mat4 objectFrame(const TGLScene& scene, bool withFreeForm) {
 
 }  // namespace
 
-void GlApi::Load(const std::function<void*(const char*)>& resolve) {
-#define VORLAN_GL_LOAD(type, name)                                                        \
-    name = reinterpret_cast<type>(resolve("gl" #name));                                   \
-    if (!name) throw vorlan::Error("The OpenGL context does not offer gl" #name ".");
-    VORLAN_GL_FUNCTIONS(VORLAN_GL_LOAD)
-#undef VORLAN_GL_LOAD
-}
-
 SceneRenderer::SceneRenderer(const ProcResolver& resolve) : m_gl(std::make_unique<GlApi>()) {
     m_gl->Load(resolve);
     const GlApi& gl = *m_gl;
     try {
-        m_meshProgram = linkProgram(gl, kMeshVertexShader, kMeshFragmentShader, "mesh");
-        m_axisProgram = linkProgram(gl, kAxisVertexShader, kAxisFragmentShader, "axis");
+        m_meshProgram = LinkProgram(gl, kMeshShader);
+        m_axisProgram = LinkProgram(gl, kAxisShader);
     } catch (...) {
         Release();
         throw;
@@ -252,11 +113,11 @@ void SceneRenderer::syncMesh(const TGLScene& scene) {
     const auto start = std::chrono::steady_clock::now();
     model::DrawGeometry geometry;
     try {
-        geometry = model::BuildMergedDrawGeometry(form.MeshObjects());
+        geometry = model::buildMergedDrawGeometry(form.MeshObjects());
         m_lastGeometrySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     } catch (const std::exception& e) {
         // A mesh that cannot be drawn shows nothing, as an interrupted draw
-        // would; the error is kept for whoever asks.
+        // would; the error waits for the caller to report it.
         m_drawError = e.what();
         geometry = {};
     }
@@ -364,32 +225,26 @@ void SceneRenderer::drawMesh(const TGLScene& scene, const float* viewData, const
     // The frames are rotations, so the normal matrix is the model-view's own.
     const auto normalMatrix = upperLeft3x3(modelView);
 
-    const TGLMaterial& material = scene.GLFreeForm1.Material;
-    const TGLLightSource& light = scene.GLLightSource1;
-    const Color4 global = product(scene.Buffer.AmbientColor, material.Ambient);
-    const Color4 sceneColor{material.Emission.r + global.r, material.Emission.g + global.g,
-                            material.Emission.b + global.b, 1};
-    const bool shining = light.Shining;
-    const Color4 off{0, 0, 0, 1};
-    const Color4 ambient = shining ? product(light.Ambient, material.Ambient) : off;
-    const Color4 diffuse = shining ? product(light.Diffuse, material.Diffuse) : off;
-    const Color4 specular = shining ? product(light.Specular, material.Specular) : off;
+    const HeadlightTerms terms = HeadlightTermsOf(scene);
 
     const GLuint p = m_meshProgram;
     gl.UseProgram(p);
     gl.UniformMatrix4fv(gl.GetUniformLocation(p, "uModelView"), 1, GL_FALSE, modelView.data());
     gl.UniformMatrix4fv(gl.GetUniformLocation(p, "uProjection"), 1, GL_FALSE, projection);
     gl.UniformMatrix3fv(gl.GetUniformLocation(p, "uNormalMatrix"), 1, GL_FALSE, normalMatrix.data());
-    gl.Uniform4f(gl.GetUniformLocation(p, "uSceneColor"), sceneColor.r, sceneColor.g, sceneColor.b, sceneColor.a);
-    gl.Uniform4f(gl.GetUniformLocation(p, "uAmbientProduct"), ambient.r, ambient.g, ambient.b, ambient.a);
-    gl.Uniform4f(gl.GetUniformLocation(p, "uDiffuseProduct"), diffuse.r, diffuse.g, diffuse.b, diffuse.a);
-    gl.Uniform4f(gl.GetUniformLocation(p, "uSpecularProduct"), specular.r, specular.g, specular.b, specular.a);
-    gl.Uniform1f(gl.GetUniformLocation(p, "uShininess"), material.Shininess);
+    const auto uniformColor = [&](const char* name, Color4 c) {
+        gl.Uniform4f(gl.GetUniformLocation(p, name), c.r, c.g, c.b, c.a);
+    };
+    uniformColor("uSceneColor", terms.sceneColor);
+    uniformColor("uAmbientProduct", terms.ambient);
+    uniformColor("uDiffuseProduct", terms.diffuse);
+    uniformColor("uSpecularProduct", terms.specular);
+    gl.Uniform1f(gl.GetUniformLocation(p, "uShininess"), terms.shininess);
     // The headlight sits at the camera's own origin: the eye-space origin.
     gl.Uniform4f(gl.GetUniformLocation(p, "uLightPosition"), 0, 0, 0, 1);
-    gl.Uniform3f(gl.GetUniformLocation(p, "uAttenuation"), light.ConstAttenuation, light.LinearAttenuation,
-                 light.QuadraticAttenuation);
-    gl.Uniform1f(gl.GetUniformLocation(p, "uAlpha"), material.Diffuse.a);
+    gl.Uniform3f(gl.GetUniformLocation(p, "uAttenuation"), terms.constAttenuation, terms.linearAttenuation,
+                 terms.quadraticAttenuation);
+    gl.Uniform1f(gl.GetUniformLocation(p, "uAlpha"), terms.alpha);
     gl.Uniform1i(gl.GetUniformLocation(p, "uTexture"), 0);
     gl.Uniform1i(gl.GetUniformLocation(p, "uTextured"), m_textured ? 1 : 0);
 
@@ -495,6 +350,10 @@ QImage SceneRenderer::RenderImage(const TGLScene& scene, int width, int height) 
         throw std::bad_alloc();
     }
     Render(scene, width, height, framebuffer);
+    if (std::string error = TakeDrawError(); !error.empty()) {
+        release();
+        throw vorlan::Error(error);
+    }
     gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
     // OpenGL's rows run bottom-up; the picture's top-down.

@@ -1,13 +1,15 @@
 // SceneRenderer: draws the preview scene with OpenGL 3.3 core (vertex buffers
-// and GLSL shaders that reproduce the fixed-function lighting, the decal
-// texture rule and the stippled axes). The widget and the offscreen path both
-// use it, so they share shaders, state and pixels.
+// and the programs of shader_program.h, which reproduce the fixed-function
+// lighting, the decal texture rule and the stippled axes) and reads pictures
+// back. The widget and the offscreen path both use it, so they share shaders,
+// state and pixels.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <QImage>
 
@@ -24,7 +26,8 @@ public:
 
     // With the context current: loads the functions, compiles and links the
     // shaders and creates the buffers. Throws vorlan::Error naming a missing
-    // function, or with the compile or link log of a shader.
+    // function or a context version below 3.3, or with the compile or link log
+    // of a shader.
     explicit SceneRenderer(const ProcResolver& resolve);
     // Touches no OpenGL: call Release() first, while the context is current.
     ~SceneRenderer();
@@ -42,12 +45,13 @@ public:
 
     // Draws the scene into a framebuffer of its own and reads it back (RGB,
     // rows top-down). Throws vorlan::Error when the size exceeds what the
-    // driver can render.
+    // driver can render, or with the error of a mesh that cannot be drawn.
     QImage RenderImage(const TGLScene& scene, int width, int height);
 
-    // The error of the last mesh rebuild (empty when it succeeded); the mesh
-    // then draws nothing until its structure changes again.
-    const std::string& DrawError() const { return m_drawError; }
+    // The error of a mesh rebuild that failed, handed out once (empty when
+    // there is none left to report). The mesh then draws nothing until its
+    // structure changes again.
+    std::string TakeDrawError() { return std::exchange(m_drawError, {}); }
     // Seconds the last mesh rebuild took (drawing data built and uploaded).
     double LastUploadSeconds() const { return m_lastUploadSeconds; }
     // The part of it that the model's drawing function took.

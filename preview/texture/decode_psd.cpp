@@ -56,8 +56,7 @@ struct StbFree {
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        const int error = errno;
-        throw FileOpenError("Cannot open file \"" + path + "\". " + std::strerror(error));
+        throw fileOpenError(path, errno);
     }
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) ThrowPictureError(path, "the file cannot be read");

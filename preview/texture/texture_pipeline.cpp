@@ -105,8 +105,7 @@ const FormatRow* findFormat(const std::string& path) {
 void checkReadable(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
-        const int error = errno;
-        throw FileOpenError("Cannot open file \"" + path + "\". " + std::strerror(error));
+        throw fileOpenError(path, errno);
     }
     std::fclose(file);
 }

@@ -2,10 +2,12 @@
 
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QSurfaceFormat>
 #include <QtGlobal>
 
 #include <exception>
+#include <string>
 
 #include "preview/core/offscreen.h"
 #include "preview/core/renderer.h"
@@ -45,17 +47,31 @@ void TGLSceneViewer::initializeGL() {
         m_renderer = new SceneRenderer(
             [glContext](const char* name) { return reinterpret_cast<void*>(glContext->getProcAddress(name)); });
     } catch (const std::exception& e) {
-        // Nothing can be drawn; the viewer stays as the platform leaves it.
-        qCritical("VORLAN preview: %s", e.what());
+        // Nothing can be drawn; the viewer stays as the platform leaves it. A
+        // context made again (re-parenting) fails the same way: say it once.
+        if (!m_creationFailureReported) {
+            m_creationFailureReported = true;
+            emit PreviewFailed(QString::fromUtf8(e.what()));
+        }
     }
 }
 
 void TGLSceneViewer::resizeGL(int, int) {}
 
 void TGLSceneViewer::paintGL() {
-    if (!m_renderer) return;
+    if (!m_renderer) {
+        // Without a renderer the viewer shows the scene's background, so the
+        // window looks as it does with an empty document.
+        QOpenGLFunctions* gl = context()->functions();
+        const Color4 background = m_scene.Buffer.BackgroundColor;
+        gl->glClearColor(background.r, background.g, background.b, background.a);
+        gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
     const qreal ratio = devicePixelRatioF();
     m_renderer->Render(m_scene, qRound(width() * ratio), qRound(height() * ratio), defaultFramebufferObject());
+    if (const std::string error = m_renderer->TakeDrawError(); !error.empty())
+        emit PreviewFailed(QString::fromStdString(error));
 }
 
 void TGLSceneViewer::releaseGL() {

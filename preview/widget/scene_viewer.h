@@ -1,6 +1,7 @@
 // GLSceneViewer1: the QOpenGLWidget that shows the preview scene. It only draws;
-// the main window wires its mouse signals to the camera control. Wheel events
-// are left unhandled so they reach the window.
+// the main window wires its mouse signals to the camera control and its
+// failures to the error box. Wheel events are left unhandled so they reach the
+// window.
 #pragma once
 
 #include <QOpenGLWidget>
@@ -18,13 +19,19 @@ public:
     ~TGLSceneViewer() override;
 
     // The renderer while the viewer has an OpenGL context (for measurements);
-    // null before the first show and after a shader failed.
+    // null before the first show and after the renderer could not be created.
     const SceneRenderer* Renderer() const { return m_renderer; }
 
 signals:
     // Client coordinates in pixels, y downward.
     void MouseDown(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y);
     void MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y);
+    // The preview cannot draw: the renderer could not be created (reported
+    // once per viewer, which then shows only the background), or a mesh
+    // cannot be drawn (reported once per mesh, which draws nothing until it
+    // changes). Emitted while painting: a receiver that opens a modal box
+    // connects queued.
+    void PreviewFailed(const QString& message);
 
 protected:
     void initializeGL() override;
@@ -38,6 +45,7 @@ private:
 
     TGLScene& m_scene;
     SceneRenderer* m_renderer = nullptr;
+    bool m_creationFailureReported = false;
 };
 
 // Sets the default surface format (OpenGL version, depth buffer, double

@@ -3,8 +3,11 @@
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -27,6 +30,17 @@ public:
 public slots:
     void open(const QUrl& url) { urls.append(url); }
 };
+
+// Whether any pixel of the whole screen, other programs' windows included, has `colour`.
+bool screenShows(QRgb colour) {
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < screen.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+        for (int x = 0; x < screen.width(); ++x)
+            if (line[x] == (colour | 0xff000000u)) return true;
+    }
+    return false;
+}
 
 class AppTest : public QObject {
     Q_OBJECT
@@ -110,7 +124,7 @@ private slots:
         QVERIFY(!about.ProgramIcon->pixmap().hasAlphaChannel());
         QVERIFY(!QApplication::windowIcon().isNull());
 
-        // The address label's font can draw Japanese, as the design's font does.
+        // The address label's font can draw Japanese, as the MS PGothic it asks for first does.
         const QString family = QFontInfo(about.L1->font()).family();
         QVERIFY2(QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese), qPrintable(family));
         QCOMPARE(about.L1->palette().color(QPalette::WindowText), QColor(Qt::blue));
@@ -225,15 +239,18 @@ private slots:
         // The real program, as a user starts it: with a bare name in the model's folder.
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        copySample(dir.path());
+        copyFixture(dir.path());
+        const QRgb pictureColour = QImage(fixturePath(QStringLiteral("box.png"))).pixel(0, 0);
         QProcess program;
         program.setWorkingDirectory(dir.path());
         program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QStringLiteral(VORLAN_PROGRAM), {QStringLiteral("sample.obj")});
+        program.start(QStringLiteral(VORLAN_PROGRAM), {kModel});
         QVERIFY(program.waitForStarted(10000));
-        // Start-up, the first show and the open are done well within this time.
-        QVERIFY2(!program.waitForFinished(3000), program.readAll().constData());
-        QCOMPARE(program.state(), QProcess::Running);
+        // Start-up, the first show and the open are done once the box wears its
+        // picture on this test's own screen, where nothing else has that colour.
+        QTRY_VERIFY_WITH_TIMEOUT(program.state() != QProcess::Running || screenShows(pictureColour), 60000);
+        QVERIFY2(program.state() == QProcess::Running, program.readAll().constData());
+        QVERIFY(screenShows(pictureColour));
         program.terminate();
         QVERIFY(program.waitForFinished(10000));
     }

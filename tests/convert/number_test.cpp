@@ -275,7 +275,7 @@ TEST(FormatNumber, WorkedTable) {
         SCOPED_TRACE(describe(c.value));
         EXPECT_EQ(FormatNumber(c.value, kFormat), c.text);
         std::string appended = "v";
-        AppendNumber(appended, c.value, kFormat);
+        appendNumber(appended, c.value, kFormat);
         EXPECT_EQ(appended, std::string("v") + c.text);
     }
     EXPECT_EQ(FormatNumber(2.5L, NumberFormat{','}), "2,50000000");

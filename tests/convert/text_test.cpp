@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -146,7 +148,7 @@ TEST(WriteTextLines, EncodesWindows1252WithCrLf) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.lines));
         std::string bytes;
-        EncodeTextLines(fromVector(c.lines), bytes);
+        encodeTextLines(fromVector(c.lines), bytes);
         EXPECT_EQ(bytes, c.bytes);
         TMemoryStream stream;
         WriteTextLines(fromVector(c.lines), stream);
@@ -342,6 +344,62 @@ TEST(WriteTextLines, ReplacesAnExistingFileKeepingItsPermissions) {
     EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
+// A set-group-ID file in a set-group-ID folder of a group the writer is not in:
+// chmod on the replacement drops that bit without an error. The save must then
+// fail and leave the old file, bits and all. Run as another user (root only).
+TEST(WriteTextLines, APermissionBitThatCannotBeKeptLeavesTheTargetUntouched) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to write as another user";
+    TempFolder folder;
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0711), 0);
+    const std::string shared = folder / "shared/";
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chown(shared.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 02777), 0);
+    const std::string target = shared + "model.obj";
+    const std::string old = "v 1 2 3\r\n";
+    std::ofstream(target, std::ios::binary) << old;
+    ASSERT_EQ(::chown(target.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 02666), 0);
+
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        std::string outcome = "no error";
+        constexpr gid_t kNobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+            outcome = "cannot become another user";
+        } else {
+            try {
+                WriteTextLines(fromVector({"v 4 5 6"}), target);
+            } catch (const FileCreateError& error) {
+                outcome = error.what();
+            } catch (const std::exception& error) {
+                outcome = std::string("other error: ") + error.what();
+            }
+        }
+        const ssize_t written = ::write(pipeEnds[1], outcome.data(), outcome.size());
+        ::_exit(written == static_cast<ssize_t>(outcome.size()) ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    std::string outcome;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    EXPECT_EQ(outcome, "Cannot create file \"" + target + "\". Operation not permitted");
+    EXPECT_EQ(ReadBytes(target), old);
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 02666u);
+    EXPECT_EQ(folderEntries(shared), std::vector<std::string>{"model.obj"});  // no temporary file left
+}
+
 // A small tmpfs mounted for one test (root only), unmounted again at the end.
 class SmallFilesystem {
 public:
@@ -529,9 +587,9 @@ TEST(PathRules, FullPathOnTheTextAlone) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ExpandFileName(c.name), c.full);
     }
-    EXPECT_EQ(ExpandFileNameIn("/base/dir/", "../x.mtl"), "/base/x.mtl");
-    EXPECT_EQ(ExpandFileNameIn("/base/dir/", "/abs/./x.mtl"), "/abs/x.mtl");
-    EXPECT_EQ(ExpandFileNameIn("/base/dir", "x.mtl"), "/base/dir/x.mtl");
+    EXPECT_EQ(ExpandFileName("../x.mtl", "/base/dir/"), "/base/x.mtl");
+    EXPECT_EQ(ExpandFileName("/abs/./x.mtl", "/base/dir/"), "/abs/x.mtl");
+    EXPECT_EQ(ExpandFileName("x.mtl", "/base/dir"), "/base/dir/x.mtl");
 }
 
 TEST(PathRules, FileExistsForRegularFilesOnly) {

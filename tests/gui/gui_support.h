@@ -10,12 +10,15 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
 
+#include <cstddef>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace vorlan::test {
@@ -32,14 +35,40 @@ inline QByteArray readFile(const QString& path) {
     return file.readAll();
 }
 
-// Copies the sample model, its material library and its picture into `folder`.
-inline void copySample(const QString& folder) {
-    for (const char* name : {"sample.obj", "sample.mtl", "sample.png"}) {
+// The model the window tests open: a box with its material library and its
+// picture, copied from tests/data/window into the test's own folder.
+inline const QString kModel = QStringLiteral("box.obj");
+
+inline QString fixturePath(const QString& name) {
+    return QStringLiteral(VORLAN_TEST_DATA "/window/") + name;
+}
+
+inline void copyFixture(const QString& folder) {
+    for (const char* name : {"box.obj", "box.mtl", "box.png"}) {
         const QString target = folder + QLatin1Char('/') + QLatin1String(name);
         QFile::remove(target);
-        if (!QFile::copy(QStringLiteral(VORLAN_EXAMPLES_DIR "/") + QLatin1String(name), target))
-            qFatal("cannot copy the sample %s", name);
+        if (!QFile::copy(fixturePath(QLatin1String(name)), target)) qFatal("cannot copy the fixture %s", name);
     }
+}
+
+// The number of lines of a text whose every line ends in LF, as the fixtures' do.
+inline std::size_t lineCount(const QByteArray& text) { return static_cast<std::size_t>(text.count('\n')); }
+
+// Lets the event loop handle every event posted so far, the widgets' own
+// low-priority update requests included: a marker posted now at the lowest
+// priority comes after all of them. A check that something did not happen
+// comes after this, so that it also fails when the thing happens late.
+inline bool handlePostedEvents() {
+    struct Marker : QObject {
+        bool reached = false;
+        bool event(QEvent* event) override {
+            if (event->type() != QEvent::User) return QObject::event(event);
+            reached = true;
+            return true;
+        }
+    } marker;
+    QCoreApplication::postEvent(&marker, new QEvent(QEvent::User), std::numeric_limits<int>::min());
+    return QTest::qWaitFor([&marker] { return marker.reached; }, 10000);
 }
 
 // Drags `urls` onto the window at `point` (window coordinates) and drops them,

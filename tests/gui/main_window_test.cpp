@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -56,6 +57,10 @@ vorlan::preview::Vector3 firstMeshPosition(TMainFrm& window) {
     return {v.X, v.Y, v.Z};
 }
 
+// What an open of the fixture model reads: its lines and its picture's width.
+std::size_t modelLineCount() { return lineCount(readFile(fixturePath(kModel))); }
+int modelPictureWidth() { return QImage(fixturePath(QStringLiteral("box.png"))).width(); }
+
 std::size_t meshPositionCount(TMainFrm& window) {
     auto& objects = window.GLScene1.GLFreeForm1.MeshObjects();
     std::size_t count = 0;
@@ -102,7 +107,7 @@ private slots:
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        copySample(m_dir->path());
+        copyFixture(m_dir->path());
     }
 
     void cleanup() {
@@ -149,7 +154,7 @@ private slots:
         QCOMPARE(window.SaveDialog1->defaultSuffix(), QStringLiteral("obj"));
 
         // The selector comes before the button in the tab order (Save enabled first).
-        window.LoadObjFile(path(QStringLiteral("sample.obj")));
+        window.LoadObjFile(path(kModel));
         chooseMode(window, 1);
         QTRY_VERIFY(window.BitBtn1->isEnabled());
         window.ComboBox1->setFocus();
@@ -163,17 +168,18 @@ private slots:
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(m_dir->path()));
         ModalWatcher watcher;
-        TMainFrm& window = showWindow({QStringLiteral("sample.obj")});
+        TMainFrm& window = showWindow({kModel});
         QDir::setCurrent(previous);
 
         QVERIFY(watcher.boxes.empty());
         QVERIFY(window.isEnabled());
-        QCOMPARE(window.SourceLines->size(), std::size_t{1089 * 3 + 1024 + 5});
+        QCOMPARE(window.SourceLines->size(), modelLineCount());
         const auto& texture = window.GLScene1.GLFreeForm1.GetTextureImage();
         QVERIFY(window.GLScene1.GLFreeForm1.HasTextureImage());
-        // The sample's picture, not the plain white 512 x 512 of a missing library.
-        QCOMPARE(texture.Width, 256);
-        QCOMPARE(texture.Height, 256);
+        // The model's picture, not the plain white 512 x 512 of a missing library.
+        const QImage picture(fixturePath(QStringLiteral("box.png")));
+        QCOMPARE(texture.Width, picture.width());
+        QCOMPARE(texture.Height, picture.height());
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.GLSceneViewer1));
         QVERIFY(!window.FileSave->isEnabled());
     }
@@ -181,7 +187,9 @@ private slots:
     void commandLineOpenOfMissingFileDoesNothing() {
         ModalWatcher watcher;
         TMainFrm& window = showWindow({path(QStringLiteral("missing.obj"))});
-        QTest::qWait(100);
+        // The show handler ends by focusing the preview, after the open.
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.GLSceneViewer1));
+        QVERIFY(handlePostedEvents());
         QVERIFY(watcher.boxes.empty());
         QVERIFY(window.isEnabled());
         QVERIFY(window.SourceLines->empty());
@@ -201,7 +209,7 @@ private slots:
         QVERIFY(window.isVisible());
         QVERIFY(window.isEnabled());
         // The source document is the new one; the texture steps did not run.
-        QCOMPARE(window.SourceLines->size(), std::size_t{5});
+        QCOMPARE(window.SourceLines->size(), lineCount(kRejected));
         QVERIFY(!window.GLScene1.GLFreeForm1.HasTextureImage());
     }
 
@@ -213,19 +221,19 @@ private slots:
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             if (!dialog) return;
             filterSeen = dialog->selectedNameFilter();
-            typeFileName(*dialog, path(QStringLiteral("sample.obj")));
+            typeFileName(*dialog, path(kModel));
         };
         window.FileLoad1->trigger();
         QCOMPARE(filterSeen, QStringLiteral("OBJ file (*.obj)"));
         QVERIFY(watcher.boxes.empty());
-        QCOMPARE(window.SourceLines->size(), std::size_t{1089 * 3 + 1024 + 5});
-        QCOMPARE(window.GLScene1.GLFreeForm1.GetTextureImage().Width, 256);
+        QCOMPARE(window.SourceLines->size(), modelLineCount());
+        QCOMPARE(window.GLScene1.GLFreeForm1.GetTextureImage().Width, modelPictureWidth());
         QVERIFY(window.isEnabled());
     }
 
     void openResetsTheModeAndDisablesSave() {
         TMainFrm& window = showWindow();
-        window.LoadObjFile(path(QStringLiteral("sample.obj")));
+        window.LoadObjFile(path(kModel));
         chooseMode(window, 3);
         QTRY_VERIFY(window.FileSave->isEnabled());
         QCOMPARE(window.ComboBox1->currentIndex(), 3);
@@ -242,7 +250,7 @@ private slots:
         QTRY_VERIFY(!window.FileSave->isEnabled());
         QVERIFY(!window.BitBtn1->isEnabled());
         QVERIFY(!window.FileSave1->isEnabled());
-        QCOMPARE(window.SourceLines->size(), std::size_t{5});
+        QCOMPARE(window.SourceLines->size(), lineCount(kTriangle));
         const auto first = firstMeshPosition(window);
         QCOMPARE(first.x, 0.0f);
         // No material library: the planes were made plain white.
@@ -252,12 +260,12 @@ private slots:
 
     void choosingModeConvertsAndEnablesSave() {
         TMainFrm& window = showWindow();
-        window.LoadObjFile(path(QStringLiteral("sample.obj")));
+        window.LoadObjFile(path(kModel));
         const auto loaded = firstMeshPosition(window);
 
         // A selection by the program runs no conversion.
         window.ComboBox1->setCurrentIndex(4);
-        QTest::qWait(50);
+        QVERIFY(handlePostedEvents());
         QVERIFY(window.OutputLines->empty());
         QVERIFY(!window.FileSave->isEnabled());
 
@@ -297,7 +305,8 @@ private slots:
         ModalWatcher watcher;
         TMainFrm& window = showWindow();
         chooseMode(window, 2);
-        QTest::qWait(50);
+        QCOMPARE(window.ComboBox1->currentIndex(), 2);  // the key reached the selector
+        QVERIFY(handlePostedEvents());
         QVERIFY(watcher.boxes.empty());
         QVERIFY(window.OutputLines->empty());
         QVERIFY(!window.FileSave->isEnabled());
@@ -316,20 +325,21 @@ private slots:
             {"plain", "plain.obj"},  // the dialog's default suffix gives it ".obj"
         };
         TMainFrm& window = showWindow();
-        window.LoadObjFile(path(QStringLiteral("sample.obj")));
+        window.LoadObjFile(path(kModel));
         chooseMode(window, 2);
         QTRY_VERIFY(window.BitBtn1->isEnabled());
 
         QProcess cli;
         cli.start(QStringLiteral(VORLAN_CLI),
-                  {"convert", "--mode", "2", path(QStringLiteral("sample.obj")), "-o", path(QStringLiteral("cli.obj"))});
+                  {"convert", "--mode", "2", path(kModel), "-o", path(QStringLiteral("cli.obj"))});
         QVERIFY(cli.waitForFinished(30000));
         QCOMPARE(cli.exitCode(), 0);
         const QByteArray expected = readFile(path(QStringLiteral("cli.obj")));
         QVERIFY(!expected.isEmpty());
 
         for (const Case& c : cases) {
-            QTest::qWait(20);
+            // The previous save's dialog has gone and the button is usable again.
+            QTRY_VERIFY(!QApplication::activeModalWidget() && window.BitBtn1->isEnabled());
             ModalWatcher watcher;
             watcher.onOtherModal = [&](QWidget* modal) {
                 auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -346,7 +356,7 @@ private slots:
 
     void saveErrorIsReportedAndChangesNothing() {
         TMainFrm& window = showWindow();
-        window.LoadObjFile(path(QStringLiteral("sample.obj")));
+        window.LoadObjFile(path(kModel));
         chooseMode(window, 1);
         QTRY_VERIFY(window.FileSave->isEnabled());
         // A folder stands where the file should go: it cannot be replaced.
@@ -380,7 +390,7 @@ private slots:
         QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
         QCOMPARE(watcher.boxes[0].buttons, QStringList{QStringLiteral("OK")});
         QCOMPARE(watcher.boxes[0].probes, (std::vector<bool>{true, true}));
-        QCOMPARE(window.SourceLines->size(), std::size_t{5});
+        QCOMPARE(window.SourceLines->size(), lineCount(kRejected));
 
         // A conversion of that document: the preview rejects it again, the
         // finished conversion stays and can be saved.
@@ -388,7 +398,7 @@ private slots:
         QCOMPARE(watcher.boxes.size(), std::size_t{2});
         QVERIFY(watcher.boxes[1].text.contains(QStringLiteral("Unsupported Command 'BOGUS'")));
         QCOMPARE(watcher.boxes[1].probes, (std::vector<bool>{true, true}));
-        QCOMPARE(window.OutputLines->size(), std::size_t{5});
+        QCOMPARE(window.OutputLines->size(), lineCount(kRejected));
         QTRY_VERIFY(window.FileSave->isEnabled());
         QVERIFY(window.ComboBox1->isEnabled());
         QVERIFY(window.isEnabled());
@@ -409,22 +419,22 @@ private slots:
 
         // One file.
         QVERIFY(dropOnWindow(window, fileUrls({path(QStringLiteral("triangle.obj"))}), QPoint(60, 300)));
-        QCOMPARE(window.SourceLines->size(), std::size_t{5});
+        QCOMPARE(window.SourceLines->size(), lineCount(kTriangle));
         QCOMPARE(seenPoint, QPoint(60, 300));
 
         // Three files: all reported in the drag's order, only the first opened.
-        const QStringList three = {path(QStringLiteral("sample.obj")), path(QStringLiteral("triangle.obj")),
-                                   path(QStringLiteral("sample.mtl"))};
+        const QStringList three = {path(kModel), path(QStringLiteral("triangle.obj")),
+                                   path(QStringLiteral("box.mtl"))};
         QVERIFY(dropOnWindow(window, fileUrls(three), QPoint(200, 150)));
         QCOMPARE(seenFiles, three);
         QCOMPARE(seenPoint, QPoint(200, 150));
-        QCOMPARE(window.SourceLines->size(), std::size_t{1089 * 3 + 1024 + 5});
-        QCOMPARE(window.GLScene1.GLFreeForm1.GetTextureImage().Width, 256);
+        QCOMPARE(window.SourceLines->size(), modelLineCount());
+        QCOMPARE(window.GLScene1.GLFreeForm1.GetTextureImage().Width, modelPictureWidth());
 
         // A folder arrives like a file and opens nothing.
         QVERIFY(dropOnWindow(window, fileUrls({m_dir->path()}), QPoint(10, 100)));
         QCOMPARE(seenFiles, QStringList{m_dir->path()});
-        QCOMPARE(window.SourceLines->size(), std::size_t{1089 * 3 + 1024 + 5});
+        QCOMPARE(window.SourceLines->size(), modelLineCount());
 
         // A name far beyond 260 characters arrives whole and opens.
         QString deep = m_dir->path();
@@ -435,7 +445,7 @@ private slots:
         writeFile(longName, kTriangle);
         QVERIFY(dropOnWindow(window, fileUrls({longName}), QPoint(10, 100)));
         QCOMPARE(seenFiles, QStringList{longName});
-        QCOMPARE(window.SourceLines->size(), std::size_t{5});
+        QCOMPARE(window.SourceLines->size(), lineCount(kTriangle));
 
         // A drag without local files is not taken.
         QVERIFY(!dropOnWindow(window, {QUrl(QStringLiteral("https://example.org/model.obj"))}, QPoint(10, 100)));
@@ -449,10 +459,10 @@ private slots:
         ModalWatcher watcher;
         QVERIFY(dropOnWindow(window, fileUrls({path(QStringLiteral("rejected.obj"))}), QPoint(100, 200)));
         QCOMPARE(watcher.boxes.size(), std::size_t{1});
-        QVERIFY(dropOnWindow(window, fileUrls({path(QStringLiteral("sample.obj"))}), QPoint(100, 200)));
+        QVERIFY(dropOnWindow(window, fileUrls({path(kModel)}), QPoint(100, 200)));
         QCOMPARE(watcher.boxes.size(), std::size_t{1});
-        QCOMPARE(window.SourceLines->size(), std::size_t{1089 * 3 + 1024 + 5});
-        QCOMPARE(window.GLScene1.GLFreeForm1.GetTextureImage().Width, 256);
+        QCOMPARE(window.SourceLines->size(), modelLineCount());
+        QCOMPARE(window.GLScene1.GLFreeForm1.GetTextureImage().Width, modelPictureWidth());
     }
 
     void dropAfterTheNativeWindowWasRecreated() {
@@ -480,12 +490,12 @@ private slots:
         QVERIFY(window.SourceLines->empty());
         window.DropDst1->SetAcceptDrop(true);
         QVERIFY(dropOnWindow(window, fileUrls({path(QStringLiteral("triangle.obj"))}), QPoint(100, 200)));
-        QCOMPARE(window.SourceLines->size(), std::size_t{5});
+        QCOMPARE(window.SourceLines->size(), lineCount(kTriangle));
     }
 
     void wheelAndDragReachTheCamera() {
         TMainFrm& window = showWindow();
-        window.LoadObjFile(path(QStringLiteral("sample.obj")));
+        window.LoadObjFile(path(kModel));
         auto& camera = window.GLScene1.GLCamera1;
         auto* viewer = window.GLSceneViewer1;
         const QPoint centre = viewer->rect().center();
@@ -552,7 +562,7 @@ private slots:
 
     void exitClosesTheWindow() {
         TMainFrm& window = showWindow();
-        window.LoadObjFile(path(QStringLiteral("sample.obj")));
+        window.LoadObjFile(path(kModel));
         chooseMode(window, 1);
         ModalWatcher watcher;
         window.Exit1->trigger();

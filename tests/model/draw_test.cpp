@@ -33,7 +33,7 @@ std::vector<Triangle> triangles(const DrawGeometry& g) {
     return result;
 }
 
-DrawGeometry draw(const std::string& text) { return BuildDrawGeometry(loadText(text)->MeshObjects()); }
+DrawGeometry draw(const std::string& text) { return buildDrawGeometry(loadText(text)->MeshObjects()); }
 
 struct ShapeCase {
     const char* name;
@@ -143,13 +143,13 @@ TEST(DrawGeometry, NeverReadsOutsideAGroupsLists) {
     g.VertexIndices.resize(4);
     g.NormalIndices.resize(4);
     g.TexCoordIndices.clear();  // no texture-coordinate entries at all is allowed
-    EXPECT_EQ(triangles(BuildDrawGeometry(list)), std::vector<Triangle>({{1, 2, 3}}));
+    EXPECT_EQ(triangles(buildDrawGeometry(list)), std::vector<Triangle>({{1, 2, 3}}));
 
     mesh.Visible = false;
-    EXPECT_TRUE(BuildDrawGeometry(list).vertices.empty());
+    EXPECT_TRUE(buildDrawGeometry(list).vertices.empty());
     mesh.Visible = true;
     mesh.Mode = TMeshObjectMode::momTriangles;
-    EXPECT_TRUE(BuildDrawGeometry(list).vertices.empty());
+    EXPECT_TRUE(buildDrawGeometry(list).vertices.empty());
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST(MeshModel, ConsistencyErrorsCarryTheirTextAndTheSourceLocation) {
              for (int i = 0; i < 3; ++i) g.AddCorner(0, -1, -1);
              g.PolygonComplete();
              g.NormalIndices.resize(2);
-             BuildDrawGeometry(list);
+             buildDrawGeometry(list);
          }},
         {"draw with some, but too few, texture-coordinate indices",
          "Number of Vertices does not match number of Normals or Texture coordinates.",
@@ -51,7 +51,7 @@ TEST(MeshModel, ConsistencyErrorsCarryTheirTextAndTheSourceLocation) {
              auto& g = mesh.FaceGroups.Add();
              for (int i = 0; i < 3; ++i) g.AddCorner(0, -1, -1);
              g.TexCoordIndices.resize(1);
-             BuildDrawGeometry(list);
+             buildDrawGeometry(list);
          }},
     };
     const std::regex located(R"(^(.*) \(model/[a-z_]+\.cpp, line [0-9]+\)$)");
@@ -122,7 +122,7 @@ TEST(MeshModel, OrderingByMaterialIsStable) {
 }
 
 TEST(FormatRegistry, HoldsTheTwoObjEntriesAndSearchesFromTheLast) {
-    const auto& items = GetVectorFileFormats().Items();
+    const auto& items = vectorFileFormats().Items();
     ASSERT_GE(items.size(), 2u);
     EXPECT_EQ(items[0].Extension, "obj");
     EXPECT_EQ(items[0].Description, "WaveFront model file");

@@ -85,16 +85,16 @@ TEST(MergeIdenticalVertices, ManyRandomRepeats) {
 // The drawing built with merging must be, vertex for vertex and index for
 // index, the plain drawing merged afterwards.
 void expectMergedBuildMatches(const model::TMeshObjectList& list) {
-    DrawGeometry expected = model::BuildDrawGeometry(list);
+    DrawGeometry expected = model::buildDrawGeometry(list);
     MergeIdenticalVertices(expected);
-    const DrawGeometry merged = model::BuildMergedDrawGeometry(list);
+    const DrawGeometry merged = model::buildMergedDrawGeometry(list);
     ASSERT_EQ(merged.vertices.size(), expected.vertices.size());
     for (std::size_t k = 0; k < expected.vertices.size(); ++k)
         EXPECT_TRUE(same(merged.vertices[k], expected.vertices[k])) << "vertex " << k;
     EXPECT_EQ(merged.indices, expected.indices);
 }
 
-TEST(BuildMergedDrawGeometry, IsThePlainDrawingMerged) {
+TEST(MergedDrawGeometry, IsThePlainDrawingMerged) {
     struct Case {
         const char* name;
         std::string text;
@@ -139,7 +139,7 @@ TEST(BuildMergedDrawGeometry, IsThePlainDrawingMerged) {
     }
 }
 
-TEST(BuildMergedDrawGeometry, KeepsMeshObjectsApartByTheirOwnPositions) {
+TEST(MergedDrawGeometry, KeepsMeshObjectsApartByTheirOwnPositions) {
     // Two mesh objects whose position lists overlap in index but not in value,
     // and a third object that is hidden.
     model::TMeshObjectList list;
@@ -156,7 +156,7 @@ TEST(BuildMergedDrawGeometry, KeepsMeshObjectsApartByTheirOwnPositions) {
         group.PolygonComplete();
     }
     expectMergedBuildMatches(list);
-    EXPECT_EQ(model::BuildMergedDrawGeometry(list).vertices.size(), 4u);
+    EXPECT_EQ(model::buildMergedDrawGeometry(list).vertices.size(), 4u);
 }
 
 }  // namespace

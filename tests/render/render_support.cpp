@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "preview/core/lighting.h"
 #include "preview/core/obj_document.h"
 #include "preview/core/scene.h"
 #include "preview/widget/scene_viewer.h"
@@ -51,11 +52,11 @@ QImage Uniform(int width, int height, QColor color) {
 }
 
 double LitWhite(double px, double py, double pz, double nx, double ny, double nz) {
-    const double lx = -px, ly = -py, lz = 3 - pz;
-    const double l = std::sqrt(lx * lx + ly * ly + lz * lz);
-    const double n = std::sqrt(nx * nx + ny * ny + nz * nz);
-    const double dot = (nx * lx + ny * ly + nz * lz) / (l * n);
-    return std::min(1.0, 0.04 + std::max(0.0, dot));
+    // From the first camera position eye space is world space moved by the camera's (0, 0, 3).
+    const preview::TGLScene scene;
+    return preview::LightVertex(preview::HeadlightTermsOf(scene), {float(px), float(py), float(pz - 3)},
+                                {float(nx), float(ny), float(nz)})
+        .r;
 }
 
 bool Near(QRgb pixel, int r, int g, int b, int tolerance) {

@@ -64,8 +64,8 @@ std::string FacingQuad(float nx = 0, float ny = 0, float nz = 1, bool counterClo
 // A picture of one colour with alpha.
 QImage Uniform(int width, int height, QColor color);
 
-// Fixed-function brightness of the white material at a world point with a
-// world normal, seen by the headlight at (0, 0, 3): 0.2 x 0.2 + max(0, n.l), clamped.
+// The lit brightness (LightVertex) of the white material at a world point with a
+// world normal, seen from the first camera position, the headlight at (0, 0, 3).
 double LitWhite(double px, double py, double pz, double nx, double ny, double nz);
 
 inline constexpr QRgb kBackground = 0xff808080;

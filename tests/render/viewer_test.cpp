@@ -1,6 +1,6 @@
 // The viewer widget: what it draws as the scene changes (texture before and
-// after, a rejected document, an oversized texture, a new context), its
-// repaint on change, and its mouse and wheel events.
+// after, a rejected document, an oversized texture, a new context, a mesh
+// that cannot be drawn), its repaint on change, and its mouse and wheel events.
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -8,11 +8,16 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <string>
 
+#include "convert/error.h"
 #include "convert/stream.h"
 #include "model/GLFileObj.h"
+#include "model/mesh.h"
 #include "preview/core/obj_document.h"
+#include "preview/core/offscreen.h"
 #include "preview/core/scene.h"
 #include "preview/widget/scene_viewer.h"
 #include "render_support.h"
@@ -39,6 +44,22 @@ TextureImage solid(int width, int height, std::uint8_t r, std::uint8_t g, std::u
         image.Pixels[i + 3] = a;
     }
     return image;
+}
+
+// Lets the event loop handle every event posted so far, the widgets'
+// low-priority update requests included: a marker posted now at the lowest
+// priority comes after all of them.
+bool handlePostedEvents() {
+    struct Marker : QObject {
+        bool reached = false;
+        bool event(QEvent* event) override {
+            if (event->type() != QEvent::User) return QObject::event(event);
+            reached = true;
+            return true;
+        }
+    } marker;
+    QCoreApplication::postEvent(&marker, new QEvent(QEvent::User), std::numeric_limits<int>::min());
+    return QTest::qWaitFor([&marker] { return marker.reached; });
 }
 
 class Viewer : public testing::Test {
@@ -120,13 +141,17 @@ TEST_F(Viewer, RepaintsWhenTheSceneChanges) {
     load(scene, FacingQuad());
     ASSERT_NO_FATAL_FAILURE(show());
     QSignalSpy frames(viewer.get(), &QOpenGLWidget::frameSwapped);
-    QTest::qWait(50);
+    // Every frame already asked for is drawn before each change, so a frame
+    // counted after it is one that the change asked for. (Qt Test's QTRY
+    // macros report nothing to GoogleTest, hence qWaitFor.)
+    ASSERT_TRUE(handlePostedEvents());
     frames.clear();
     scene.GLCamera1.OrbitCamera(10, 10);
-    QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 0, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frames.count() > 0; }));
+    ASSERT_TRUE(handlePostedEvents());
     frames.clear();
     scene.GLCamera1.SetFocalLength(80);
-    QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 0, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frames.count() > 0; }));
 }
 
 TEST_F(Viewer, DrawsAgainAfterItsContextIsReplaced) {
@@ -150,6 +175,56 @@ TEST_F(Viewer, DrawsAgainAfterItsContextIsReplaced) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
     EXPECT_TRUE(Near(grab().pixel(150, 150), 0, 255, 0)) << Describe(grab().pixel(150, 150));
     viewer->setParent(nullptr);
+}
+
+// Loads a quad whose face group then lacks a normal index: the reader never
+// builds such a group, so the drawing's consistency check is reached only so.
+void loadUndrawable(TGLScene& scene) {
+    load(scene, FacingQuad());
+    auto& group = static_cast<model::TFGVertexNormalTexIndexList&>(scene.GLFreeForm1.MeshObjects()[0].FaceGroups[0]);
+    group.NormalIndices.resize(group.NormalIndices.size() - 1);
+}
+
+// The model's consistency error, followed by its source location.
+const std::string kUndrawable = "Number of Vertices does not match number of Normals or Texture coordinates. (";
+
+TEST_F(Viewer, MeshThatCannotBeDrawnIsReportedOnceAndShowsNothing) {
+    load(scene, FacingQuad());
+    ASSERT_NO_FATAL_FAILURE(show());
+    QSignalSpy failures(viewer.get(), &TGLSceneViewer::PreviewFailed);
+    EXPECT_NE(grab().pixel(150, 150), kBackground);
+
+    loadUndrawable(scene);
+    EXPECT_EQ(grab().pixel(150, 150), kBackground);
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_EQ(failures[0][0].toString().toStdString().rfind(kUndrawable, 0), 0u) << failures[0][0].toString().toStdString();
+
+    // Drawing the same mesh again (a camera move) says nothing new.
+    scene.GLCamera1.OrbitCamera(5, 5);
+    EXPECT_EQ(grab().pixel(150, 150), kBackground);
+    EXPECT_EQ(failures.count(), 1);
+
+    // Another mesh that fails is reported again; a good one draws again.
+    loadUndrawable(scene);
+    grab();
+    EXPECT_EQ(failures.count(), 2);
+    load(scene, FacingQuad());
+    EXPECT_NE(grab().pixel(150, 150), kBackground);
+    EXPECT_EQ(failures.count(), 2);
+}
+
+TEST(OffscreenRender, MeshThatCannotBeDrawnFailsWithItsError) {
+    for (const auto backend : {preview::OffscreenBackend::Qt, preview::OffscreenBackend::Egl}) {
+        SCOPED_TRACE(backend == preview::OffscreenBackend::Qt ? "qt" : "egl");
+        TGLScene scene;
+        loadUndrawable(scene);
+        try {
+            preview::RenderSceneOffscreen(scene, 64, 64, backend);
+            ADD_FAILURE() << "no error";
+        } catch (const vorlan::Error& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(kUndrawable, 0), 0u) << error.what();
+        }
+    }
 }
 
 TEST(ViewerEvents, MouseInClientCoordinatesAndWheelLeftToTheWindow) {

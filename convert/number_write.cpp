@@ -1,54 +1,17 @@
-#include "number.h"
+#include "convert/number.h"
 
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include "number_detail.h"
+#include "convert/number_detail.h"
 
 namespace vorlan {
 
+namespace detail {
+
 namespace {
-
-// 10^e correctly rounded to extended precision, for -64 <= e <= 64: the
-// compiler rounds each literal correctly (and 10^0..10^27 are exact).
-constexpr int kTableLow = -64;
-constexpr int kTableHigh = 64;
-constexpr long double kPowerTable[kTableHigh - kTableLow + 1] = {
-    1e-64L, 1e-63L, 1e-62L, 1e-61L, 1e-60L, 1e-59L, 1e-58L, 1e-57L,
-    1e-56L, 1e-55L, 1e-54L, 1e-53L, 1e-52L, 1e-51L, 1e-50L, 1e-49L,
-    1e-48L, 1e-47L, 1e-46L, 1e-45L, 1e-44L, 1e-43L, 1e-42L, 1e-41L,
-    1e-40L, 1e-39L, 1e-38L, 1e-37L, 1e-36L, 1e-35L, 1e-34L, 1e-33L,
-    1e-32L, 1e-31L, 1e-30L, 1e-29L, 1e-28L, 1e-27L, 1e-26L, 1e-25L,
-    1e-24L, 1e-23L, 1e-22L, 1e-21L, 1e-20L, 1e-19L, 1e-18L, 1e-17L,
-    1e-16L, 1e-15L, 1e-14L, 1e-13L, 1e-12L, 1e-11L, 1e-10L, 1e-9L,
-    1e-8L, 1e-7L, 1e-6L, 1e-5L, 1e-4L, 1e-3L, 1e-2L, 1e-1L,
-    1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L,
-    1e8L, 1e9L, 1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
-    1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L,
-    1e24L, 1e25L, 1e26L, 1e27L, 1e28L, 1e29L, 1e30L, 1e31L,
-    1e32L, 1e33L, 1e34L, 1e35L, 1e36L, 1e37L, 1e38L, 1e39L,
-    1e40L, 1e41L, 1e42L, 1e43L, 1e44L, 1e45L, 1e46L, 1e47L,
-    1e48L, 1e49L, 1e50L, 1e51L, 1e52L, 1e53L, 1e54L, 1e55L,
-    1e56L, 1e57L, 1e58L, 1e59L, 1e60L, 1e61L, 1e62L, 1e63L,
-    1e64L};
-
-// The same beyond the table, from the C library's correctly rounded conversion.
-long double slowPowerOfTen(int e) {
-    char text[16];
-    std::snprintf(text, sizeof text, "1e%d", e);
-    return std::strtold(text, nullptr);
-}
-
-inline long double tablePowerOfTen(int e) {
-    if (e >= kTableLow && e <= kTableHigh) return kPowerTable[e - kTableLow];
-    return slowPowerOfTen(e);
-}
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // x (0 <= x < 2^62) rounded to an integer, ties to even, in extended
 // precision (the x87 default rounding, which the program never changes).
@@ -199,12 +162,6 @@ std::uint64_t roundedUnits(std::uint64_t digits, int shift) {
     return static_cast<std::uint64_t>((static_cast<unsigned __int128>(n) * r.multiplier) >> 64) >> r.shift;
 }
 
-// 1 when a value whose dropped part is `rest` (half of its unit is `half`)
-// rounds up to nearest, ties to even (`kept` is the part that stays).
-inline std::uint64_t roundsUp(std::uint64_t rest, std::uint64_t half, std::uint64_t kept) {
-    return static_cast<std::uint64_t>(rest > half) | (static_cast<std::uint64_t>(rest == half) & kept & 1);
-}
-
 // Exactly `count` digits of n, with leading zeros.
 char* writeFixedWidth(char* out, std::uint64_t n, int count) {
     int i = count;
@@ -215,161 +172,6 @@ char* writeFixedWidth(char* out, std::uint64_t n, int count) {
     if (i == 1) out[0] = static_cast<char>('0' + n % 10);
     return out + count;
 }
-
-}  // namespace
-
-namespace detail {
-
-long double powerOfTen(int exponent) { return tablePowerOfTen(exponent); }
-
-int formatDigits(long double magnitude, std::uint64_t& digits) {
-    // 10^(k-1) <= magnitude < 10^k, estimated from the binary exponent and
-    // corrected on the rounded digits.
-    const int exponent2 = binaryExponent(magnitude);
-    int k = estimateDigits(exponent2);
-    if (magnitude >= tablePowerOfTen(k)) ++k;
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const long double scaled = magnitude * tablePowerOfTen(18 - k);
-        if (scaled >= 1e18L) {
-            ++k;
-            continue;
-        }
-        const std::uint64_t rounded = roundToInteger(scaled);
-        if (rounded >= 1000000000000000000ULL) {
-            // Rounded up to 10^18: one digit more before the point.
-            digits = 100000000000000000ULL;
-            return k + 1;
-        }
-        if (rounded < 100000000000000000ULL) {
-            --k;
-            continue;
-        }
-        digits = rounded;
-        return k;
-    }
-    // Unreachable for finite non-zero magnitudes; keeps the function total.
-    digits = 100000000000000000ULL;
-    return k;
-}
-
-}  // namespace detail
-
-namespace {
-
-// What the syntax of a number gave: the digits as an integer (exact while they
-// fit 64 bits, else in extended precision) and the power of ten to apply.
-struct ScannedNumber {
-    bool valid = false;
-    bool negative = false;
-    bool wide = false;
-    std::uint64_t exact = 0;
-    long double value = 0;
-    long long scale = 0;
-};
-
-ScannedNumber scanNumber(std::string_view text, const NumberFormat& format) {
-    ScannedNumber result;
-    // A zero byte ends the text: no rule below accepts one, and the final test
-    // takes it as the end.
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end && *p == ' ') ++p;
-    if (p < end && (*p == '+' || *p == '-')) result.negative = *p++ == '-';
-
-    // The digits are accumulated exactly in 64 bits while they surely fit (19
-    // digits, leading zeros counted): accumulating in extended precision is
-    // exact there too. Beyond, the value is accumulated in extended precision,
-    // rounding at every step, as the rule does.
-    int digitsSeen = 0;
-    auto scanDigits = [&]() {
-        const char* const start = p;
-        for (; p < end && digitsSeen < 19; ++p, ++digitsSeen) {
-            const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
-            if (digit > 9) return p - start;
-            result.exact = result.exact * 10 + digit;
-        }
-        for (; p < end; ++p) {
-            const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
-            if (digit > 9) break;
-            if (!result.wide) {
-                result.value = static_cast<long double>(result.exact);
-                result.wide = true;
-            }
-            result.value = result.value * 10 + static_cast<long double>(digit);
-        }
-        return p - start;
-    };
-    const char* const mantissaStart = p;
-    scanDigits();
-    long long fractionDigits = 0;
-    if (p < end && *p == format.DecimalSeparator) {
-        ++p;
-        fractionDigits = scanDigits();
-    }
-    if (p == mantissaStart) return result;
-
-    int exponent = 0;
-    if (p < end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        bool negativeExponent = false;
-        if (p < end && (*p == '+' || *p == '-')) negativeExponent = *p++ == '-';
-        while (p < end && isDigit(*p) && exponent < 500) exponent = exponent * 10 + (*p++ - '0');
-        if (p < end && isDigit(*p)) return result;
-        if (negativeExponent) exponent = -exponent;
-    }
-    while (p < end && *p == ' ') ++p;
-    if (p != end && *p != '\0') return result;
-    result.valid = true;
-    result.scale = exponent - fractionDigits;
-    return result;
-}
-
-// The value of a valid number in extended precision, as the rule forms it.
-long double extendedValue(const ScannedNumber& number, long double defaultValue) {
-    long double value = number.wide ? number.value : static_cast<long double>(number.exact);
-    if (number.wide && std::isinf(value)) return defaultValue;
-    if (value != 0) {
-        // Beyond these bounds the power is 0 or infinite in extended precision.
-        if (number.scale > 5000) return defaultValue;
-        value = number.scale < -5000 ? 0.0L : value * tablePowerOfTen(static_cast<int>(number.scale));
-        if (std::isinf(value)) return defaultValue;
-    }
-    return number.negative ? -value : value;
-}
-
-// 10^e (|e| <= 27) in extended precision as significand x 2^exponent.
-struct ExtendedPower {
-    std::uint64_t significand;
-    int exponent;
-};
-
-const std::array<ExtendedPower, 55>& extendedPowers() {
-    static const auto table = [] {
-        std::array<ExtendedPower, 55> powers{};
-        for (int e = -27; e <= 27; ++e) {
-            const long double power = tablePowerOfTen(e);
-            std::uint64_t significand;
-            std::memcpy(&significand, &power, sizeof significand);
-            std::uint16_t biased;
-            std::memcpy(&biased, reinterpret_cast<const char*>(&power) + 8, sizeof biased);
-            powers[static_cast<std::size_t>(e + 27)] = {significand, (biased & 0x7FFF) - 16383 - 63};
-        }
-        return powers;
-    }();
-    return table;
-}
-
-}  // namespace
-
-long double ParseNumber(std::string_view text, const NumberFormat& format, long double defaultValue) {
-    const ScannedNumber number = scanNumber(text, format);
-    if (!number.valid) return defaultValue;
-    return extendedValue(number, defaultValue);
-}
-
-namespace detail {
-
-namespace {
 
 char* writeZero(char* out, const NumberFormat& format) {
     *out++ = '0';
@@ -495,47 +297,34 @@ bool formatDigitsOfDouble(double magnitude, std::uint64_t& digits, int& k) {
 
 }  // namespace
 
-double parseNumberAsDouble(std::string_view text, const NumberFormat& format) {
-    const ScannedNumber number = scanNumber(text, format);
-    if (!number.valid) return 0.0;
-    if (number.wide || number.scale < -27 || number.scale > 27)
-        return static_cast<double>(extendedValue(number, 0.0L));
-    if (number.exact == 0) return number.negative ? -0.0 : 0.0;
-    // exact x 10^scale rounded to a 64-bit significand (ties to even), then to
-    // 53 bits: the extended multiplication and the conversion to double, on
-    // integers. 10^scale is the extended power (exact for scale >= 0).
-    const ExtendedPower power = extendedPowers()[static_cast<std::size_t>(number.scale + 27)];
-    const int leading = __builtin_clzll(number.exact);
-    const unsigned __int128 product =
-        static_cast<unsigned __int128>(number.exact << leading) * power.significand;
-    auto high = static_cast<std::uint64_t>(product >> 64);
-    auto low = static_cast<std::uint64_t>(product);
-    int exponent = power.exponent - leading + 64;  // value = (high + low / 2^64) x 2^exponent
-    if ((high >> 63) == 0) {
-        high = (high << 1) | (low >> 63);
-        low <<= 1;
-        --exponent;
+int formatDigits(long double magnitude, std::uint64_t& digits) {
+    // 10^(k-1) <= magnitude < 10^k, estimated from the binary exponent and
+    // corrected on the rounded digits.
+    const int exponent2 = binaryExponent(magnitude);
+    int k = estimateDigits(exponent2);
+    if (magnitude >= powerOfTen(k)) ++k;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const long double scaled = magnitude * powerOfTen(18 - k);
+        if (scaled >= 1e18L) {
+            ++k;
+            continue;
+        }
+        const std::uint64_t rounded = roundToInteger(scaled);
+        if (rounded >= 1000000000000000000ULL) {
+            // Rounded up to 10^18: one digit more before the point.
+            digits = 100000000000000000ULL;
+            return k + 1;
+        }
+        if (rounded < 100000000000000000ULL) {
+            --k;
+            continue;
+        }
+        digits = rounded;
+        return k;
     }
-    constexpr std::uint64_t kHalf = std::uint64_t(1) << 63;
-    high += roundsUp(low, kHalf, high);
-    if (high == 0) {
-        high = kHalf;
-        ++exponent;
-    }
-    std::uint64_t mantissa = high >> 11;
-    const std::uint64_t rest = high & 0x7FF;
-    mantissa += roundsUp(rest, 0x400, mantissa);
-    if (mantissa == (std::uint64_t(1) << 53)) {
-        mantissa >>= 1;
-        ++exponent;
-    }
-    // value = mantissa x 2^(exponent + 11); 1e-27 .. 1e46 stay normal doubles.
-    const std::uint64_t bits = (static_cast<std::uint64_t>(exponent + 11 + 52 + 1023) << 52) |
-                               (mantissa & ((std::uint64_t(1) << 52) - 1)) |
-                               (static_cast<std::uint64_t>(number.negative) << 63);
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
+    // Unreachable for finite non-zero magnitudes; keeps the function total.
+    digits = 100000000000000000ULL;
+    return k;
 }
 
 char* writeNumber(char* out, long double value, const NumberFormat& format) {
@@ -567,7 +356,7 @@ char* writeNumber(char* out, double value, const NumberFormat& format) {
 
 }  // namespace detail
 
-void AppendNumber(std::string& out, long double value, const NumberFormat& format) {
+void appendNumber(std::string& out, long double value, const NumberFormat& format) {
     char text[detail::kMaxNumberText];
     const char* end = detail::writeNumber(text, value, format);
     out.append(text, static_cast<std::size_t>(end - text));
@@ -575,7 +364,7 @@ void AppendNumber(std::string& out, long double value, const NumberFormat& forma
 
 std::string FormatNumber(long double value, const NumberFormat& format) {
     std::string text;
-    AppendNumber(text, value, format);
+    appendNumber(text, value, format);
     return text;
 }
 

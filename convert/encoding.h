@@ -1,0 +1,21 @@
+// The text encodings of the program's files: bytes into lines and lines into
+// bytes. Lines are UTF-8 (see line_list.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "convert/line_list.h"
+
+namespace vorlan {
+
+// Decodes bytes into `lines` as ReadTextLines does a file's contents
+// (byte-order mark table: UTF-16 LE/BE, strict UTF-8, otherwise Windows-1252;
+// lines cut at CR, LF, CR LF; the text ends at the first U+0000).
+void decodeTextLines(LineList& lines, std::string_view bytes);
+
+// Appends the bytes WriteTextLines writes: every line followed by CR LF in
+// Windows-1252 without a mark ("?" for a character 1252 cannot hold).
+void encodeTextLines(const LineList& lines, std::string& out);
+
+}  // namespace vorlan

@@ -1,0 +1,30 @@
+// The path rules. Paths use "/" and have no drive colon.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vorlan {
+
+// Replaces everything from the last "." after the last "/" by `extension`, or
+// appends it when there is no such dot.
+std::string ChangeFileExt(std::string_view name, std::string_view extension);
+// The name up to and including its last "/"; empty when it has none.
+std::string ExtractFilePath(std::string_view name);
+
+// The full path: a relative name against the current working folder, "." and
+// ".." resolved on the text alone; empty when it cannot be resolved.
+std::string ExpandFileName(std::string_view name);
+// The same against `baseFolder` (a full path) instead of the working folder;
+// empty when the name is relative and `baseFolder` is not a full path.
+std::string ExpandFileName(std::string_view name, std::string_view baseFolder);
+
+// The full path of `fileName` taken relative to `folder`, or empty when the
+// folder cannot be entered (missing, not a folder, no search permission, empty).
+// Does not touch the process's working folder, so it is safe from any thread.
+std::string ExpandPathIn(std::string_view folder, std::string_view fileName);
+
+// True for an existing regular file (not a folder, device or FIFO).
+bool FileExists(std::string_view name);
+
+}  // namespace vorlan

@@ -1,0 +1,36 @@
+#include "convert/text_rules.h"
+
+#include <cstring>
+
+namespace vorlan {
+
+std::string_view Trim(std::string_view text) {
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && static_cast<unsigned char>(text[first]) <= 0x20) ++first;
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= 0x20) --last;
+    return text.substr(first, last - first);
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view pattern, std::string_view replacement) {
+    if (pattern.empty()) return std::string(text);
+    std::string result;
+    std::size_t pos = 0;
+    for (;;) {
+        const auto found = text.find(pattern, pos);
+        if (found == std::string_view::npos) break;
+        result.append(text.substr(pos, found - pos));
+        result.append(replacement);
+        pos = found + pattern.size();
+    }
+    result.append(text.substr(pos));
+    return result;
+}
+
+bool StartsWith(std::string_view text, std::string_view pattern) {
+    // The first character rejects almost every line without a call to memcmp.
+    return !pattern.empty() && text.size() >= pattern.size() && text[0] == pattern[0] &&
+           std::memcmp(text.data(), pattern.data(), pattern.size()) == 0;
+}
+
+}  // namespace vorlan

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fclose(file);
     }
     vorlan::LineList decoded;
-    vorlan::DecodeTextLines(decoded, bytes);
+    vorlan::decodeTextLines(decoded, bytes);
     std::string found;
     std::string expected;
     if (library) {

@@ -186,7 +186,7 @@ std::size_t decodeUtf16(const unsigned char* p, std::size_t size, bool bigEndian
 
 namespace detail {
 
-void decodeTextBlock(LineList::Storage& storage, std::shared_ptr<ByteBlock> block, bool normalise) {
+bool decodeTextBlock(LineList::Storage& storage, std::shared_ptr<ByteBlock> block, bool normalise) {
     auto* bytes = reinterpret_cast<unsigned char*>(block->data());
     const std::size_t size = block->used;
     if (size >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {
@@ -197,7 +197,7 @@ void decodeTextBlock(LineList::Storage& storage, std::shared_ptr<ByteBlock> bloc
         block.reset();
         storage.blocks.push_back(text);
         cutLines(storage, text->data(), text->data() + text->used, false, normalise);
-        return;
+        return true;
     }
     storage.blocks.push_back(block);
     char* begin = block->data();
@@ -207,12 +207,13 @@ void decodeTextBlock(LineList::Storage& storage, std::shared_ptr<ByteBlock> bloc
             storage.lines.clear();
             storage.blocks.clear();
             storage.arena = nullptr;
-            return;
+            return false;
         }
         cutLines(storage, begin + 3, end, false, normalise);
-        return;
+        return true;
     }
     cutLines(storage, begin, end, true, normalise);
+    return true;
 }
 
 char* encodeLine(std::string_view line, char* out) {

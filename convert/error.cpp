@@ -16,7 +16,11 @@ std::string fullPath(const std::string& path) {
 }  // namespace
 
 FileOpenError fileOpenError(const std::string& path, int error) {
-    return FileOpenError("Cannot open file \"" + fullPath(path) + "\". " + std::strerror(error));
+    return fileOpenError(path, std::string(std::strerror(error)));
+}
+
+FileOpenError fileOpenError(const std::string& path, const std::string& reason) {
+    return FileOpenError("Cannot open file \"" + fullPath(path) + "\". " + reason);
 }
 
 FileCreateError fileCreateError(const std::string& path, int error) {

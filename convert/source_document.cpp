@@ -10,9 +10,9 @@
 
 namespace vorlan {
 
-std::string LoadSourceDocument(LineList& SourceLines, const std::string& fileName) {
+std::string LoadSourceDocument(LineList& SourceLines, const std::string& fileName, TextReadNotes* notes) {
     LineList lines;
-    detail::readNormalisedTextLines(lines, fileName);
+    detail::readNormalisedTextLines(lines, fileName, notes);
     // Every qualifying line overwrites the name, so only the last one is resolved.
     std::optional<std::string> libraryName;
     const auto& storage = LineListAccess::storage(lines);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "convert/line_list.h"
+#include "convert/text_file.h"
 
 namespace vorlan {
 
@@ -13,7 +14,8 @@ namespace vorlan {
 // full path of the material library named by the last `mtllib` line that has
 // a name (empty when none, or none that resolves). Read errors reach the caller
 // and leave `SourceLines` unchanged.
-std::string LoadSourceDocument(LineList& SourceLines, const std::string& fileName);
+// `notes`, when given, receives what the read found (ReadTextLines).
+std::string LoadSourceDocument(LineList& SourceLines, const std::string& fileName, TextReadNotes* notes = nullptr);
 
 // The material library's last `map_Kd` name that carries a name, resolved
 // against the library's folder (commas read as full stops), or empty. Read

@@ -11,6 +11,7 @@
 
 namespace vorlan {
 class ByteBlock;
+struct TextReadNotes;
 }
 
 namespace vorlan::detail {
@@ -18,10 +19,12 @@ namespace vorlan::detail {
 // Decodes the bytes held in `block` (which the list then owns) into `storage`;
 // with `normalise` the source document's normalisation (tabs to blanks,
 // trimmed) is done while the lines are cut, without another pass.
-void decodeTextBlock(LineList::Storage& storage, std::shared_ptr<ByteBlock> block, bool normalise);
+// Returns false when a UTF-8 byte-order mark is followed by bytes that are not
+// UTF-8 (the document is then empty).
+bool decodeTextBlock(LineList::Storage& storage, std::shared_ptr<ByteBlock> block, bool normalise);
 
 // ReadTextLines with that normalisation.
-void readNormalisedTextLines(LineList& lines, const std::string& fileName);
+void readNormalisedTextLines(LineList& lines, const std::string& fileName, TextReadNotes* notes);
 
 // Encodes one UTF-8 line as Windows-1252 followed by CR LF; `out` must have room
 // for line.size() + 2 bytes (the encoding never gets longer). Returns the end.

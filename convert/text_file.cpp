@@ -1,6 +1,7 @@
 #include "convert/text_file.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,7 +40,73 @@ private:
     int m_fd;
 };
 
-std::shared_ptr<ByteBlock> readWholeFile(const std::string& fileName) {
+// How far a file's first bytes decide the decoding: a UTF-16 or UTF-8 mark, or
+// none (every byte a character of its own). Undecided while fewer than three
+// bytes are known and more may come.
+enum class Marking { Undecided, None, Utf16, Utf8 };
+
+Marking markingOf(const unsigned char* bytes, std::size_t used, bool complete) {
+    if (used >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
+        return Marking::Utf16;
+    if (used >= 3) return bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? Marking::Utf8 : Marking::None;
+    return complete ? Marking::None : Marking::Undecided;
+}
+
+// Finds where the text ends at a zero character: a zero byte, or in UTF-16 a
+// zero code unit. Fed the bytes as they arrive; remembers how far it looked.
+class ZeroFinder {
+public:
+    // Looks at [0, used); true once the end is known.
+    bool look(const unsigned char* bytes, std::size_t used, bool complete) {
+        if (found) return true;
+        if (m_marking == Marking::Undecided) {
+            m_marking = markingOf(bytes, used, complete);
+            if (m_marking == Marking::Undecided) return false;
+            m_next = m_marking == Marking::Utf16 ? 2 : 0;
+        }
+        if (m_marking == Marking::Utf16) {
+            for (; m_next + 1 < used; m_next += 2) {
+                if (bytes[m_next] == 0 && bytes[m_next + 1] == 0) return stopAt(m_next);
+            }
+            return false;
+        }
+        if (m_next < used) {
+            if (const void* zero = std::memchr(bytes + m_next, 0, used - m_next))
+                return stopAt(static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - bytes));
+            m_next = used;
+        }
+        return false;
+    }
+    // A UTF-8 file's text is judged whole (one invalid byte anywhere empties
+    // it), so its reading cannot stop at the zero byte.
+    bool endsReading() const { return found && m_marking != Marking::Utf8; }
+
+    bool found = false;
+    std::size_t offset = 0;
+
+private:
+    bool stopAt(std::size_t at) {
+        found = true;
+        offset = at;
+        return true;
+    }
+    Marking m_marking = Marking::Undecided;
+    std::size_t m_next = 0;
+};
+
+// The most a regular file may hold to be read: the physical memory, or the
+// address-space or data limit when one is set lower.
+std::uint64_t holdableBytes() {
+    std::uint64_t limit = static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        struct rlimit bound {};
+        if (::getrlimit(resource, &bound) == 0 && bound.rlim_cur != RLIM_INFINITY)
+            limit = std::min<std::uint64_t>(limit, bound.rlim_cur);
+    }
+    return limit;
+}
+
+std::shared_ptr<ByteBlock> readWholeFile(const std::string& fileName, ZeroFinder& zero) {
     // Non-blocking open so that a FIFO without a writer cannot hang the open.
     FileHandle file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0) throw fileOpenError(fileName, errno);
@@ -49,13 +116,27 @@ std::shared_ptr<ByteBlock> readWholeFile(const std::string& fileName) {
     const int status = ::fcntl(file.get(), F_GETFL);
     if (status >= 0) ::fcntl(file.get(), F_SETFL, status & ~O_NONBLOCK);
 
-    std::size_t capacity = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
+    const bool regular = S_ISREG(info.st_mode);
+    if (regular) {
+        const std::uint64_t holdable = holdableBytes();
+        if (static_cast<std::uint64_t>(info.st_size) >= holdable)
+            throw fileOpenError(fileName, "The file is " + std::to_string(info.st_size) +
+                                              " bytes, more than this program can hold (" + std::to_string(holdable) +
+                                              " bytes)");
+    }
+    std::size_t capacity = regular ? static_cast<std::size_t>(info.st_size) : 0;
     auto block = std::make_shared<ByteBlock>(capacity + 1);
     std::size_t used = 0;
     for (;;) {
         if (used == block->capacity()) {
+            if (!regular && used > kMaxStreamedInput)
+                throw fileOpenError(fileName, "It is no regular file and goes on past " +
+                                                  std::to_string(kMaxStreamedInput) +
+                                                  " bytes, the most this program reads from one");
             // The file grew while it was read, or is no regular file: keep reading to its end.
-            auto bigger = std::make_shared<ByteBlock>(std::max<std::size_t>(block->capacity() * 2, 64 * 1024));
+            std::size_t grown = std::max<std::size_t>(block->capacity() * 2, 64 * 1024);
+            if (!regular) grown = std::min<std::size_t>(grown, kMaxStreamedInput + 1);
+            auto bigger = std::make_shared<ByteBlock>(grown);
             std::memcpy(bigger->data(), block->data(), used);
             block = std::move(bigger);
         }
@@ -66,19 +147,41 @@ std::shared_ptr<ByteBlock> readWholeFile(const std::string& fileName) {
         }
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
+        // Past a zero character nothing more belongs to the text.
+        if (zero.look(reinterpret_cast<const unsigned char*>(block->data()), used, false) && zero.endsReading()) break;
     }
+    zero.look(reinterpret_cast<const unsigned char*>(block->data()), used, true);
     block->used = used;
     return block;
 }
 
-void writeAll(int fd, const char* data, std::size_t size) {
+void readInto(LineList& lines, const std::string& fileName, bool normalise, TextReadNotes* notes) {
+    ZeroFinder zero;
+    auto block = readWholeFile(fileName, zero);
+    LineList fresh;
+    const bool valid = detail::decodeTextBlock(LineListAccess::storage(fresh), std::move(block), normalise);
+    lines = std::move(fresh);
+    if (notes == nullptr) return;
+    *notes = {};
+    notes->InvalidUtf8AfterBom = !valid;
+    notes->EndedAtZeroByte = valid && zero.found;
+    notes->ZeroByteOffset = zero.offset;
+}
+
+// The window shows "Stream write error" as it always has; the file and the
+// system's reason ride along for vorlan-cli.
+StreamWriteError streamWriteError(const std::string& fileName, int error) {
+    return StreamWriteError("Stream write error", fileName, error);
+}
+
+void writeAll(int fd, const char* data, std::size_t size, const std::string& fileName) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, std::min<std::size_t>(size, 1u << 30));
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw StreamWriteError("Stream write error");
+            throw streamWriteError(fileName, errno);
         }
-        if (n == 0) throw StreamWriteError("Stream write error");
+        if (n == 0) throw streamWriteError(fileName, ENOSPC);
         data += n;
         size -= static_cast<std::size_t>(n);
     }
@@ -109,7 +212,7 @@ private:
 };
 
 // Encodes the lines in pieces through one reused buffer into `fd`.
-void writeEncoded(const LineList& lines, int fd, EarlyWriteback* writeback = nullptr) {
+void writeEncoded(const LineList& lines, int fd, const std::string& fileName, EarlyWriteback* writeback = nullptr) {
     constexpr std::size_t kBufferSize = 1 << 20;
     std::unique_ptr<char[]> buffer(new char[kBufferSize]);
     char* out = buffer.get();
@@ -119,19 +222,19 @@ void writeEncoded(const LineList& lines, int fd, EarlyWriteback* writeback = nul
     for (std::size_t i = 0; i < count; ++i) {
         const std::string_view line = storage->lines[i].view();
         if (static_cast<std::size_t>(limit - out) < line.size() + 2) {
-            writeAll(fd, buffer.get(), static_cast<std::size_t>(out - buffer.get()));
+            writeAll(fd, buffer.get(), static_cast<std::size_t>(out - buffer.get()), fileName);
             if (writeback != nullptr) writeback->written(static_cast<std::size_t>(out - buffer.get()));
             out = buffer.get();
             if (line.size() + 2 > kBufferSize) {
                 std::string big(line.size() + 2, '\0');
                 char* bigEnd = detail::encodeLine(line, big.data());
-                writeAll(fd, big.data(), static_cast<std::size_t>(bigEnd - big.data()));
+                writeAll(fd, big.data(), static_cast<std::size_t>(bigEnd - big.data()), fileName);
                 continue;
             }
         }
         out = detail::encodeLine(line, out);
     }
-    writeAll(fd, buffer.get(), static_cast<std::size_t>(out - buffer.get()));
+    writeAll(fd, buffer.get(), static_cast<std::size_t>(out - buffer.get()), fileName);
 }
 
 std::string baseName(std::string_view path) {
@@ -141,35 +244,48 @@ std::string baseName(std::string_view path) {
 
 // Writes a file's whole content into an open descriptor; the write-back helper
 // is null when the target is written in place.
-using ContentWriter = void (*)(const void* content, int fd, EarlyWriteback* writeback);
+using ContentWriter = void (*)(const void* content, int fd, const std::string& fileName, EarlyWriteback* writeback);
 
 // Writing straight into the target, for targets that are no regular file (a
 // device such as /dev/null, a FIFO): they cannot be replaced by a rename.
 void writeInPlace(ContentWriter write, const void* content, const std::string& fileName) {
     FileHandle file(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (file.get() < 0) throw fileCreateError(fileName, errno);
-    write(content, file.get(), nullptr);
-    if (::close(file.release()) != 0) throw StreamWriteError("Stream write error");
+    write(content, file.get(), fileName, nullptr);
+    if (::close(file.release()) != 0) throw streamWriteError(fileName, errno);
+}
+
+// An unnamed file in `folder` (O_TMPFILE), or -1 where the filesystem or the
+// system does not offer one.
+int openUnnamed(const std::string& folder) {
+#if defined(O_TMPFILE)
+    // It is named later through /proc/self/fd; without /proc it could not be.
+    if (::access("/proc/self/fd", X_OK) != 0) return -1;
+    return ::open(folder.empty() ? "." : folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+#else
+    (void)folder;
+    return -1;
+#endif
+}
+
+// Gives the unnamed file `fd` the name `name`; false when that cannot be done.
+bool nameUnnamed(int fd, const std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 }  // namespace
 
 namespace detail {
 
-void readNormalisedTextLines(LineList& lines, const std::string& fileName) {
-    auto block = readWholeFile(fileName);
-    LineList fresh;
-    decodeTextBlock(LineListAccess::storage(fresh), std::move(block), /*normalise=*/true);
-    lines = std::move(fresh);
+void readNormalisedTextLines(LineList& lines, const std::string& fileName, TextReadNotes* notes) {
+    readInto(lines, fileName, /*normalise=*/true, notes);
 }
 
 }  // namespace detail
 
-void ReadTextLines(LineList& lines, const std::string& fileName) {
-    auto block = readWholeFile(fileName);
-    LineList fresh;
-    detail::decodeTextBlock(LineListAccess::storage(fresh), std::move(block), /*normalise=*/false);
-    lines = std::move(fresh);
+void ReadTextLines(LineList& lines, const std::string& fileName, TextReadNotes* notes) {
+    readInto(lines, fileName, /*normalise=*/false, notes);
 }
 
 void WriteTextLines(const LineList& lines, TStream& stream) {
@@ -217,12 +333,18 @@ void replaceFile(ContentWriter write, const void* content, const std::string& fi
     const std::string base = baseName(target);
     std::random_device seedSource;
     std::mt19937_64 random(seedSource() ^ static_cast<std::uint64_t>(::getpid()));
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    auto tempName = [&] {
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFULL));
-        temp = folder + "." + base.substr(0, 200) + suffix;
+        return folder + "." + base.substr(0, 200) + suffix;
+    };
+    // The text goes into an unnamed file where the filesystem allows, so a kill
+    // during the write leaves nothing behind; otherwise into a named temporary.
+    std::string temp;
+    int fd = openUnnamed(folder);
+    const bool unnamed = fd >= 0;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = tempName();
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -230,7 +352,7 @@ void replaceFile(ContentWriter write, const void* content, const std::string& fi
     FileHandle file(fd);
     auto discard = [&] {
         ::close(file.release());
-        ::unlink(temp.c_str());
+        if (!temp.empty()) ::unlink(temp.c_str());
     };
     try {
         if (exists) {
@@ -248,15 +370,26 @@ void replaceFile(ContentWriter write, const void* content, const std::string& fi
             if ((made.st_mode & 07777) != wanted) throw fileCreateError(fileName, EPERM);
         }
         EarlyWriteback writeback(file.get());
-        write(content, file.get(), &writeback);
-        if (::fsync(file.get()) != 0) throw StreamWriteError("Stream write error");
+        write(content, file.get(), fileName, &writeback);
+        if (::fsync(file.get()) != 0) throw streamWriteError(fileName, errno);
+        // Named only now, complete and flushed; the name lives until the rename
+        // just below.
+        if (unnamed) {
+            for (int attempt = 0; attempt < 100 && temp.empty(); ++attempt) {
+                const std::string candidate = tempName();
+                if (nameUnnamed(file.get(), candidate)) temp = candidate;
+                else if (errno != EEXIST) throw fileCreateError(fileName, errno);
+            }
+            if (temp.empty()) throw fileCreateError(fileName, EEXIST);
+        }
     } catch (...) {
         discard();
         throw;
     }
     if (::close(file.release()) != 0) {
+        const int error = errno;
         ::unlink(temp.c_str());
-        throw StreamWriteError("Stream write error");
+        throw streamWriteError(fileName, error);
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         const int error = errno;
@@ -272,17 +405,17 @@ void replaceFile(ContentWriter write, const void* content, const std::string& fi
 
 void WriteTextLines(const LineList& lines, const std::string& fileName) {
     replaceFile(
-        [](const void* content, int fd, EarlyWriteback* writeback) {
-            writeEncoded(*static_cast<const LineList*>(content), fd, writeback);
+        [](const void* content, int fd, const std::string& name, EarlyWriteback* writeback) {
+            writeEncoded(*static_cast<const LineList*>(content), fd, name, writeback);
         },
         &lines, fileName);
 }
 
 void WriteFileBytes(std::string_view bytes, const std::string& fileName) {
     replaceFile(
-        [](const void* content, int fd, EarlyWriteback* writeback) {
+        [](const void* content, int fd, const std::string& name, EarlyWriteback* writeback) {
             const auto& data = *static_cast<const std::string_view*>(content);
-            writeAll(fd, data.data(), data.size());
+            writeAll(fd, data.data(), data.size(), name);
             if (writeback != nullptr) writeback->written(data.size());
         },
         &bytes, fileName);

@@ -2,6 +2,7 @@
 // atomically) or to a byte stream. The encodings are those of encoding.h.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,16 +11,35 @@
 
 namespace vorlan {
 
+// What a read found that the document itself does not show. The window's rules
+// keep quiet about both; vorlan-cli reports them.
+struct TextReadNotes {
+    // The text ended at a zero byte (U+0000) at this offset of the file.
+    bool EndedAtZeroByte = false;
+    std::uint64_t ZeroByteOffset = 0;
+    // A UTF-8 byte-order mark followed by bytes that are not UTF-8: the document is empty.
+    bool InvalidUtf8AfterBom = false;
+};
+
+// The most bytes read from a file that is no regular file (a FIFO, a device);
+// more is refused. Reading stops earlier at a zero byte where the encoding
+// settles the end of the text without the rest (no byte-order mark, or UTF-16).
+inline constexpr std::uint64_t kMaxStreamedInput = std::uint64_t{256} << 20;
+
 // Reads a text file into `lines`, decoded as decodeTextLines does. Throws
 // FileOpenError ("Cannot open file "%s". %s") when the file cannot be opened or
-// read; `lines` is then unchanged.
-void ReadTextLines(LineList& lines, const std::string& fileName);
+// read, when a regular file is larger than this program can hold (its size in
+// the message), and when another kind of file goes on past kMaxStreamedInput;
+// `lines` is then unchanged. `notes`, when given, receives what the read found.
+void ReadTextLines(LineList& lines, const std::string& fileName, TextReadNotes* notes = nullptr);
 
 // Writes the lines encoded as encodeTextLines does. The file is replaced
 // atomically: the text goes to a temporary file in the same folder, which gets
 // the old file's permission bits, is flushed and renamed over the target, so a
 // failure leaves an existing file untouched. Throws FileCreateError ("Cannot
-// create file "%s". %s") or StreamWriteError ("Stream write error").
+// create file "%s". %s") or StreamWriteError ("Stream write error", naming the
+// file and the system's reason in its fields). Where the filesystem allows, the
+// temporary file has no name until it is complete, so a killed write leaves none.
 void WriteTextLines(const LineList& lines, const std::string& fileName);
 // The same bytes at the stream's position, which ends up behind them.
 void WriteTextLines(const LineList& lines, TStream& stream);

@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+namespace vorlan {
+struct TextReadNotes;
+}
+
 namespace vorlan::cli {
 
 // A usage error: exit status 2 with the command's usage line.
@@ -51,5 +55,10 @@ struct Registrar {
 };
 
 const std::vector<Command>& commands();
+
+// What a read found that the document does not show (a text cut at a zero
+// byte, an invalid UTF-8 file emptied), one sentence each naming the file; the
+// window keeps quiet about these, the commands print them on standard error.
+std::vector<std::string> readWarnings(const std::string& fileName, const TextReadNotes& notes);
 
 }  // namespace vorlan::cli

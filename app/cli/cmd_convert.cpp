@@ -2,6 +2,7 @@
 // under the mode and writes the output document as Save does, the name's
 // extension forced to ".obj".
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -47,7 +48,9 @@ int runConvert(const ParsedArgs& args) {
         try {
             const std::string fileName = ExpandFileName(input);
             LineList source;
-            LoadSourceDocument(source, fileName);
+            TextReadNotes notes;
+            LoadSourceDocument(source, fileName, &notes);
+            for (const std::string& warning : readWarnings(fileName, notes)) std::cerr << "warning: " << warning << "\n";
             LineList converted;
             TransformSettings settings;
             ConvertDocument(mode, source, converted, format, settings);
@@ -58,6 +61,13 @@ int runConvert(const ParsedArgs& args) {
             const std::string target = intoFolder ? ExpandFileName(*output + ChangeFileExt(baseName(fileName), ".obj"))
                                                   : ChangeFileExt(ExpandFileName(*output), ".obj");
             WriteTextLines(converted, target);
+        } catch (const StreamWriteError& error) {
+            // The window's "Stream write error" says neither which file nor why.
+            if (error.file.empty())
+                std::cerr << error.what() << "\n";
+            else
+                std::cerr << "Cannot write file \"" << error.file << "\". " << std::strerror(error.reason) << "\n";
+            status = 1;
         } catch (const Error& error) {
             std::cerr << error.what() << "\n";
             status = 1;

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/cli/cli.h"
 #include "app/cli/json_text.h"
@@ -71,6 +72,7 @@ struct Report {
     std::string texture;  // the picture the texture steps found, or empty
     std::pair<int, int> textureSize;  // the planes after the texture steps
     const model::TMeshObject* mesh = nullptr;
+    std::vector<std::string> warnings;  // what the read found that the document does not show
 };
 
 const TOBJFGVertexNormalTexIndexList* objGroup(const model::TMeshObject& mesh, std::size_t i) {
@@ -85,6 +87,9 @@ void printJson(const Report& r, bool full, std::ostream& out) {
     out << "  \"material_library\": " << jsonString(r.materialLibrary) << ",\n";
     out << "  \"texture\": " << jsonString(r.texture) << ",\n";
     out << "  \"texture_size\": [" << r.textureSize.first << ", " << r.textureSize.second << "],\n";
+    out << "  \"warnings\": [";
+    for (std::size_t i = 0; i < r.warnings.size(); ++i) out << (i ? ", " : "") << jsonString(r.warnings[i]);
+    out << "],\n";
     out << "  \"positions\": " << mesh.Positions.size() << ", \"texcoords\": " << mesh.TexCoords.size()
         << ", \"normals\": " << mesh.Normals.size() << ",\n";
     out << "  \"groups\": [";
@@ -169,6 +174,8 @@ int runInfo(const ParsedArgs& args) {
     } else {
         document.open(report.file);
     }
+    report.warnings = readWarnings(report.file, document.readNotes());
+    for (const std::string& warning : report.warnings) std::cerr << "warning: " << warning << "\n";
     report.lines = document.sourceLines().size();
     report.materialLibrary = document.materialLibrary();
     report.texture = document.texturePath();

@@ -63,7 +63,9 @@ void ObjDocument::chooseMode(int mode) {
 }
 
 void ObjDocument::load(const std::string& fileName) {
-    m_materialLibrary = vorlan::LoadSourceDocument(m_parts.SourceLines, fileName);
+    vorlan::TextReadNotes notes;
+    m_materialLibrary = vorlan::LoadSourceDocument(m_parts.SourceLines, fileName, &notes);
+    m_readNotes = notes;
     m_fileName = fileName;
     m_parts.OutputLines.clear();
 }

@@ -21,6 +21,7 @@
 #include "convert/line_list.h"
 #include "convert/number.h"
 #include "convert/stream.h"
+#include "convert/text_file.h"
 #include "preview/core/scene.h"
 #include "preview/texture/texture_pipeline.h"
 
@@ -93,6 +94,8 @@ public:
     const TColorPlane& colorPlane() const { return m_parts.ColorPlane; }
     const std::string& fileName() const { return m_fileName; }
     const std::string& materialLibrary() const { return m_materialLibrary; }
+    // What the last load's read found that the document does not show.
+    const vorlan::TextReadNotes& readNotes() const { return m_readNotes; }
     // The picture that loadTexture found (empty when none).
     const std::string& texturePath() const { return m_texturePath; }
 
@@ -105,6 +108,7 @@ private:
     Parts m_parts;
     std::string m_fileName;
     std::string m_materialLibrary;
+    vorlan::TextReadNotes m_readNotes;
     std::string m_texturePath;
 };
 

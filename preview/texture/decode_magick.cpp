@@ -4,6 +4,7 @@
 #include <Magick++.h>
 
 #include <mutex>
+#include <string_view>
 
 #include "preview/texture/picture_decoders.h"
 
@@ -42,6 +43,10 @@ void readImage(Magick::Image& image, const std::string& path, const std::string&
 
 DecodedPicture decodeWithMagick(const std::string& path, const char* coder) {
     initialiseMagick();
+    const std::string_view name(coder);
+    if (name == "TGA") checkTargaData(path);
+    else if (name == "PCX") checkPcxData(path);
+    else if (name == "DCM" && isRunLengthDicom(path)) return decodeRunLengthDicom(path);
     const std::string coderPath = std::string(coder) + ":" + path;
 
     // The header alone first, so an oversized picture is refused by its size.

@@ -1,14 +1,18 @@
-// The composited image of a Photoshop file through stb_image, built here with
-// the Photoshop reader alone and private symbols, so the fuzzer sees into it.
+// The composited image of a Photoshop file: RGB through stb_image, built here
+// with the Photoshop reader alone and private symbols, so the fuzzer sees into
+// it; the other colour modes by the small reader below.
 //
 // Photoshop stores the composited image blended against white where alpha is
 // partial; stb_image already takes that white matte out again
 // (c = (c - (1 - a) x 255) / a), so its colours are used as they come.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "convert/error.h"
 #include "preview/texture/picture_decoders.h"
@@ -59,10 +63,117 @@ std::string readFile(const std::string& path) {
     return bytes;
 }
 
+// The composite of a bitmap, greyscale, duotone, indexed or CMYK file, which
+// stb_image does not read (and this platform's GraphicsMagick has no Photoshop
+// coder): one plane of rows per channel, raw or PackBits, 8 or 16 bits a
+// sample (1 for bitmap). A channel after the colour channels is the alpha.
+DecodedPicture decodeOtherModes(const std::string& path, const std::string& bytes, const PhotoshopLayout& layout) {
+    int colourChannels = 1;
+    if (layout.Mode == 4) colourChannels = 4;
+    else if (layout.Mode != 0 && layout.Mode != 1 && layout.Mode != 2 && layout.Mode != 8)
+        throwPictureError(path, "Photoshop colour mode " + std::to_string(layout.Mode) + " is not read");
+    const int depth = layout.Depth;
+    if (layout.Mode == 0 ? depth != 1 : depth != 8 && depth != 16)
+        throwPictureError(path, "Photoshop pictures of " + std::to_string(depth) + " bits a sample in colour mode " +
+                                    std::to_string(layout.Mode) + " are not read");
+    if (layout.Channels < colourChannels) throwPictureError(path, "the picture lacks colour channels");
+    const bool hasAlpha = layout.Channels > colourChannels;
+    const int used = colourChannels + (hasAlpha ? 1 : 0);
+    const std::size_t width = static_cast<std::size_t>(layout.Width);
+    const std::size_t height = static_cast<std::size_t>(layout.Height);
+    const std::size_t rowBytes = (width * static_cast<std::size_t>(depth) + 7) / 8;
+
+    // checkPhotoshopData has made sure the file holds every row.
+    std::vector<std::vector<std::uint8_t>> planes(static_cast<std::size_t>(used), std::vector<std::uint8_t>(rowBytes * height));
+    const std::string_view data(bytes);
+    const auto start = static_cast<std::size_t>(layout.DataOffset);
+    if (layout.Compression == 0) {
+        for (std::size_t c = 0; c < planes.size(); ++c)
+            std::memcpy(planes[c].data(), data.data() + start + c * height * rowBytes, height * rowBytes);
+    } else if (layout.Compression == 1) {
+        const std::size_t rows = height * static_cast<std::size_t>(layout.Channels);
+        std::size_t rowStart = start + rows * 2;
+        for (std::size_t c = 0; c < planes.size(); ++c) {
+            for (std::size_t r = 0; r < height; ++r) {
+                const std::size_t entry = start + (c * height + r) * 2;
+                const std::size_t length = (static_cast<unsigned char>(data[entry]) << 8) | static_cast<unsigned char>(data[entry + 1]);
+                std::size_t at = 0;
+                if (!unpackBits(data.substr(rowStart, length), at, planes[c].data() + r * rowBytes, rowBytes))
+                    throwPictureError(path, "a run-length row holds more or less than its pixels");
+                rowStart += length;
+            }
+        }
+    } else {
+        throwPictureError(path, "Photoshop composite compression " + std::to_string(layout.Compression) + " is not read");
+    }
+
+    std::string_view palette;
+    if (layout.Mode == 2) {
+        if (layout.ColourDataLength < 768) throwPictureError(path, "the indexed picture has no palette");
+        palette = data.substr(static_cast<std::size_t>(layout.ColourDataOffset), 768);
+    }
+    auto sample = [&](int channel, std::size_t x, std::size_t y) -> unsigned {
+        const std::uint8_t* row = planes[static_cast<std::size_t>(channel)].data() + y * rowBytes;
+        if (depth == 1) return (row[x / 8] >> (7 - x % 8)) & 1;
+        return depth == 8 ? row[x] : row[x * 2];  // 16 bits: the high byte
+    };
+
+    DecodedPicture picture;
+    allocatePicture(path, picture, layout.Width, layout.Height);
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            unsigned r = 0, g = 0, b = 0;
+            switch (layout.Mode) {
+                case 0: r = g = b = sample(0, x, y) ? 0 : 255; break;  // a set bit is black
+                case 2: {
+                    const unsigned index = sample(0, x, y);
+                    r = static_cast<unsigned char>(palette[index]);
+                    g = static_cast<unsigned char>(palette[256 + index]);
+                    b = static_cast<unsigned char>(palette[512 + index]);
+                    break;
+                }
+                case 4: {
+                    // Ink is stored inverted: 255 is none.
+                    const unsigned k = sample(3, x, y);
+                    r = sample(0, x, y) * k / 255;
+                    g = sample(1, x, y) * k / 255;
+                    b = sample(2, x, y) * k / 255;
+                    break;
+                }
+                default: r = g = b = sample(0, x, y);
+            }
+            const std::size_t i = y * width + x;
+            unsigned a = 255;
+            if (hasAlpha) {
+                a = sample(used - 1, x, y);
+                // The composite is blended against white; take the matte out again.
+                if (a != 0 && a != 255) {
+                    auto unblend = [a](unsigned c) {
+                        const int v = (static_cast<int>(c) - static_cast<int>(255 - a)) * 255 / static_cast<int>(a);
+                        return static_cast<unsigned>(std::clamp(v, 0, 255));
+                    };
+                    r = unblend(r);
+                    g = unblend(g);
+                    b = unblend(b);
+                }
+                picture.Alpha[i] = static_cast<std::uint8_t>(a);
+            }
+            std::uint8_t* color = picture.Color.data() + i * 4;
+            color[0] = static_cast<std::uint8_t>(b);
+            color[1] = static_cast<std::uint8_t>(g);
+            color[2] = static_cast<std::uint8_t>(r);
+        }
+    }
+    return picture;
+}
+
 }  // namespace
 
 DecodedPicture decodePhotoshop(const std::string& path) {
+    const PhotoshopLayout layout = checkPhotoshopData(path);
     const std::string bytes = readFile(path);
+    // stb_image reads RGB composites only.
+    if (layout.Known && layout.Mode != 3) return decodeOtherModes(path, bytes, layout);
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) throwPictureError(path, "the file is too large");
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <mutex>
+#include <string_view>
 
 #include "preview/texture/picture_decoders.h"
 
@@ -27,6 +28,11 @@ void raiseQtAllocationLimit() {
 
 DecodedPicture decodeWithQt(const std::string& path, const char* format) {
     raiseQtAllocationLimit();
+    // These readers fill a short file's missing pixels silently.
+    const std::string_view name(format);
+    if (name == "bmp") checkBmpData(path);
+    else if (name == "gif") checkGifData(path);
+    else if (name == "jpeg") checkJpegData(path);
     // A device has no file suffix, so the format given is the only thing that
     // picks the reader.
     QFile file(QString::fromStdString(path));

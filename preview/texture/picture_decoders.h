@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorlan::preview::texture_detail {
@@ -36,10 +37,45 @@ void allocatePicture(const std::string& path, DecodedPicture& picture, std::int6
 
 // Lifts Qt's own allocation limit above the program's, once, before any Qt reader runs.
 void raiseQtAllocationLimit();
+
+// Checks of the header against the file, run before decoding: a file that
+// cannot hold the pixel data its header promises is refused as cut short,
+// a size beyond the limit by its size, both naming the file. A header that
+// is not understood passes; its decoder judges it.
+void checkBmpData(const std::string& path);
+void checkGifData(const std::string& path);
+void checkJpegData(const std::string& path);
+void checkTargaData(const std::string& path);
+void checkPcxData(const std::string& path);
+
+// What a Photoshop header says about its composite picture; Known is false
+// when the header is not one of version 1.
+struct PhotoshopLayout {
+    bool Known = false;
+    int Channels = 0;
+    int Depth = 0;
+    int Mode = 0;  // 0 bitmap, 1 greyscale, 2 indexed, 3 RGB, 4 CMYK, 8 duotone
+    std::int64_t Width = 0;
+    std::int64_t Height = 0;
+    std::int64_t ColourDataOffset = 0;  // the palette of an indexed picture
+    std::int64_t ColourDataLength = 0;
+    int Compression = -1;               // 0 raw, 1 PackBits rows
+    std::int64_t DataOffset = 0;        // the composite's row table or rows
+};
+
+// PackBits: n >= 0 copies n + 1 bytes, n < 0 repeats the next byte 1 - n times,
+// -128 does nothing. Fills exactly `count` bytes of `out`; false when the code
+// runs out first or overshoots. Advances `at` past what it read.
+bool unpackBits(std::string_view code, std::size_t& at, std::uint8_t* out, std::size_t count);
+PhotoshopLayout checkPhotoshopData(const std::string& path);
+
 // `format` is Qt's format name ("png", "jpeg", ...); content detection is off.
 DecodedPicture decodeWithQt(const std::string& path, const char* format);
 // `coder` is GraphicsMagick's coder name ("TGA", "PCX", ...), always given explicitly.
 DecodedPicture decodeWithMagick(const std::string& path, const char* coder);
+// DICOM with run-length coded pixel data, which GraphicsMagick does not return.
+bool isRunLengthDicom(const std::string& path);
+DecodedPicture decodeRunLengthDicom(const std::string& path);
 // A JP2 file, or a bare code stream when `codeStream` is true.
 DecodedPicture decodeJpeg2000(const std::string& path, bool codeStream);
 DecodedPicture decodeCameraRaw(const std::string& path);

@@ -229,9 +229,11 @@ void writeTga(const fs::path& path, const TestPicture& picture) { saveMagick(pat
 void writePcx(const fs::path& path, const TestPicture& picture) { saveMagick(path, picture, "PCX"); }
 void writeDcx(const fs::path& path, const TestPicture& picture) { saveMagick(path, picture, "DCX"); }
 
-void writeDicom(const fs::path& path, const TestPicture& picture) {
+namespace {
+// An RGB DICOM file of 8-bit samples up to the pixel data element.
+std::string dicomHeader(const TestPicture& picture, const char* transferSyntax) {
     std::string meta;
-    dicomElement(meta, 0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1");
+    dicomElement(meta, 0x0002, 0x0010, "UI", transferSyntax);
     std::string bytes(128, '\0');
     bytes += "DICM";
     dicomElement(bytes, 0x0002, 0x0000, "UL", [&] {
@@ -249,10 +251,57 @@ void writeDicom(const fs::path& path, const TestPicture& picture) {
     dicomElement(bytes, 0x0028, 0x0101, "US", us(8));
     dicomElement(bytes, 0x0028, 0x0102, "US", us(7));
     dicomElement(bytes, 0x0028, 0x0103, "US", us(0));
+    return bytes;
+}
+}  // namespace
+
+void writeDicom(const fs::path& path, const TestPicture& picture) {
+    std::string bytes = dicomHeader(picture, "1.2.840.10008.1.2.1");
     std::string pixels;
     for (const Rgba& p : picture.Pixels) pixels.append({static_cast<char>(p.r), static_cast<char>(p.g), static_cast<char>(p.b)});
     if (pixels.size() % 2) pixels.push_back('\0');
     dicomElement(bytes, 0x7FE0, 0x0010, "OB", pixels);
+    writeBytes(path, bytes);
+}
+
+void writeRleDicom(const fs::path& path, const TestPicture& picture) {
+    std::string bytes = dicomHeader(picture, "1.2.840.10008.1.2.5");
+    // One frame: a 64-byte table of segment offsets, then one segment per
+    // colour plane, each row a PackBits literal run (rows are at most 128 wide).
+    std::string segments[3];
+    for (int plane = 0; plane < 3; ++plane) {
+        for (int y = 0; y < picture.Height; ++y) {
+            segments[plane].push_back(static_cast<char>(picture.Width - 1));
+            for (int x = 0; x < picture.Width; ++x) {
+                const Rgba& p = picture.At(x, y);
+                segments[plane].push_back(static_cast<char>(plane == 0 ? p.r : plane == 1 ? p.g : p.b));
+            }
+        }
+        if (segments[plane].size() % 2) segments[plane].push_back('\0');
+    }
+    std::string frame;
+    put32(frame, 3);
+    std::uint32_t offset = 64;
+    for (const std::string& segment : segments) {
+        put32(frame, offset);
+        offset += static_cast<std::uint32_t>(segment.size());
+    }
+    frame.resize(64, '\0');
+    for (const std::string& segment : segments) frame += segment;
+    auto item = [&bytes](unsigned element, const std::string& value) {
+        put16(bytes, 0xFFFE);
+        put16(bytes, element);
+        put32(bytes, static_cast<std::uint32_t>(value.size()));
+        bytes += value;
+    };
+    put16(bytes, 0x7FE0);
+    put16(bytes, 0x0010);
+    bytes += "OB";
+    put16(bytes, 0);
+    put32(bytes, 0xFFFFFFFFu);  // undefined length: encapsulated fragments
+    item(0xE000, "");           // empty table of frame offsets
+    item(0xE000, frame);
+    item(0xE0DD, "");           // end of the fragments
     writeBytes(path, bytes);
 }
 

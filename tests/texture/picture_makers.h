@@ -49,6 +49,8 @@ void writeTga(const std::filesystem::path&, const TestPicture&);
 void writePcx(const std::filesystem::path&, const TestPicture&);
 void writeDcx(const std::filesystem::path&, const TestPicture&);
 void writeDicom(const std::filesystem::path&, const TestPicture&);
+// Run-length coded pixel data (RLE Lossless transfer syntax), written by hand.
+void writeRleDicom(const std::filesystem::path&, const TestPicture&);
 void writeJp2(const std::filesystem::path&, const TestPicture&);
 void writeJ2k(const std::filesystem::path&, const TestPicture&);
 // Stores the composite blended against white, as Photoshop does.

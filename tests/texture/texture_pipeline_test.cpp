@@ -123,6 +123,7 @@ const DecodeCase kDecodeCases[] = {
     {"pcx", "pcx", test::writePcx, Tone::Colour, AlphaKind::None, 0},
     {"dcx", "dcx", test::writeDcx, Tone::Colour, AlphaKind::None, 0},
     {"dicom rgb", "dcm", test::writeDicom, Tone::Colour, AlphaKind::None, 0},
+    {"dicom rgb run-length coded", "dcm", test::writeRleDicom, Tone::Colour, AlphaKind::None, 0},
     {"jp2 rgba", "jp2", test::writeJp2, Tone::Colour, AlphaKind::Partial, 0},
     {"jp2 rgb", "jp2", test::writeJp2, Tone::Colour, AlphaKind::None, 0},
     {"jp2 grey", "jp2", test::writeJp2, Tone::Grey, AlphaKind::None, 0},
@@ -131,6 +132,9 @@ const DecodeCase kDecodeCases[] = {
     // Un-blending the white matte loses a little where alpha is low.
     {"psd rgba", "psd", test::writePsd, Tone::Colour, AlphaKind::Partial, 4},
     {"psd rgb", "psd", test::writePsd, Tone::Colour, AlphaKind::None, 0},
+    {"psd grey", "psd", test::writePsd, Tone::Grey, AlphaKind::None, 0},
+    {"psd grey with alpha", "psd", test::writePsd, Tone::Grey, AlphaKind::Partial, 4},
+    {"psd black and white", "psd", test::writePsd, Tone::Mono, AlphaKind::None, 0},
 };
 
 TEST_F(TextureTest, DecodesEachFormatToKnownPixels) {
@@ -258,9 +262,9 @@ TEST_F(TextureTest, UnsupportedExtensionsGiveAnEmptyPicture) {
     }
 }
 
-// A file cut short is an error of the decoder, and the planes keep what they had.
-// (Qt's GIF, BMP and JPEG readers and stb's PSD reader give up silently on a
-// short file and return what they read; the design lets such pictures through.)
+// A file cut short is an error, and the planes keep what they had: reported by
+// the decoder, or, where the decoder would fill the rest silently (BMP, GIF,
+// JPEG, PSD), found by the header check before decoding.
 TEST_F(TextureTest, TruncatedFileFailsAndKeepsThePlanes) {
     struct Truncated {
         const char* extension;
@@ -269,6 +273,8 @@ TEST_F(TextureTest, TruncatedFileFailsAndKeepsThePlanes) {
     const Truncated cases[] = {
         {"png", test::writePng}, {"tif", test::writeTiff}, {"ico", test::writeIco}, {"ppm", test::writePpm}, {"tga", test::writeTga}, {"pcx", test::writePcx},
         {"dcm", test::writeDicom}, {"jp2", test::writeJp2}, {"j2k", test::writeJ2k},
+        {"bmp", test::writeBmp}, {"rle", test::writeRleBmp}, {"gif", test::writeGif}, {"jpg", test::writeJpeg},
+        {"psd", test::writePsd},
     };
     const TestPicture picture = test::makePattern(40, 30, Tone::Colour, AlphaKind::None);
     for (const Truncated& c : cases) {
@@ -332,8 +338,7 @@ TEST_F(TextureTest, PicturesAboveTheLimitAreRefusedBySize) {
         {"wide.png", test::pngHeaderOnly(40000, 2), "40000 x 2"},
         {"many.png", test::pngHeaderOnly(20000, 20000), "20000 x 20000"},
         {"huge.png", test::pngHeaderOnly(100000, 100000), "100000 x 100000"},
-        // Qt's BMP reader refuses this size itself before allocating, in its own words.
-        {"huge.bmp", bmpHeader(100000, 100000), ""},
+        {"huge.bmp", bmpHeader(100000, 100000), "100000 x 100000"},
         {"tall.tga", targaHeader(2, 40000), "2 x 40000"},
         {"many.tga", targaHeader(30000, 30000), "30000 x 30000"},
     };
@@ -362,6 +367,58 @@ TEST_F(TextureTest, OversizedJpeg2000AndPhotoshopHeadersAreRefusedBySize) {
     bytes.replace(14, 8, std::string("\x00\x00\x9c\x40\x00\x00\x00\x03", 8));
     test::writeBytes(psd, bytes);
     expectLoadFails(psd, "3 x 40000");
+}
+
+// A header within the size limit whose file holds far less than its pixel data
+// needs: refused as cut short before the decoder allocates the picture.
+TEST_F(TextureTest, HeadersPromisingMoreThanTheFileHoldsAreRefused) {
+    auto be16 = [](unsigned v) { return std::string{static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)}; };
+    auto be32 = [&be16](std::uint32_t v) { return be16(v >> 16) + be16(v & 0xFFFF); };
+    auto le16 = [](unsigned v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
+    auto le32 = [&le16](std::uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); };
+    // 40 bytes: header, three empty sections, raw compression, no pixels.
+    const std::string psd = "8BPS" + be16(1) + std::string(6, '\0') + be16(3) + be32(16384) + be32(16384) + be16(8) +
+                            be16(3) + be32(0) + be32(0) + be32(0) + be16(0);
+    // The same with run-length rows whose length table is missing.
+    std::string psdRle = psd;
+    psdRle.back() = 1;
+    const std::string bmp = "BM" + le32(0) + le32(0) + le32(54) + le32(40) + le32(4000) + le32(3000) + le16(1) +
+                            le16(24) + std::string(24, '\0') + std::string(100, '\x7f');
+    // A 16384 x 16384 frame whose LZW data is one block of ten bytes.
+    const std::string gif = "GIF89a" + le16(16384) + le16(16384) + std::string("\x80\0\0", 3) + std::string(6, '\0') +
+                            "," + le32(0) + le16(16384) + le16(16384) + std::string("\0\x02\x0a", 3) +
+                            std::string(10, '\0') + std::string("\0;", 2);
+    // Baseline 8192 x 8192, one component, a scan of four bytes, then the end.
+    const std::string jpeg = std::string("\xff\xd8\xff\xc0", 4) + be16(11) + "\x08" + be16(8192) + be16(8192) +
+                             std::string("\x01\x01\x11\x00", 4) + std::string("\xff\xda", 2) + be16(8) +
+                             std::string("\x01\x01\x00\x00\x3f\x00", 6) + std::string(4, '\0') +
+                             std::string("\xff\xd9", 2);
+    std::string tga(18, '\0');
+    tga[2] = 10;  // run-length true colour
+    tga.replace(12, 4, le16(8000) + le16(8000));
+    tga[16] = 32;
+    tga += std::string(64, '\0');
+    std::string pcx(128, '\0');
+    pcx[0] = 0x0A;
+    pcx[1] = 5;
+    pcx[2] = 1;
+    pcx[3] = 8;
+    pcx.replace(8, 4, le16(7999) + le16(7999));
+    pcx[65] = 3;
+    pcx.replace(66, 2, le16(8000));
+    pcx += std::string(64, '\0');
+
+    const std::pair<const char*, std::string> cases[] = {
+        {"bomb.psd", psd}, {"bomb-rle.psd", psdRle}, {"bomb.bmp", bmp}, {"bomb.gif", gif},
+        {"bomb.jpg", jpeg}, {"bomb.tga", tga},       {"bomb.pcx", pcx},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        const fs::path path = dir / name;
+        test::writeBytes(path, bytes);
+        expectLoadFails(path, "the file is cut short");
+    }
+    EXPECT_EQ(psd.size(), 40u);
 }
 
 TEST_F(TextureTest, PictureAtTheSideLimitIsRead) {

@@ -88,7 +88,8 @@ DecodedPicture decodeOtherModes(const std::string& path, const std::string& byte
     const std::string_view data(bytes);
     const auto start = static_cast<std::size_t>(layout.DataOffset);
     if (layout.Compression == 0) {
-        for (std::size_t c = 0; c < planes.size(); ++c)
+        // An empty picture has no plane storage to copy into.
+        for (std::size_t c = 0; c < planes.size() && height * rowBytes != 0; ++c)
             std::memcpy(planes[c].data(), data.data() + start + c * height * rowBytes, height * rowBytes);
     } else if (layout.Compression == 1) {
         const std::size_t rows = height * static_cast<std::size_t>(layout.Channels);

@@ -3,14 +3,17 @@
 the same models, whole processes, alternating, with each run's wall time and
 peak resident size (the largest process of the run, children included).
 Run by thumbnail_bench.sh under xvfb-run.
-Usage: thumbnail_bench.py VORLAN_CLI ROUNDS WORK_DIR MODEL.obj..."""
+A third program, bench_gl_floor, only draws one triangle through the same
+OpenGL: its ratio to f3d is the floor that any thumbnailer drawing through
+this driver meets.
+Usage: thumbnail_bench.py VORLAN_CLI GL_FLOOR ROUNDS WORK_DIR MODEL.obj..."""
 import os
 import statistics
 import subprocess
 import sys
 import time
 
-cli, rounds, work, models = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4:]
+cli, floor, rounds, work, models = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5:]
 
 
 def run(command):
@@ -29,6 +32,7 @@ for model in models:
     programs = {
         "vorlan-cli thumbnail": [cli, "thumbnail", "-s", "256", model, f"{work}/vorlan.png"],
         "f3d --output": ["f3d", "--dry-run", "--resolution=256,256", f"--output={work}/f3d.png", model],
+        "one GL triangle": [floor],
     }
     results = {name: [] for name in programs}
     for _ in range(rounds):
@@ -44,4 +48,6 @@ for model in models:
     memory_ratio = max(m for _, m in ours) / max(m for _, m in theirs)
     print(f"  time ratio vorlan-cli / f3d: {time_ratio:.2f} (target <= 0.50)")
     print(f"  peak memory ratio vorlan-cli / f3d: {memory_ratio:.2f} (target <= 1.00)")
+    floor_ratio = statistics.median(t for t, _ in results["one GL triangle"]) / statistics.median(t for t, _ in theirs)
+    print(f"  floor: one GL triangle / f3d: {floor_ratio:.2f}; vorlan-cli / one GL triangle: {time_ratio / floor_ratio:.2f}")
     print()

@@ -15,9 +15,9 @@ if ! command -v f3d >/dev/null; then
   SUDO=$([ "$(id -u)" = 0 ] || echo sudo)
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends f3d >/dev/null
 fi
-if [ ! -x "$BUILD/bin/vorlan-cli" ]; then
+if [ ! -x "$BUILD/bin/vorlan-cli" ] || [ ! -x "$BUILD/bin/bench_gl_floor" ]; then
   cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$BUILD" --target vorlan-cli
+  cmake --build "$BUILD" --target vorlan-cli bench_gl_floor
 fi
 
 work=$(mktemp -d)
@@ -28,5 +28,5 @@ python3 bench/preview/make_sphere.py 547 "$work/sphere.obj" sample.mtl
 
 export LIBGL_ALWAYS_SOFTWARE=1
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  python3 bench/thumbnail/thumbnail_bench.py "$BUILD/bin/vorlan-cli" "$ROUNDS" "$work" \
+  python3 bench/thumbnail/thumbnail_bench.py "$BUILD/bin/vorlan-cli" "$BUILD/bin/bench_gl_floor" "$ROUNDS" "$work" \
   examples/sample.obj "$work/sphere.obj"

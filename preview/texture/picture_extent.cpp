@@ -211,7 +211,10 @@ void checkGifData(const std::string& path) {
     ByteReader file(path);
     char signature[6];
     for (char& c : signature) c = static_cast<char>(file.get());
-    if (std::memcmp(signature, "GIF87a", 6) != 0 && std::memcmp(signature, "GIF89a", 6) != 0) return;
+    // Qt's reader, given the format, decodes without looking at the signature:
+    // 29 bytes of anything could make it fill a frame of 10^8 pixels.
+    if (std::memcmp(signature, "GIF87a", 6) != 0 && std::memcmp(signature, "GIF89a", 6) != 0)
+        throwPictureError(path, "it is no GIF picture (it does not begin with GIF87a or GIF89a)");
     std::uint32_t screenWidth = 0, screenHeight = 0, flags = 0;
     if (!file.le16(screenWidth) || !file.le16(screenHeight) || !file.u8(flags) || !file.skip(2))
         throwEndsInside(path, "its header");

@@ -419,6 +419,12 @@ TEST_F(TextureTest, HeadersPromisingMoreThanTheFileHoldsAreRefused) {
         expectLoadFails(path, "the file is cut short");
     }
     EXPECT_EQ(psd.size(), 40u);
+
+    // Qt's GIF reader decodes whatever it is given: without the signature the
+    // same frame would be filled in full, gigabytes from a few bytes.
+    const fs::path withoutSignature = dir / "unsigned.gif";
+    test::writeBytes(withoutSignature, "GHF89a" + gif.substr(6));
+    expectLoadFails(withoutSignature, "it is no GIF picture");
 }
 
 TEST_F(TextureTest, PictureAtTheSideLimitIsRead) {

@@ -1,5 +1,6 @@
 #include "convert/conversion.h"
 
+#include "convert/conversion_detail.h"
 #include "convert/line_storage.h"
 #include "convert/number_detail.h"
 #include "convert/text_detail.h"
@@ -40,6 +41,40 @@ bool readCoordinates(std::string_view line, const NumberFormat& format, double (
 
 }  // namespace
 
+namespace detail {
+
+char* rewriteLine(std::string_view line, const TransformSettings& settings, const NumberFormat& format, char* out) {
+    if (settings.FlipTexCoords && line.size() >= 3 && line[0] == 'v' && line[1] == 't' && line[2] == ' ') {
+        double uv[2];
+        if (!readCoordinates(line, format, uv)) return nullptr;
+        char* p = out;
+        *p++ = 'v';
+        *p++ = 't';
+        for (double value : uv) {
+            *p++ = ' ';
+            p = writeNumber(p, 1.0L - static_cast<long double>(value), format);
+        }
+        return p;
+    }
+    if (line.size() >= 2 && line[0] == 'v' && line[1] == ' ') {
+        double c[3];
+        if (!readCoordinates(line, format, c)) return nullptr;
+        char* p = out;
+        *p++ = 'v';
+        for (int axis = 0; axis < 3; ++axis) {
+            *p++ = ' ';
+            // A sign of +1 or -1 makes the extended product the double itself.
+            const double value = settings.AxisSign[axis] < 0 ? -c[settings.AxisSource[axis]]
+                                                             : c[settings.AxisSource[axis]];
+            p = writeNumber(p, value, format);
+        }
+        return p;
+    }
+    return nullptr;
+}
+
+}  // namespace detail
+
 void ConvertDocument(int ConversionMode, const LineList& SourceLines, LineList& OutputLines,
                      const NumberFormat& format, TransformSettings& settings) {
     settings = SelectTransform(ConversionMode);
@@ -54,38 +89,15 @@ void ConvertDocument(int ConversionMode, const LineList& SourceLines, LineList& 
     const std::size_t count = source != nullptr ? source->lines.size() : 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string_view line = source->lines[i].view();
-        if (settings.FlipTexCoords && line.size() >= 3 && line[0] == 'v' && line[1] == 't' && line[2] == ' ') {
-            double uv[2];
-            if (readCoordinates(line, format, uv)) {
-                char* const start = out.reserveBytes(2 + 2 * (1 + detail::kMaxNumberText));
-                char* p = start;
-                *p++ = 'v';
-                *p++ = 't';
-                for (double value : uv) {
-                    *p++ = ' ';
-                    p = detail::writeNumber(p, 1.0L - static_cast<long double>(value), format);
-                }
-                out.commit(static_cast<std::size_t>(p - start));
-                out.lines.push_back(LineSpan::at(start, static_cast<std::size_t>(p - start)));
-                continue;
-            }
-        } else if (line.size() >= 2 && line[0] == 'v' && line[1] == ' ') {
-            double c[3];
-            if (readCoordinates(line, format, c)) {
-                char* const start = out.reserveBytes(1 + 3 * (1 + detail::kMaxNumberText));
-                char* p = start;
-                *p++ = 'v';
-                for (int axis = 0; axis < 3; ++axis) {
-                    *p++ = ' ';
-                    // A sign of +1 or -1 makes the extended product the double itself.
-                    const double value = settings.AxisSign[axis] < 0 ? -c[settings.AxisSource[axis]]
-                                                                     : c[settings.AxisSource[axis]];
-                    p = detail::writeNumber(p, value, format);
-                }
-                out.commit(static_cast<std::size_t>(p - start));
-                out.lines.push_back(LineSpan::at(start, static_cast<std::size_t>(p - start)));
-                continue;
-            }
+        if (line.empty() || line[0] != 'v') {
+            out.lines.push_back(source->lines[i]);
+            continue;
+        }
+        char* const start = out.reserveBytes(detail::kMaxRewrittenLine);
+        if (char* const end = detail::rewriteLine(line, settings, format, start)) {
+            out.commit(static_cast<std::size_t>(end - start));
+            out.lines.push_back(LineSpan::at(start, static_cast<std::size_t>(end - start)));
+            continue;
         }
         out.lines.push_back(source->lines[i]);
     }

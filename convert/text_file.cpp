@@ -211,8 +211,8 @@ private:
     std::size_t m_pending = 0;
 };
 
-// Encodes the lines in pieces through one reused buffer into `fd`.
-void writeEncoded(const LineList& lines, int fd, const std::string& fileName, EarlyWriteback* writeback = nullptr) {
+// Encodes the lines in pieces through one reused buffer into `sink`.
+void encodeInPieces(const LineList& lines, const TextSink& sink) {
     constexpr std::size_t kBufferSize = 1 << 20;
     std::unique_ptr<char[]> buffer(new char[kBufferSize]);
     char* out = buffer.get();
@@ -222,19 +222,18 @@ void writeEncoded(const LineList& lines, int fd, const std::string& fileName, Ea
     for (std::size_t i = 0; i < count; ++i) {
         const std::string_view line = storage->lines[i].view();
         if (static_cast<std::size_t>(limit - out) < line.size() + 2) {
-            writeAll(fd, buffer.get(), static_cast<std::size_t>(out - buffer.get()), fileName);
-            if (writeback != nullptr) writeback->written(static_cast<std::size_t>(out - buffer.get()));
+            sink(std::string_view(buffer.get(), static_cast<std::size_t>(out - buffer.get())));
             out = buffer.get();
             if (line.size() + 2 > kBufferSize) {
                 std::string big(line.size() + 2, '\0');
                 char* bigEnd = detail::encodeLine(line, big.data());
-                writeAll(fd, big.data(), static_cast<std::size_t>(bigEnd - big.data()), fileName);
+                sink(std::string_view(big.data(), static_cast<std::size_t>(bigEnd - big.data())));
                 continue;
             }
         }
         out = detail::encodeLine(line, out);
     }
-    writeAll(fd, buffer.get(), static_cast<std::size_t>(out - buffer.get()), fileName);
+    sink(std::string_view(buffer.get(), static_cast<std::size_t>(out - buffer.get())));
 }
 
 std::string baseName(std::string_view path) {
@@ -242,16 +241,12 @@ std::string baseName(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-// Writes a file's whole content into an open descriptor; the write-back helper
-// is null when the target is written in place.
-using ContentWriter = void (*)(const void* content, int fd, const std::string& fileName, EarlyWriteback* writeback);
-
 // Writing straight into the target, for targets that are no regular file (a
 // device such as /dev/null, a FIFO): they cannot be replaced by a rename.
-void writeInPlace(ContentWriter write, const void* content, const std::string& fileName) {
+void writeInPlace(const std::string& fileName, const TextProducer& produce) {
     FileHandle file(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (file.get() < 0) throw fileCreateError(fileName, errno);
-    write(content, file.get(), fileName, nullptr);
+    produce([&](std::string_view bytes) { writeAll(file.get(), bytes.data(), bytes.size(), fileName); });
     if (::close(file.release()) != 0) throw streamWriteError(fileName, errno);
 }
 
@@ -306,26 +301,25 @@ void WriteTextLines(const LineList& lines, TStream& stream) {
     memory->EndWrite(static_cast<std::size_t>(p - start));
 }
 
-namespace {
+void WriteTextLines(const LineList& lines, const std::string& fileName) {
+    writeTextFile(fileName, [&](const TextSink& sink) { encodeInPieces(lines, sink); });
+}
 
-// The one way this program replaces a file: the content goes to a temporary file
-// in the same folder, which is flushed and renamed over the target, so a failure
-// leaves an existing file untouched.
-void replaceFile(ContentWriter write, const void* content, const std::string& fileName) {
+void writeTextFile(const std::string& fileName, const TextProducer& produce) {
     if (fileName.empty() || fileName.find('\0') != std::string::npos) throw fileCreateError(fileName, ENOENT);
     std::string target = fileName;
     struct stat link {};
     if (::lstat(fileName.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
         // Writing through a link replaces the file it points to, not the link.
         char* resolved = ::realpath(fileName.c_str(), nullptr);
-        if (resolved == nullptr) return writeInPlace(write, content, fileName);
+        if (resolved == nullptr) return writeInPlace(fileName, produce);
         target = resolved;
         std::free(resolved);
     }
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) throw fileCreateError(fileName, EISDIR);
-    if (exists && !S_ISREG(existing.st_mode)) return writeInPlace(write, content, fileName);
+    if (exists && !S_ISREG(existing.st_mode)) return writeInPlace(fileName, produce);
     // A file that could not be opened for writing must not be replaced either.
     if (exists && ::access(target.c_str(), W_OK) != 0) throw fileCreateError(fileName, errno);
 
@@ -370,7 +364,10 @@ void replaceFile(ContentWriter write, const void* content, const std::string& fi
             if ((made.st_mode & 07777) != wanted) throw fileCreateError(fileName, EPERM);
         }
         EarlyWriteback writeback(file.get());
-        write(content, file.get(), fileName, &writeback);
+        produce([&](std::string_view bytes) {
+            writeAll(file.get(), bytes.data(), bytes.size(), fileName);
+            writeback.written(bytes.size());
+        });
         if (::fsync(file.get()) != 0) throw streamWriteError(fileName, errno);
         // Named only now, complete and flushed; the name lives until the rename
         // just below.
@@ -401,24 +398,8 @@ void replaceFile(ContentWriter write, const void* content, const std::string& fi
     if (directory.get() >= 0) ::fsync(directory.get());
 }
 
-}  // namespace
-
-void WriteTextLines(const LineList& lines, const std::string& fileName) {
-    replaceFile(
-        [](const void* content, int fd, const std::string& name, EarlyWriteback* writeback) {
-            writeEncoded(*static_cast<const LineList*>(content), fd, name, writeback);
-        },
-        &lines, fileName);
-}
-
 void WriteFileBytes(std::string_view bytes, const std::string& fileName) {
-    replaceFile(
-        [](const void* content, int fd, const std::string& name, EarlyWriteback* writeback) {
-            const auto& data = *static_cast<const std::string_view*>(content);
-            writeAll(fd, data.data(), data.size(), name);
-            if (writeback != nullptr) writeback->written(data.size());
-        },
-        &bytes, fileName);
+    writeTextFile(fileName, [bytes](const TextSink& sink) { sink(bytes); });
 }
 
 }  // namespace vorlan

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,14 @@ void ReadTextLines(LineList& lines, const std::string& fileName, TextReadNotes* 
 // file and the system's reason in its fields). Where the filesystem allows, the
 // temporary file has no name until it is complete, so a killed write leaves none.
 void WriteTextLines(const LineList& lines, const std::string& fileName);
+// Receives a text piece by piece, in order; what it throws ends the writing.
+using TextSink = std::function<void(std::string_view bytes)>;
+// Makes a text and hands it to the sink it is given.
+using TextProducer = std::function<void(const TextSink& sink)>;
+// Writes the bytes `produce` makes as WriteTextLines writes a file (replaced
+// atomically, the same errors); an error of `produce` leaves an existing file
+// untouched and passes on.
+void writeTextFile(const std::string& fileName, const TextProducer& produce);
 // The same bytes at the stream's position, which ends up behind them.
 void WriteTextLines(const LineList& lines, TStream& stream);
 // Writes `bytes` unchanged to the file, replacing it atomically as WriteTextLines

@@ -169,14 +169,16 @@ int runInfo(const ParsedArgs& args) {
     document.locateReaderErrors = true;
     if (convert) {
         document.load(report.file);
+        report.lines = document.sourceLines().size();
         document.chooseMode(mode);
         document.loadTexture();
     } else {
-        document.open(report.file);
+        // Nothing converts: the source lines go as the reader takes their text.
+        document.keepSourceLines = false;
+        document.open(report.file, [&] { report.lines = document.sourceLines().size(); });
     }
     report.warnings = readWarnings(report.file, document.readNotes());
     for (const std::string& warning : report.warnings) std::cerr << "warning: " << warning << "\n";
-    report.lines = document.sourceLines().size();
     report.materialLibrary = document.materialLibrary();
     report.texture = document.texturePath();
     report.textureSize = {int(document.colorPlane().Width), int(document.colorPlane().Height)};

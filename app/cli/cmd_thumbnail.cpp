@@ -8,6 +8,8 @@
 // or hostile file, a hanging read, or a crash in a decoder or driver ends
 // with exit status 1 and no picture. The picture is written under a
 // temporary name beside OUTPUT and renamed into place only when complete.
+// The child loads the preview module (module/thumbnail.cpp) for the drawing,
+// so the parent that waits never maps Qt or OpenGL.
 #if VORLAN_WITH_PREVIEW
 
 #include <fcntl.h>
@@ -27,24 +29,15 @@
 #include <string>
 #include <string_view>
 
-#include <QCoreApplication>
-#include <QGuiApplication>
-
 #include "app/cli/cli.h"
-#include "app/cli/preview_open.h"
+#include "app/cli/preview_module.h"
 #include "convert/error.h"
 #include "convert/text.h"
-#include "preview/core/fit_view.h"
-#include "preview/core/offscreen.h"
-#include "preview/core/scene.h"
 
 namespace vorlan::cli {
 
 namespace {
 
-// The share of the picture's half-width that the model may take from its
-// centre: a thin margin keeps the outline off the edge.
-constexpr double kFill = 0.92;
 constexpr int kDefaultSize = 256;
 constexpr int kLargestSize = 4096;
 constexpr int kDefaultSeconds = 10;
@@ -74,32 +67,6 @@ T parsePositive(const ParsedArgs& args, std::string_view option, T fallback, T l
     return value;
 }
 
-// Draws the thumbnail of `file` into the PNG `target`. Runs in the child.
-void drawThumbnail(const std::string& file, int size, const std::string& target) {
-    // EGL first, even where a display exists: a thumbnailer should not
-    // depend on the session's X server. Qt's surface is the way back for a
-    // driver without Mesa's surfaceless platform.
-    std::optional<QImage> image;
-    preview::TGLScene scene;
-    {
-        const auto application = openInPreview(file, std::nullopt, preview::OffscreenBackend::Egl, scene);
-        preview::applyFitView(scene, preview::fitSceneView(scene, size, kFill));
-        try {
-            image = preview::renderSceneOffscreen(scene, size, size, preview::OffscreenBackend::Egl);
-        } catch (const vorlan::Error&) {
-            if (preview::preferredOffscreenBackend() != preview::OffscreenBackend::Qt) throw;
-        }
-    }
-    if (!image) {
-        static int argc = 1;
-        static char name[] = "vorlan-cli";
-        static char* argv[] = {name, nullptr};
-        QGuiApplication application(argc, argv);
-        image = preview::renderSceneOffscreen(scene, size, size, preview::OffscreenBackend::Qt);
-    }
-    writePng(*image, target);
-}
-
 // The child: limits first, then the drawing; its errors go to standard error
 // as the command's own would.
 [[noreturn]] void runChild(const std::string& file, int size, const std::string& target, long mebibytes) {
@@ -112,7 +79,7 @@ void drawThumbnail(const std::string& file, int size, const std::string& target)
     }
     int status = 1;
     try {
-        drawThumbnail(file, size, target);
+        loadPreviewModule().drawThumbnail(file, size, target);
         status = 0;
     } catch (const std::bad_alloc&) {
         std::cerr << "Out of memory\n";

@@ -130,31 +130,6 @@ Registrar::Registrar(Command command) {
 
 const std::vector<Command>& commands() { return registry(); }
 
-bool ParsedArgs::has(std::string_view name) const {
-    return std::any_of(options.begin(), options.end(), [&](const auto& o) { return o.first == name; });
-}
-
-std::optional<std::string> ParsedArgs::value(std::string_view name) const {
-    for (auto it = options.rbegin(); it != options.rend(); ++it)
-        if (it->first == name) return it->second;
-    return std::nullopt;
-}
-
-std::vector<std::string> ParsedArgs::values(std::string_view name) const {
-    std::vector<std::string> result;
-    for (const auto& o : options)
-        if (o.first == name) result.push_back(o.second);
-    return result;
-}
-
-int ParsedArgs::mode() const {
-    const auto text = value("--mode");
-    if (!text) return 0;
-    if (text->size() != 1 || (*text)[0] < '0' || (*text)[0] > '7')
-        throw UsageError("mode must be a number from 0 to 7, not '" + *text + "'");
-    return (*text)[0] - '0';
-}
-
 }  // namespace vorlan::cli
 
 int main(int argc, char** argv) {

@@ -1,10 +1,12 @@
 #include "preview/core/obj_document.h"
 
+#include <optional>
 #include <utility>
 
 #include "convert/error.h"
 #include "convert/source_document.h"
 #include "convert/text.h"
+#include "convert/text_lines_stream.h"
 #include "model/GLFileObj.h"
 #include "model/mesh.h"
 
@@ -98,14 +100,24 @@ void ObjDocument::loadTexture() {
 }
 
 void ObjDocument::show(vorlan::LineList& lines, bool keepLines) {
-    vorlan::WriteTextLines(lines, m_parts.PreviewStream);
-    if (!keepLines) lines = vorlan::LineList();
+    // The reader takes the text as it is encoded, the same bytes as
+    // WriteTextLines into PreviewStream, without a whole copy of it; lines that
+    // are not kept give their memory back as they are read.
+    std::optional<vorlan::TextLinesStream> text;
+    if (keepLines) {
+        text.emplace(lines);
+    } else {
+        text.emplace(std::move(lines));
+        lines = vorlan::LineList();
+    }
+    // The name only selects the OBJ reader by its extension; no file is touched.
+    const auto reload = [&] { m_mesh.LoadMeshFromStream("dummy.obj", *text); };
     if (!locateReaderErrors) {
-        ReloadPreview(m_parts.PreviewStream, m_mesh);
+        reload();
         return;
     }
     try {
-        ReloadPreview(m_parts.PreviewStream, m_mesh);
+        reload();
     } catch (const model::EGLOBJFileError& e) {
         throw vorlan::Error(m_fileName + ":" + std::to_string(e.LineNumber()) + ": " + e.what());
     } catch (const model::EAssertionFailed& e) {

@@ -5,10 +5,13 @@
 //
 //   load        file -> SourceLines (normalised) + material library; OutputLines emptied
 //   loadLines   lines the program made -> SourceLines, no material library; OutputLines emptied
-//   showSource  SourceLines -> PreviewStream -> mesh (the OBJ reader)
+//   showSource  SourceLines -> their text (WriteTextLines's bytes) -> mesh (the OBJ reader)
 //   loadTexture material library -> diffuse map -> planes -> mesh's texture image
 //   convert     SourceLines -> OutputLines under a mode
-//   showOutput  OutputLines -> PreviewStream -> mesh
+//   showOutput  OutputLines -> their text -> mesh
+//
+// The reader takes the text as it is encoded (TextLinesStream) rather than
+// from a whole copy in PreviewStream, which therefore stays empty.
 //
 // open, openLines and chooseMode are the window's commands built from these steps.
 #pragma once
@@ -56,9 +59,9 @@ public:
     // vorlan::Error "FILE:LINE: MESSAGE" (the command line's form); otherwise
     // it passes unchanged (the window shows the reader's own message).
     bool locateReaderErrors = false;
-    // When cleared, showSource releases the source lines once their text is in
-    // the preview stream: a command that never converts saves a whole copy of
-    // a large model.
+    // When cleared, showSource releases the source lines as the reader takes
+    // their text: a command that never converts opens a large model in little
+    // more than the file's own memory.
     bool keepSourceLines = true;
 
     // The window's open: load, then `afterLoad` (the window puts its mode

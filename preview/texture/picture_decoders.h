@@ -4,10 +4,14 @@
 // text names the file and the reason.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "convert/error.h"
 
 namespace vorlan::preview::texture_detail {
 
@@ -24,10 +28,26 @@ struct DecodedPicture {
     std::vector<std::uint8_t> Alpha;
 };
 
+// The decoding libraries behind the extension table. FormatRow::Name is the
+// Qt format or GraphicsMagick coder for the first two.
+enum class Decoder { None, Qt, Magick, Jp2, J2k, Raw, Psd };
+
+// The picture through the library of `kind`; None gives an empty picture.
+// Running out of memory is reported as a picture error naming the file.
+// The programs that draw link the decoders directly; vorlan-cli defines this
+// itself and loads the decoders only when a model first needs a picture, so
+// its other commands never load the image or GUI libraries.
+DecodedPicture decodePicture(const std::string& path, Decoder kind, const char* name);
+
 // The libraries open the file themselves and report an unreadable one in
 // their own words; this gives it the program's usual open-error text first
-// (FileOpenError "Cannot open file "<path>". <system reason>").
-void checkReadable(const std::string& path);
+// (FileOpenError "Cannot open file "<path>". <system reason>"). Inline, as
+// both the Qt-free texture steps and the decoders ask it.
+inline void checkReadable(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) throw fileOpenError(path, errno);
+    std::fclose(file);
+}
 // "Cannot read picture "<path>": <reason>"
 [[noreturn]] void throwPictureError(const std::string& path, const std::string& reason);
 // Throws the size-limit error unless width x height lies within the limit.

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string_view>
 #include <utility>
 
@@ -12,44 +11,10 @@
 
 namespace vorlan::preview {
 
-namespace texture_detail {
-
-void throwPictureError(const std::string& path, const std::string& reason) {
-    throw Error("Cannot read picture \"" + path + "\": " + reason);
-}
-
-void checkPictureSize(const std::string& path, std::int64_t width, std::int64_t height) {
-    if (width < 0 || height < 0)
-        throwPictureError(path, "the picture claims a negative size");
-    if (width <= kMaxPictureSide && height <= kMaxPictureSide && width * height <= kMaxPicturePixels)
-        return;
-    throwPictureError(path, "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
-                                " pixels, more than this program reads (" + std::to_string(kMaxPictureSide) +
-                                " pixels a side, " + std::to_string(kMaxPicturePixels) + " pixels in all)");
-}
-
-void allocatePicture(const std::string& path, DecodedPicture& picture, std::int64_t width, std::int64_t height) {
-    checkPictureSize(path, width, height);
-    const auto pixels = static_cast<std::size_t>(width * height);
-    picture.Width = static_cast<std::int32_t>(width);
-    picture.Height = static_cast<std::int32_t>(height);
-    picture.Color.assign(pixels * 4, 0);
-    picture.Alpha.assign(pixels, 255);
-}
-
-void checkReadable(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) throw fileOpenError(path, errno);
-    std::fclose(file);
-}
-
-}  // namespace texture_detail
-
 namespace {
 
 using texture_detail::DecodedPicture;
-
-enum class Decoder { None, Qt, Magick, Jp2, J2k, Raw, Psd };
+using texture_detail::Decoder;
 
 struct FormatRow {
     std::string_view Extension;  // upper case
@@ -106,30 +71,13 @@ const FormatRow* findFormat(const std::string& path) {
     return nullptr;
 }
 
-DecodedPicture decode(const std::string& path, const FormatRow& format) {
-    switch (format.Kind) {
-        case Decoder::Qt: return texture_detail::decodeWithQt(path, format.Name);
-        case Decoder::Magick: return texture_detail::decodeWithMagick(path, format.Name);
-        case Decoder::Jp2: return texture_detail::decodeJpeg2000(path, false);
-        case Decoder::J2k: return texture_detail::decodeJpeg2000(path, true);
-        case Decoder::Raw: return texture_detail::decodeCameraRaw(path);
-        case Decoder::Psd: return texture_detail::decodePhotoshop(path);
-        case Decoder::None: break;
-    }
-    return {};
-}
-
 }  // namespace
 
 void LoadTextureFile(const std::string& texturePath, TColorPlane& ColorPlane, TAlphaPlane& AlphaPlane) {
     DecodedPicture picture;
     if (const FormatRow* format = findFormat(texturePath)) {
         texture_detail::checkReadable(texturePath);
-        try {
-            picture = decode(texturePath, *format);
-        } catch (const std::bad_alloc&) {
-            texture_detail::throwPictureError(texturePath, "not enough memory");
-        }
+        picture = texture_detail::decodePicture(texturePath, format->Kind, format->Name);
     }
     // Nothing below can fail: both planes change together or not at all.
     ColorPlane.Width = picture.Width;

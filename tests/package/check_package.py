@@ -103,9 +103,12 @@ class Package(unittest.TestCase):
     def test_only_the_programs_and_their_desktop_files(self):
         files = sorted(str(p.relative_to(self.root)) for p in self.root.rglob("*") if p.is_file())
         allowed = re.compile(r"^usr/(bin/vorlan(-cli)?|share/(applications|metainfo|icons/hicolor|man/man1|thumbnailers)/.+)$")
-        self.assertEqual([f for f in files if not allowed.match(f)], [])
+        # vorlan-cli's drawing and decoders: a private module in the library folder.
+        module = re.compile(r"^usr/lib/([^/]+/)?vorlan/vorlan-cli-preview\.so$")
+        self.assertEqual([f for f in files if not allowed.match(f) and not module.match(f)], [])
         self.assertIn("usr/bin/vorlan", files)
         self.assertIn("usr/bin/vorlan-cli", files)
+        self.assertEqual(len([f for f in files if module.match(f)]), 1, files)
 
     def test_programs_carry_no_path_into_the_source_or_build_tree(self):
         for program in ("vorlan", "vorlan-cli"):
@@ -113,6 +116,10 @@ class Package(unittest.TestCase):
             self.assertTrue(os.access(self.bin / program, os.X_OK))
             for tree in (ARGS.source_dir, ARGS.build_dir):
                 self.assertNotIn(os.path.realpath(tree).encode(), data, program)
+        for module in (self.root / "usr/lib").rglob("vorlan-cli-preview.so"):
+            data = module.read_bytes()
+            for tree in (ARGS.source_dir, ARGS.build_dir):
+                self.assertNotIn(os.path.realpath(tree).encode(), data, str(module))
 
     def test_installed_programs_answer_help_and_version_without_a_display(self):
         for program in ("vorlan", "vorlan-cli"):

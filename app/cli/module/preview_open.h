@@ -1,5 +1,5 @@
-// What `render` and `thumbnail` share: a file opened into a preview scene as
-// the window's open does, and the picture written.
+// What `render` and `thumbnail` share inside the preview module: a file opened
+// into a preview scene as the window's open does, and the picture written.
 #pragma once
 
 #include <QImage>
@@ -15,14 +15,14 @@ class QCoreApplication;
 
 namespace vorlan::cli {
 
-// Opens `file` (already a full path) into `scene` as the window's open does:
-// reading, decoding and normalising the text, the OBJ reader, the texture
-// steps; then, when `mode` is given, converts under it and shows the
-// conversion as choosing the mode does. Reader errors come as
+// Opens `file` (already a full path) into `scene` through ObjDocument, as the
+// window's open does: reading, decoding and normalising the text, the OBJ
+// reader, the texture steps; then, when `mode` is given, converts under it and
+// shows the conversion as choosing the mode does. Reader errors come as
 // FILE:LINE: MESSAGE; other errors pass on as they are.
 // Returns the application object that `backend` needs (Qt's offscreen surface
-// a QGuiApplication, EGL a QCoreApplication for the picture decoders), made
-// while the file's memory is being prepared; keep it until the drawing is done.
+// a QGuiApplication, EGL a QCoreApplication for the picture decoders); keep it
+// until the drawing is done.
 std::unique_ptr<QCoreApplication> openInPreview(const std::string& file, std::optional<int> mode,
                                                 preview::OffscreenBackend backend, preview::TGLScene& scene);
 

@@ -1,0 +1,24 @@
+// The output document's text written straight from the source document: the
+// bytes that ConvertDocument followed by WriteTextLines would give, made range
+// by range on several threads and handed over in order, without an output
+// line list or a whole copy of the text in memory.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "convert/conversion.h"
+#include "convert/line_list.h"
+#include "convert/number.h"
+#include "convert/text_file.h"
+
+namespace vorlan {
+
+// Converts `SourceLines` under the mode and hands the encoded output text
+// (Windows-1252, CR LF after every line) to `sink`. `threads` 0 means one per
+// core. Never throws for bad content; `settings` receives the mode's
+// transform settings.
+void writeConvertedText(int ConversionMode, const LineList& SourceLines, const NumberFormat& format,
+                        TransformSettings& settings, const TextSink& sink, unsigned threads = 0);
+
+}  // namespace vorlan

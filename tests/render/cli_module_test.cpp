@@ -1,0 +1,102 @@
+// vorlan-cli reads a file in two places: `info` in the program itself, `render`
+// and `thumbnail` in the preview module it loads, each with its own copy of
+// the reader and the text steps. On the repository's own files both places
+// must come to the same verdict: a file one accepts the other draws, and a
+// file one rejects the other rejects with the same FILE:LINE: message.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <string>
+
+#include "render_support.h"
+
+namespace vorlan::rendertest {
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    std::string readerMessage;  // the line of standard error that names the file
+};
+
+CliRun runCli(const QStringList& arguments, const std::string& file, bool withDisplay) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!withDisplay) {
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.remove("QT_QPA_PLATFORM");
+    }
+    process.setProcessEnvironment(environment);
+    process.start(VORLAN_CLI, arguments);
+    CliRun run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    // Qt may add its own warnings; only the line about the file is compared.
+    for (const QByteArray& line : process.readAllStandardError().split('\n'))
+        if (line.startsWith(QByteArray::fromStdString(file + ":"))) run.readerMessage = line.toStdString();
+    return run;
+}
+
+bool drawsSomething(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != kBackground) return true;
+    return false;
+}
+
+TEST(CliModule, DrawsWhatTheProgramReadsAndRejectsWhatItRejects) {
+    struct Case {
+        std::string file;
+        std::string rejection;  // empty: the reader accepts the file
+    } const cases[] = {
+        {VORLAN_EXAMPLES_DIR "/sample.obj", ""},
+        {VORLAN_TEST_DATA "/window/box.obj", ""},
+        {VORLAN_TEST_DATA "/model/two_groups_textured.obj", ""},
+        {VORLAN_TEST_DATA "/convert/model.obj", ":5: 'x' is not a valid floating-point constant."},
+        {VORLAN_TEST_DATA "/info/comma.obj", ":1: '1,5' is not a valid floating-point constant."},
+    };
+    QTemporaryDir folder;
+    const QString picture = folder.path() + "/out.png";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = QString::fromStdString(c.file);
+        const CliRun info = runCli({"info", file}, c.file, true);
+        EXPECT_EQ(info.exitCode, c.rejection.empty() ? 0 : 1);
+        EXPECT_EQ(info.readerMessage, c.rejection.empty() ? "" : c.file + c.rejection);
+
+        struct Drawing {
+            const char* what;
+            QStringList arguments;
+            bool withDisplay;
+        } const drawings[] = {
+            {"render on the display", {"render", file, "-o", picture}, true},
+            {"render without a display", {"render", file, "-o", picture}, false},
+            {"thumbnail", {"thumbnail", "-s", "64", file, picture}, false},
+        };
+        for (const auto& drawing : drawings) {
+            SCOPED_TRACE(drawing.what);
+            QFile::remove(picture);
+            const CliRun run = runCli(drawing.arguments, c.file, drawing.withDisplay);
+            EXPECT_EQ(run.exitCode, info.exitCode);
+            EXPECT_EQ(run.readerMessage, info.readerMessage);
+            if (c.rejection.empty()) {
+                const QImage image(picture);
+                EXPECT_FALSE(image.isNull());
+                EXPECT_TRUE(!image.isNull() && drawsSomething(image));
+            } else {
+                EXPECT_FALSE(QFile::exists(picture));
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vorlan::rendertest

@@ -219,6 +219,11 @@ void checkGifData(const std::string& path) {
     if (!file.le16(screenWidth) || !file.le16(screenHeight) || !file.u8(flags) || !file.skip(2))
         throwEndsInside(path, "its header");
     checkPictureSize(path, screenWidth, screenHeight);
+    // Qt fills the whole screen, however small the frames: a file too short to
+    // describe that many pixels even at LZW's best rate is no picture of that size.
+    const std::int64_t screenPixels = std::int64_t{screenWidth} * screenHeight;
+    if (file.size() * 16384 < screenPixels)
+        throwCutShort(path, screenWidth, screenHeight, ceilDiv(screenPixels, 16384), file.size());
     if ((flags & 0x80) && !file.skip(3 * (std::int64_t{2} << (flags & 7)))) throwEndsInside(path, "its colour table");
 
     auto skipSubBlocks = [&](const char* where) {

@@ -219,11 +219,6 @@ void checkGifData(const std::string& path) {
     if (!file.le16(screenWidth) || !file.le16(screenHeight) || !file.u8(flags) || !file.skip(2))
         throwEndsInside(path, "its header");
     checkPictureSize(path, screenWidth, screenHeight);
-    // Qt fills the whole screen, however small the frames: a file too short to
-    // describe that many pixels even at LZW's best rate is no picture of that size.
-    const std::int64_t screenPixels = std::int64_t{screenWidth} * screenHeight;
-    if (file.size() * 16384 < screenPixels)
-        throwCutShort(path, screenWidth, screenHeight, ceilDiv(screenPixels, 16384), file.size());
     if ((flags & 0x80) && !file.skip(3 * (std::int64_t{2} << (flags & 7)))) throwEndsInside(path, "its colour table");
 
     auto skipSubBlocks = [&](const char* where) {
@@ -244,9 +239,19 @@ void checkGifData(const std::string& path) {
             continue;
         }
         if (introducer != 0x2C) return;  // a trailer or junk: the decoder reports it
-        std::uint32_t frameWidth = 0, frameHeight = 0, frameFlags = 0;
-        if (!file.skip(4) || !file.le16(frameWidth) || !file.le16(frameHeight) || !file.u8(frameFlags))
+        std::uint32_t frameLeft = 0, frameTop = 0, frameWidth = 0, frameHeight = 0, frameFlags = 0;
+        if (!file.le16(frameLeft) || !file.le16(frameTop) || !file.le16(frameWidth) || !file.le16(frameHeight) ||
+            !file.u8(frameFlags))
             throwEndsInside(path, "the first frame's header");
+        // The picture Qt's reader makes: the screen, or on a side where it is
+        // empty the frame with its offset. It fills all of it, however little
+        // the frames cover, so a file too short to describe that many pixels
+        // even at LZW's best rate is no picture of that size.
+        const std::int64_t canvasWidth = screenWidth > 0 ? std::int64_t{screenWidth} : std::int64_t{frameLeft} + frameWidth;
+        const std::int64_t canvasHeight = screenHeight > 0 ? std::int64_t{screenHeight} : std::int64_t{frameTop} + frameHeight;
+        checkPictureSize(path, canvasWidth, canvasHeight);
+        if (file.size() * 16384 < canvasWidth * canvasHeight)
+            throwCutShort(path, canvasWidth, canvasHeight, ceilDiv(canvasWidth * canvasHeight, 16384), file.size());
         if ((frameFlags & 0x80) && !file.skip(3 * (std::int64_t{2} << (frameFlags & 7))))
             throwEndsInside(path, "the first frame's colour table");
         if (file.get() < 0) throwEndsInside(path, "the first frame's header");

@@ -408,13 +408,18 @@ TEST_F(TextureTest, HeadersPromisingMoreThanTheFileHoldsAreRefused) {
     pcx.replace(66, 2, le16(8000));
     pcx += std::string(64, '\0');
 
-    // A 10000 x 10000 screen whose one frame is a single pixel: Qt would fill
-    // the screen with its background colour.
+    // A 10000 x 10000 screen whose one frame is a single pixel: Qt's reader
+    // fills the screen with the background colour.
     const std::string gifScreen = "GIF89a" + le16(10000) + le16(10000) + std::string("\x80\0\0", 3) +
                                   std::string(6, '\0') + "," + le32(0) + le16(1) + le16(1) +
                                   std::string("\0\x02\x02\x44\x01\0;", 7);
+    // A screen of no height whose one pixel lies 30000 rows down: Qt's reader
+    // makes a 1000 x 30001 picture of it.
+    const std::string gifCanvas = "GIF89a" + le16(1000) + le16(0) + std::string("\x80\0\0", 3) +
+                                  std::string(6, '\0') + "," + le16(0) + le16(30000) + le16(1) + le16(1) +
+                                  std::string("\0\x02\x02\x44\x01\0;", 7);
     const std::pair<const char*, std::string> cases[] = {
-        {"bomb.psd", psd}, {"bomb-rle.psd", psdRle}, {"bomb.bmp", bmp}, {"bomb.gif", gif}, {"screen.gif", gifScreen},
+        {"bomb.psd", psd}, {"bomb-rle.psd", psdRle}, {"bomb.bmp", bmp}, {"bomb.gif", gif}, {"screen.gif", gifScreen}, {"canvas.gif", gifCanvas},
         {"bomb.jpg", jpeg}, {"bomb.tga", tga},       {"bomb.pcx", pcx},
     };
     for (const auto& [name, bytes] : cases) {

@@ -47,6 +47,7 @@ std::uint8_t clampByte(double value) {
 }  // namespace
 
 DecodedPicture decodeJpeg2000(const std::string& path, bool codeStream) {
+    checkJpeg2000Data(path, codeStream);
     std::unique_ptr<opj_stream_t, StreamCloser> stream(opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE));
     if (!stream) throwPictureError(path, "the file cannot be opened");
     std::unique_ptr<opj_codec_t, CodecCloser> codec(opj_create_decompress(codeStream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));

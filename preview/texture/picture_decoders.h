@@ -67,6 +67,8 @@ void checkGifData(const std::string& path);
 void checkJpegData(const std::string& path);
 void checkTargaData(const std::string& path);
 void checkPcxData(const std::string& path);
+// A JP2 file, or a bare code stream when `codeStream` is true.
+void checkJpeg2000Data(const std::string& path, bool codeStream);
 
 // What a Photoshop header says about its composite picture; Known is false
 // when the header is not one of version 1.

@@ -359,6 +359,48 @@ void checkPcxData(const std::string& path) {
     requireBytes(path, file, width, height, 128, 2 * ceilDiv(rowBytes * height, 63));
 }
 
+// The code stream's SIZ marker gives the picture and its tile grid. The
+// decoder allocates every tile's bookkeeping when it reads the header, so a
+// grid of a million 1 x 1 tiles costs hundreds of megabytes from a hundred
+// bytes; every tile needs at least a start-of-tile and a start-of-data marker
+// (14 bytes), which the file must have room for. A JP2 file holds the code
+// stream in its 'jp2c' box.
+void checkJpeg2000Data(const std::string& path, bool codeStream) {
+    ByteReader file(path);
+    if (!codeStream) {
+        for (;;) {
+            const std::int64_t boxStart = file.offset();
+            std::uint32_t length = 0, type = 0;
+            if (!file.be32(length) || !file.be32(type)) return;  // no code stream box: the decoder reports it
+            std::int64_t boxLength = length;
+            if (length == 1) {
+                std::uint32_t high = 0, low = 0;
+                if (!file.be32(high) || !file.be32(low)) return;
+                boxLength = static_cast<std::int64_t>((std::uint64_t{high} << 32) | low);
+            }
+            if (type == 0x6A703263) break;  // 'jp2c'
+            if (length == 0 || boxLength < 8) return;
+            file.seek(boxStart + boxLength);
+        }
+    }
+    std::uint32_t soc = 0, siz = 0, markerLength = 0, capabilities = 0;
+    if (!file.be16(soc) || soc != 0xFF4F || !file.be16(siz) || siz != 0xFF51) return;
+    std::uint32_t x1 = 0, y1 = 0, x0 = 0, y0 = 0, tileWidth = 0, tileHeight = 0, tileX0 = 0, tileY0 = 0;
+    if (!file.be16(markerLength) || !file.be16(capabilities) || !file.be32(x1) || !file.be32(y1) || !file.be32(x0) ||
+        !file.be32(y0) || !file.be32(tileWidth) || !file.be32(tileHeight) || !file.be32(tileX0) || !file.be32(tileY0))
+        throwEndsInside(path, "its size marker");
+    if (x1 <= x0 || y1 <= y0 || tileWidth == 0 || tileHeight == 0 || tileX0 > x0 || tileY0 > y0) return;
+    const std::int64_t width = std::int64_t{x1} - x0;
+    const std::int64_t height = std::int64_t{y1} - y0;
+    checkPictureSize(path, width, height);
+    const std::int64_t tiles = ceilDiv(std::int64_t{x1} - tileX0, tileWidth) * ceilDiv(std::int64_t{y1} - tileY0, tileHeight);
+    const std::int64_t needed = file.offset() + tiles * 14;
+    if (needed > file.size())
+        throwPictureError(path, "the file is cut short: its header promises " + std::to_string(width) + " x " +
+                                    std::to_string(height) + " pixels in " + std::to_string(tiles) +
+                                    " tiles of at least 14 bytes each, the file holds " + std::to_string(file.size()));
+}
+
 PhotoshopLayout checkPhotoshopData(const std::string& path) {
     ByteReader file(path);
     PhotoshopLayout layout;

@@ -418,7 +418,16 @@ TEST_F(TextureTest, HeadersPromisingMoreThanTheFileHoldsAreRefused) {
     const std::string gifCanvas = "GIF89a" + le16(1000) + le16(0) + std::string("\x80\0\0", 3) +
                                   std::string(6, '\0') + "," + le16(0) + le16(30000) + le16(1) + le16(1) +
                                   std::string("\0\x02\x02\x44\x01\0;", 7);
+    // A 6 x 32768 code stream of three components in 8192 tiles of 6 x 4, none
+    // of them present (the decoder's bookkeeping for the tiles alone is about
+    // 100 MB); as a bare stream and inside a JP2 file's code stream box.
+    const std::string j2k = std::string("\xff\x4f\xff\x51", 4) + be16(47) + be16(0) + be32(6) + be32(32768) +
+                            be32(0) + be32(0) + be32(6) + be32(4) + be32(0) + be32(0) + be16(3) +
+                            std::string("\x07\x01\x01\x07\x01\x01\x07\x01\x01", 9) + std::string("\xff\xd9", 2);
+    const std::string jp2 = be32(12) + "jP  " + std::string("\x0d\x0a\x87\x0a", 4) +
+                            be32(static_cast<std::uint32_t>(8 + j2k.size())) + "jp2c" + j2k;
     const std::pair<const char*, std::string> cases[] = {
+        {"tiles.j2k", j2k}, {"tiles.jp2", jp2},
         {"bomb.psd", psd}, {"bomb-rle.psd", psdRle}, {"bomb.bmp", bmp}, {"bomb.gif", gif}, {"screen.gif", gifScreen}, {"canvas.gif", gifCanvas},
         {"bomb.jpg", jpeg}, {"bomb.tga", tga},       {"bomb.pcx", pcx},
     };

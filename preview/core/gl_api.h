@@ -67,6 +67,7 @@ namespace vorlan::preview {
     X(PFNGLBINDTEXTUREPROC, BindTexture)                                                                            \
     X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                                                        \
     X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                                                              \
+    X(PFNGLGETTEXIMAGEPROC, GetTexImage)                                                                            \
     X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                                                        \
     X(PFNGLGENERATEMIPMAPPROC, GenerateMipmap)                                                                      \
     X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                                                                    \

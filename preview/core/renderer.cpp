@@ -13,6 +13,7 @@
 #include "model/draw.h"
 #include "preview/core/gl_api.h"
 #include "preview/core/lighting.h"
+#include "preview/core/mipmaps.h"
 #include "preview/core/shader_program.h"
 #include "preview/core/transform.h"
 
@@ -174,7 +175,17 @@ void SceneRenderer::syncTexture(const TGLScene& scene) {
     gl.BindTexture(GL_TEXTURE_2D, m_texture);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    gl.GenerateMipmap(GL_TEXTURE_2D);
+    if (isPowerOfTwo(width) && isPowerOfTwo(height)) {
+        std::vector<std::uint8_t> level;
+        for (int w = width, h = height, n = 1; w > 1 || h > 1; ++n) {
+            level = halveRgba(n == 1 ? pixels : level.data(), w, h);
+            w = std::max(1, w / 2);
+            h = std::max(1, h / 2);
+            gl.TexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+        }
+    } else {
+        gl.GenerateMipmap(GL_TEXTURE_2D);
+    }
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);

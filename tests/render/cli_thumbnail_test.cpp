@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -136,6 +138,28 @@ TEST(CliThumbnail, TheSampleWithItsTexture) {
             coloured += pixel.saturation() > 100 ? 1 : 0;
         }
     EXPECT_GT(coloured, 200 * 200 / 4);
+}
+
+TEST(CliThumbnail, ThePictureIsTheFileQtsPngWriterMakes) {
+    // The same pixels, resolution and encoder settings as Qt's writer, byte
+    // for byte, at sizes whose rows fill the encoder's buffers differently.
+    QTemporaryDir folder;
+    for (const int size : {1, 37, 256}) {
+        SCOPED_TRACE(size);
+        const QString out = folder.path() + QString("/sample%1.png").arg(size);
+        const Thumbnail result = runThumbnail({"-s", QString::number(size), VORLAN_EXAMPLES_DIR "/sample.obj", out});
+        ASSERT_EQ(result.exitCode, 0) << result.standardError;
+        QFile file(out);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        const QImage image = QImage::fromData(written, "png").convertToFormat(QImage::Format_RGB888);
+        ASSERT_EQ(image.size(), QSize(size, size));
+        EXPECT_GT(image.dotsPerMeterX(), 0);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(QImageWriter(&buffer, "png").write(image));
+        EXPECT_EQ(written, buffer.data());
+    }
 }
 
 TEST(CliThumbnail, WithoutSurfacelessEglTheDisplayDrawsTheSamePicture) {

@@ -1,10 +1,14 @@
 #include "app/cli/module/preview_open.h"
 
 #include <malloc.h>
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QImageWriter>
 
 #include "convert/error.h"
 #include "convert/line_list.h"
@@ -45,10 +49,50 @@ std::unique_ptr<QCoreApplication> openInPreview(const std::string& file, std::op
     return application;
 }
 
+namespace {
+
+// libpng reports a failure by a long jump back here; nothing with a
+// destructor lives between the setjmp and the calls that may jump.
+bool encodePng(std::FILE* file, const QImage& image) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (image.dotsPerMeterX() > 0 || image.dotsPerMeterY() > 0)
+        png_set_pHYs(png, info, png_uint_32(image.dotsPerMeterX()), png_uint_32(image.dotsPerMeterY()),
+                     PNG_RESOLUTION_METER);
+    png_write_info(png, info);
+    for (int row = 0; row < image.height(); ++row) png_write_row(png, image.constScanLine(row));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
 void writePng(const QImage& image, const std::string& path) {
-    QImageWriter writer(QString::fromStdString(path), "png");
-    if (!writer.write(image))
-        throw fileCreateError(path, writer.errorString().toStdString());
+    if (image.format() != QImage::Format_RGB888) {
+        writePng(image.convertToFormat(QImage::Format_RGB888), path);
+        return;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) throw fileCreateError(path, errno);
+    const bool encoded = encodePng(file, image);
+    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+    const int error = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!encoded) throw fileCreateError(path, "the picture could not be encoded as PNG");
+    if (!flushed || !closed) throw fileCreateError(path, error);
 }
 
 }  // namespace vorlan::cli

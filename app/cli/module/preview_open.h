@@ -26,7 +26,10 @@ namespace vorlan::cli {
 std::unique_ptr<QCoreApplication> openInPreview(const std::string& file, std::optional<int> mode,
                                                 preview::OffscreenBackend backend, preview::TGLScene& scene);
 
-// Writes `image` as a PNG; FileCreateError when the file cannot be written.
+// Writes `image` as an 8-bit RGB PNG with its resolution, the same bytes as
+// Qt's PNG writer gives (both use the system's libpng with its defaults), but
+// without Qt's image plugins, which its writer loads, every one, to ask which
+// of them writes PNG. FileCreateError when the file cannot be written.
 void writePng(const QImage& image, const std::string& path);
 
 }  // namespace vorlan::cli

@@ -80,18 +80,21 @@ private slots:
     }
 
     void anErrorLeavingAnEventHandlerReachesTheHandler() {
-        // A widget whose event handler throws, as a command handler would.
+        // A widget whose event handler throws past every dispatch edge. The
+        // event is one of the program's own: Qt is built without exception
+        // cleanup, and unwinding through its mouse delivery would leak the
+        // event's points inside Qt, which no handler of ours can prevent.
         struct Throwing : QWidget {
-            void mousePressEvent(QMouseEvent*) override { throw std::runtime_error("Thrown by a handler"); }
+            bool event(QEvent* e) override {
+                if (e->type() == QEvent::User) throw std::runtime_error("Thrown by a handler");
+                return QWidget::event(e);
+            }
         } widget;
-        widget.resize(50, 50);
-        widget.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&widget));
         ModalWatcher watcher;
-        QTest::mousePress(&widget, Qt::LeftButton, {}, QPoint(10, 10));
-        QTRY_COMPARE(watcher.boxes.size(), std::size_t{1});
+        QEvent event(QEvent::User);
+        QVERIFY(!QCoreApplication::sendEvent(&widget, &event));
+        QCOMPARE(watcher.boxes.size(), std::size_t{1});
         QCOMPARE(watcher.boxes[0].text, QStringLiteral("Thrown by a handler."));
-        QTest::mouseRelease(&widget, Qt::LeftButton, {}, QPoint(10, 10));
     }
 
     void aboutBoxPartsAndVersion() {

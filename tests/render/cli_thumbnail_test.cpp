@@ -183,6 +183,12 @@ TEST(CliThumbnail, WithoutSurfacelessEglTheDisplayDrawsTheSamePicture) {
     EXPECT_FALSE(QFile::exists(folder.path() + "/none.png"));
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST(CliThumbnail, GivesUpWithExit1AndWritesNothing) {
     QTemporaryDir folder;
     const QString bad = folder.path() + "/bad.obj";
@@ -211,6 +217,9 @@ TEST(CliThumbnail, GivesUpWithExit1AndWritesNothing) {
     const QString out = folder.path() + "/thumb.png";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // Under the sanitizers, which reserve terabytes of address space, the
+        // program sets no memory limit: only the time limit holds there.
+        if (kSanitized && !c.arguments.filter(QStringLiteral("--memory-limit")).isEmpty()) continue;
         const QStringList before = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
         const Thumbnail result = runThumbnail(c.arguments + QStringList{out});
         EXPECT_EQ(result.exitCode, 1) << result.standardError;

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "convert/conversion_detail.h"
+#include "convert/line_scan.h"
 #include "convert/line_storage.h"
 #include "convert/text_detail.h"
 
@@ -174,6 +178,180 @@ private:
     std::vector<std::thread> m_workers;
 };
 
+// Buffers of one piece of a file: its bytes as read (normalised in place) and
+// its converted text.
+struct FilePiece {
+    std::unique_ptr<char[]> in;
+    std::size_t inCapacity = 0;
+    std::size_t inSize = 0;
+    std::unique_ptr<char[]> out;
+    std::size_t outCapacity = 0;
+    std::size_t outSize = 0;
+};
+
+// Cuts a piece of an unmarked file into lines as the source document's read
+// does (CR, LF or CR LF; tabs to blanks; trimmed; Windows-1252 decoded) and
+// writes each as convertRange would.
+void convertPiece(FilePiece& piece, const TransformSettings& settings, const NumberFormat& format,
+                  std::string& decoded) {
+    char* pos = piece.in.get();
+    char* const end = pos + piece.inSize;
+    std::size_t used = 0;
+    if (piece.outCapacity < piece.inSize + kRangeBytes / 4) {
+        piece.outCapacity = piece.inSize + kRangeBytes / 4;
+        piece.out.reset(new char[piece.outCapacity]);
+    }
+    while (pos < end) {
+        unsigned flags = 0;
+        char* first = pos;
+        char* last = const_cast<char*>(findLineEnd<kLineHasHighByte | kLineHasTab>(pos, end, flags));
+        pos = last;
+        if (pos < end && *pos == '\r') ++pos;
+        if (pos < end && *pos == '\n') ++pos;
+        while (first < last && static_cast<unsigned char>(*first) <= 0x20) ++first;
+        while (last > first && static_cast<unsigned char>(last[-1]) <= 0x20) --last;
+        if (flags & kLineHasTab) std::replace(first, last, '\t', ' ');
+        std::string_view line(first, static_cast<std::size_t>(last - first));
+        if (flags & kLineHasHighByte) {
+            decoded.resize(line.size() * 3);
+            decoded.resize(detail::decodeCp1252(line, decoded.data()));
+            line = decoded;
+        }
+        const std::size_t room = std::max(line.size(), detail::kMaxRewrittenLine) + 2;
+        if (piece.outCapacity - used < room) {
+            const std::size_t capacity = std::max(piece.outCapacity * 2, used + room);
+            std::unique_ptr<char[]> larger(new char[capacity]);
+            std::memcpy(larger.get(), piece.out.get(), used);
+            piece.out = std::move(larger);
+            piece.outCapacity = capacity;
+        }
+        char* const out = piece.out.get() + used;
+        char* written = nullptr;
+        if (!line.empty() && line[0] == 'v') {
+            // The rewritten text is ASCII, which encodes as itself.
+            written = detail::rewriteLine(line, settings, format, out);
+            if (written != nullptr) {
+                *written++ = '\r';
+                *written++ = '\n';
+            }
+        }
+        if (written == nullptr) written = detail::encodeLine(line, out);
+        used = static_cast<std::size_t>(written - piece.out.get());
+    }
+    piece.outSize = used;
+}
+
+// The calling thread reads pieces and hands the finished ones to the sink in
+// order; the workers convert them meanwhile. At most `window` pieces are in
+// flight, and their buffers are reused, so memory stays a few megabytes.
+class FilePipeline {
+public:
+    FilePipeline(const TransformSettings& settings, const NumberFormat& format, unsigned threads)
+        : m_settings(settings), m_format(format), m_window(2 * std::size_t(threads) + 1), m_done(m_window) {
+        m_workers.reserve(threads);
+        try {
+            for (unsigned i = 0; i < threads; ++i) m_workers.emplace_back([this] { work(); });
+        } catch (...) {
+            stop();
+            throw;
+        }
+    }
+
+    ~FilePipeline() { stop(); }
+
+    void run(TextChunkReader& reader, const TextSink& sink) {
+        for (;;) {
+            while (m_read - m_delivered >= m_window) deliverNext(sink);
+            std::unique_ptr<FilePiece> piece;
+            {
+                std::lock_guard lock(m_mutex);
+                if (!m_spare.empty()) {
+                    piece = std::move(m_spare.back());
+                    m_spare.pop_back();
+                }
+            }
+            if (!piece) piece = std::make_unique<FilePiece>();
+            piece->inSize = reader.next(piece->in, piece->inCapacity);
+            if (piece->inSize == 0) break;
+            {
+                std::lock_guard lock(m_mutex);
+                m_todo.emplace_back(m_read++, std::move(piece));
+            }
+            m_changed.notify_all();
+            while (m_delivered < m_read && ready(m_delivered)) deliverNext(sink);
+        }
+        while (m_delivered < m_read) deliverNext(sink);
+    }
+
+private:
+    bool ready(std::size_t index) {
+        std::lock_guard lock(m_mutex);
+        return m_done[index % m_window] != nullptr;
+    }
+
+    void deliverNext(const TextSink& sink) {
+        std::unique_ptr<FilePiece> piece;
+        {
+            std::unique_lock lock(m_mutex);
+            std::unique_ptr<FilePiece>& slot = m_done[m_delivered % m_window];
+            m_changed.wait(lock, [&] { return slot != nullptr || m_failure; });
+            if (m_failure) std::rethrow_exception(m_failure);
+            piece = std::move(slot);
+        }
+        sink(std::string_view(piece->out.get(), piece->outSize));
+        ++m_delivered;
+        std::lock_guard lock(m_mutex);
+        m_spare.push_back(std::move(piece));
+    }
+
+    void stop() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        for (auto& worker : m_workers) worker.join();
+    }
+
+    void work() {
+        std::string decoded;
+        for (;;) {
+            std::pair<std::size_t, std::unique_ptr<FilePiece>> job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stop || !m_todo.empty(); });
+                if (m_stop) return;
+                job = std::move(m_todo.front());
+                m_todo.pop_front();
+            }
+            try {
+                convertPiece(*job.second, m_settings, m_format, decoded);
+                std::lock_guard lock(m_mutex);
+                m_done[job.first % m_window] = std::move(job.second);
+            } catch (...) {
+                std::lock_guard lock(m_mutex);
+                if (!m_failure) m_failure = std::current_exception();
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    const TransformSettings& m_settings;
+    const NumberFormat& m_format;
+    const std::size_t m_window;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::pair<std::size_t, std::unique_ptr<FilePiece>>> m_todo;
+    std::vector<std::unique_ptr<FilePiece>> m_done;  // by index modulo the window
+    std::vector<std::unique_ptr<FilePiece>> m_spare;
+    std::size_t m_read = 0;       // only the calling thread counts these two
+    std::size_t m_delivered = 0;
+    bool m_stop = false;
+    std::exception_ptr m_failure;
+    std::vector<std::thread> m_workers;
+};
+
 }  // namespace
 
 void writeConvertedText(int ConversionMode, const LineList& SourceLines, const NumberFormat& format,
@@ -194,6 +372,23 @@ void writeConvertedText(int ConversionMode, const LineList& SourceLines, const N
     }
     Pipeline pipeline(*source, std::move(ranges), settings, format, threads);
     pipeline.deliver(sink);
+}
+
+void writeConvertedFile(int ConversionMode, TextChunkReader& reader, const NumberFormat& format,
+                        TransformSettings& settings, const TextSink& sink, unsigned threads) {
+    settings = SelectTransform(ConversionMode);
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    if (threads == 1) {
+        FilePiece piece;
+        std::string decoded;
+        while ((piece.inSize = reader.next(piece.in, piece.inCapacity)) > 0) {
+            convertPiece(piece, settings, format, decoded);
+            sink(std::string_view(piece.out.get(), piece.outSize));
+        }
+        return;
+    }
+    FilePipeline pipeline(settings, format, threads);
+    pipeline.run(reader, sink);
 }
 
 }  // namespace vorlan

@@ -10,6 +10,7 @@
 #include "convert/conversion.h"
 #include "convert/line_list.h"
 #include "convert/number.h"
+#include "convert/text_chunks.h"
 #include "convert/text_file.h"
 
 namespace vorlan {
@@ -19,6 +20,13 @@ namespace vorlan {
 // core. Never throws for bad content; `settings` receives the mode's
 // transform settings.
 void writeConvertedText(int ConversionMode, const LineList& SourceLines, const NumberFormat& format,
+                        TransformSettings& settings, const TextSink& sink, unsigned threads = 0);
+
+// The same text for the source document that LoadSourceDocument would make of
+// the file `reader` reads, made piece by piece as the file is read: the whole
+// document is never in memory. `threads` as above. Read errors of `reader`
+// and what `sink` throws end the writing and reach the caller.
+void writeConvertedFile(int ConversionMode, TextChunkReader& reader, const NumberFormat& format,
                         TransformSettings& settings, const TextSink& sink, unsigned threads = 0);
 
 }  // namespace vorlan

@@ -141,16 +141,8 @@ void cutLines(LineList::Storage& storage, char* begin, char* end, bool cp1252, b
             if (flags & kLineHasTab) std::replace(first, last, '\t', ' ');
         }
         if (cp1252 && (flags & kLineHasHighByte)) {
-            char* out = storage.reserveBytes(static_cast<std::size_t>(last - first) * 3);
-            char* const start = out;
-            for (const char* p = first; p < last; ++p) {
-                const unsigned char c = static_cast<unsigned char>(*p);
-                if (c < 0x80)
-                    *out++ = static_cast<char>(c);
-                else
-                    out = putUtf8(out, c < 0xA0 ? kCp1252High[c - 0x80] : c);
-            }
-            const std::size_t size = static_cast<std::size_t>(out - start);
+            char* const start = storage.reserveBytes(static_cast<std::size_t>(last - first) * 3);
+            const std::size_t size = detail::decodeCp1252(std::string_view(first, static_cast<std::size_t>(last - first)), start);
             storage.commit(size);
             storage.lines.push_back(storage.spanOf(start, size));
             continue;
@@ -185,6 +177,18 @@ std::size_t decodeUtf16(const unsigned char* p, std::size_t size, bool bigEndian
 }  // namespace
 
 namespace detail {
+
+std::size_t decodeCp1252(std::string_view bytes, char* out) {
+    char* const start = out;
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c < 0x80)
+            *out++ = static_cast<char>(c);
+        else
+            out = putUtf8(out, c < 0xA0 ? kCp1252High[c - 0x80] : c);
+    }
+    return static_cast<std::size_t>(out - start);
+}
 
 bool decodeTextBlock(LineList::Storage& storage, std::shared_ptr<ByteBlock> block, bool normalise) {
     auto* bytes = reinterpret_cast<unsigned char*>(block->data());

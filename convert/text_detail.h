@@ -2,6 +2,8 @@
 // converter.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -22,6 +24,15 @@ namespace vorlan::detail {
 // Returns false when a UTF-8 byte-order mark is followed by bytes that are not
 // UTF-8 (the document is then empty).
 bool decodeTextBlock(LineList::Storage& storage, std::shared_ptr<ByteBlock> block, bool normalise);
+
+// Decodes Windows-1252 bytes into UTF-8 at `out`, which has room for three
+// bytes for each one; returns the size written.
+std::size_t decodeCp1252(std::string_view bytes, char* out);
+
+// Opens a file for reading as ReadTextLines does and returns its descriptor,
+// `info` its status; throws the same FileOpenError for a file that cannot be
+// opened, a folder, and a regular file larger than this program can hold.
+int openTextFile(const std::string& fileName, struct stat& info);
 
 // ReadTextLines with that normalisation.
 void readNormalisedTextLines(LineList& lines, const std::string& fileName, TextReadNotes* notes);

@@ -107,23 +107,9 @@ std::uint64_t holdableBytes() {
 }
 
 std::shared_ptr<ByteBlock> readWholeFile(const std::string& fileName, ZeroFinder& zero) {
-    // Non-blocking open so that a FIFO without a writer cannot hang the open.
-    FileHandle file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.get() < 0) throw fileOpenError(fileName, errno);
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0) throw fileOpenError(fileName, errno);
-    if (S_ISDIR(info.st_mode)) throw fileOpenError(fileName, EISDIR);
-    const int status = ::fcntl(file.get(), F_GETFL);
-    if (status >= 0) ::fcntl(file.get(), F_SETFL, status & ~O_NONBLOCK);
-
+    FileHandle file(detail::openTextFile(fileName, info));
     const bool regular = S_ISREG(info.st_mode);
-    if (regular) {
-        const std::uint64_t holdable = holdableBytes();
-        if (static_cast<std::uint64_t>(info.st_size) >= holdable)
-            throw fileOpenError(fileName, "The file is " + std::to_string(info.st_size) +
-                                              " bytes, more than this program can hold (" + std::to_string(holdable) +
-                                              " bytes)");
-    }
     std::size_t capacity = regular ? static_cast<std::size_t>(info.st_size) : 0;
     auto block = std::make_shared<ByteBlock>(capacity + 1);
     std::size_t used = 0;
@@ -272,6 +258,24 @@ bool nameUnnamed(int fd, const std::string& name) {
 }  // namespace
 
 namespace detail {
+
+int openTextFile(const std::string& fileName, struct stat& info) {
+    // Non-blocking open so that a FIFO without a writer cannot hang the open.
+    FileHandle file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.get() < 0) throw fileOpenError(fileName, errno);
+    if (::fstat(file.get(), &info) != 0) throw fileOpenError(fileName, errno);
+    if (S_ISDIR(info.st_mode)) throw fileOpenError(fileName, EISDIR);
+    const int status = ::fcntl(file.get(), F_GETFL);
+    if (status >= 0) ::fcntl(file.get(), F_SETFL, status & ~O_NONBLOCK);
+    if (S_ISREG(info.st_mode)) {
+        const std::uint64_t holdable = holdableBytes();
+        if (static_cast<std::uint64_t>(info.st_size) >= holdable)
+            throw fileOpenError(fileName, "The file is " + std::to_string(info.st_size) +
+                                              " bytes, more than this program can hold (" + std::to_string(holdable) +
+                                              " bytes)");
+    }
+    return file.release();
+}
 
 void readNormalisedTextLines(LineList& lines, const std::string& fileName, TextReadNotes* notes) {
     readInto(lines, fileName, /*normalise=*/true, notes);

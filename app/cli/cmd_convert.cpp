@@ -2,11 +2,14 @@
 // under the mode and writes the output document as Save does, the name's
 // extension forced to ".obj". One file is rewritten on every core; several
 // files are shared out, one file to a core.
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <exception>
 #include <future>
 #include <iostream>
@@ -22,6 +25,7 @@
 #include "convert/number.h"
 #include "convert/source_document.h"
 #include "convert/text.h"
+#include "convert/text_chunks.h"
 
 namespace vorlan::cli {
 
@@ -42,26 +46,48 @@ struct Job {
 // read found that the document does not show goes into `warnings`.
 void convertFile(const Job& job, const std::string& input, unsigned threads, std::vector<std::string>& warnings) {
     const std::string fileName = ExpandFileName(input);
+    const bool toStdout = job.output == "-";
+    const std::string target = toStdout ? std::string()
+                               : job.intoFolder ? ExpandFileName(job.output + ChangeFileExt(baseName(fileName), ".obj"))
+                                                : ChangeFileExt(ExpandFileName(job.output), ".obj");
+    const NumberFormat format;
+    TransformSettings settings;
+    // The text is written as it is made: it never sits whole in memory.
+    const TextSink toStandardOutput = [](std::string_view bytes) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+            throw StreamWriteError("Stream write error");
+    };
+    auto write = [&](const TextProducer& produce) {
+        if (!toStdout) return writeTextFile(target, produce);
+        produce(toStandardOutput);
+        if (std::fflush(stdout) != 0) throw StreamWriteError("Stream write error");
+    };
+
+    // Most files are read piece by piece while the pieces read before are
+    // converted and written. Standard output appending to the input itself
+    // would feed the read without end: that input is read whole first.
+    std::unique_ptr<TextChunkReader> reader = TextChunkReader::open(fileName);
+    if (reader && toStdout && reader->sameFileAs(STDOUT_FILENO)) reader.reset();
+    if (reader) {
+        try {
+            write([&](const TextSink& sink) { writeConvertedFile(job.mode, *reader, format, settings, sink, threads); });
+        } catch (...) {
+            // Reported as if the whole file had been read before the writing
+            // began: a read error of the rest comes first, and what the read
+            // found is told either way.
+            reader->finish();
+            warnings = readWarnings(fileName, reader->notes());
+            throw;
+        }
+        warnings = readWarnings(fileName, reader->notes());
+        return;
+    }
+
     LineList source;
     TextReadNotes notes;
     LoadSourceDocument(source, fileName, &notes);
     warnings = readWarnings(fileName, notes);
-    const NumberFormat format;
-    TransformSettings settings;
-    // The text is written as it is made: it never sits whole in memory.
-    if (job.output == "-") {
-        writeConvertedText(job.mode, source, format, settings, [](std::string_view bytes) {
-            if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
-                throw StreamWriteError("Stream write error");
-        }, threads);
-        if (std::fflush(stdout) != 0) throw StreamWriteError("Stream write error");
-        return;
-    }
-    const std::string target = job.intoFolder ? ExpandFileName(job.output + ChangeFileExt(baseName(fileName), ".obj"))
-                                              : ChangeFileExt(ExpandFileName(job.output), ".obj");
-    writeTextFile(target, [&](const TextSink& sink) {
-        writeConvertedText(job.mode, source, format, settings, sink, threads);
-    });
+    write([&](const TextSink& sink) { writeConvertedText(job.mode, source, format, settings, sink, threads); });
 }
 
 // What one input has to say on standard error: its warnings, then its error.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -174,6 +175,50 @@ TEST_F(BoundedInput, FullDiskNamesTheFileAndTheReason) {
     const auto result = runCli({"convert", input, "-o", output});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Cannot write file \"" + output + "\". No space left on device\n");
+}
+
+// A file is converted as it is read, yet what is reported is what a read of
+// the whole file first would say: a zero byte far behind the point where the
+// disk filled up is still named, before the write error, with either road.
+TEST_F(BoundedInput, AFullDiskStillReportsAZeroByteFarIntoTheInput) {
+    std::string bytes;
+    while (bytes.size() < (std::size_t(6) << 20)) bytes += "v 1.5 2.5 3.5\nf 1 2 3\n";
+    const std::size_t zero = bytes.size() - 10;
+    bytes[zero] = '\0';
+    const std::string output = path("full.obj");
+    std::filesystem::create_symlink("/dev/full", output);
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(jobs);
+        const std::string input = path("model.obj");
+        writeFile(input, bytes);
+        const auto result = runCli({"convert", "--jobs", jobs, input, "-o", output});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "warning: \"" + input + "\": the text ends at its first zero byte, at offset " +
+                                  std::to_string(zero) + "; nothing after it is read\nCannot write file \"" + output +
+                                  "\". No space left on device\n");
+    }
+}
+
+// Standard output appended to the input itself: the input is read to its end
+// before anything is written, so the command ends with the input's text once
+// converted behind it.
+TEST_F(BoundedInput, StandardOutputAppendedToTheInputEnds) {
+    std::string bytes;
+    while (bytes.size() < (std::size_t(3) << 20)) bytes += "v 1 2 3\n";
+    std::string converted;
+    for (std::size_t i = 0; i < bytes.size() / 8; ++i) converted += "v -2.00000000 -1.00000000 -3.00000000\r\n";
+    const std::string input = path("model.obj");
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(jobs);
+        writeFile(input, bytes);
+        const std::string command = std::string("'") + VORLAN_CLI_PATH + "' convert --jobs " + jobs + " --mode 1 '" +
+                                    input + "' -o - >> '" + input + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::ifstream in(input, std::ios::binary);
+        const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(after.size(), bytes.size() + converted.size());
+        EXPECT_TRUE(after == bytes + converted);
+    }
 }
 
 }  // namespace

@@ -24,7 +24,9 @@ ARGS = None
 
 
 def run(command, **kwargs):
-    return subprocess.run(command, capture_output=True, text=True, timeout=120, **kwargs)
+    # A bound against a hang only: packaging the sanitizer build's large
+    # binaries on a loaded machine has taken over two minutes.
+    return subprocess.run(command, capture_output=True, text=True, timeout=900, **kwargs)
 
 
 def headless_env():

@@ -410,6 +410,9 @@ PhotoshopLayout checkPhotoshopData(const std::string& path) {
         !file.be16(mode))
         throwEndsInside(path, "its header");
     checkPictureSize(path, width, height);
+    // Without channels no pixel data is promised, and stb_image would still
+    // make the whole picture out of nothing.
+    if (channels == 0) throwPictureError(path, "the Photoshop picture has no channels");
     layout.Known = true;
     layout.Channels = static_cast<int>(channels);
     layout.Depth = static_cast<int>(depth);

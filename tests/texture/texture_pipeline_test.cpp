@@ -439,6 +439,12 @@ TEST_F(TextureTest, HeadersPromisingMoreThanTheFileHoldsAreRefused) {
     }
     EXPECT_EQ(psd.size(), 40u);
 
+    // An RGB Photoshop header of 4096 x 4096 pixels in no channels at all.
+    const fs::path noChannels = dir / "no-channels.psd";
+    test::writeBytes(noChannels, "8BPS" + be16(1) + std::string(6, '\0') + be16(0) + be32(4096) + be32(4096) +
+                                     be16(8) + be16(3) + be32(0) + be32(0) + be32(0) + be16(0));
+    expectLoadFails(noChannels, "the Photoshop picture has no channels");
+
     // Qt's GIF reader decodes whatever it is given: without the signature the
     // same frame would be filled in full, gigabytes from a few bytes.
     const fs::path withoutSignature = dir / "unsigned.gif";

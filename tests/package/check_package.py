@@ -114,8 +114,11 @@ class Package(unittest.TestCase):
 
     def test_programs_carry_no_path_into_the_source_or_build_tree(self):
         for program in ("vorlan", "vorlan-cli"):
-            data = (self.bin / program).read_bytes()
             self.assertTrue(os.access(self.bin / program, os.X_OK))
+        if ARGS.sanitized:
+            self.skipTest("a sanitized build carries its source paths in the sanitizers' report locations")
+        for program in ("vorlan", "vorlan-cli"):
+            data = (self.bin / program).read_bytes()
             for tree in (ARGS.source_dir, ARGS.build_dir):
                 self.assertNotIn(os.path.realpath(tree).encode(), data, program)
         for module in (self.root / "usr/lib").rglob("vorlan-cli-preview.so"):
@@ -214,6 +217,7 @@ def main():
     parser.add_argument("--source-dir", required=True)
     parser.add_argument("--scratch", required=True)
     parser.add_argument("--version", required=True)
+    parser.add_argument("--sanitized", action="store_true")
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 

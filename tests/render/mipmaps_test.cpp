@@ -2,14 +2,10 @@
 // the ones OpenGL's own GenerateMipmap makes from the same picture, on a real
 // context: Mesa's software rasteriser, which the tests and the thumbnailer
 // without a graphics card draw with.
-// The loader's header first: Qt's OpenGL headers would hide its declarations.
-#include "preview/core/gl_api.h"
+// The fixture first: it includes the loader before Qt's OpenGL headers.
+#include "gl_context_fixture.h"
+
 #include "preview/core/mipmaps.h"
-
-#include <gtest/gtest.h>
-
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 
 #include <cstdint>
 #include <cstring>
@@ -17,29 +13,19 @@
 #include <string>
 #include <vector>
 
-#include "preview/core/offscreen.h"
 
 namespace vorlan::preview {
 namespace {
 
-class Mipmaps : public testing::Test {
+class Mipmaps : public test::GlContextTest {
 protected:
-    QOffscreenSurface surface;
-    QOpenGLContext context;
-    GlApi gl;
-
     void SetUp() override {
-        surface.setFormat(previewSurfaceFormat());
-        surface.create();
-        context.setFormat(previewSurfaceFormat());
-        ASSERT_TRUE(context.create());
-        ASSERT_TRUE(context.makeCurrent(&surface));
-        gl.Load([this](const char* name) { return reinterpret_cast<void*>(context.getProcAddress(name)); });
+        GlContextTest::SetUp();
+        if (HasFatalFailure()) return;
         const std::string renderer = reinterpret_cast<const char*>(gl.GetString(GL_RENDERER));
         if (renderer.find("llvmpipe") == std::string::npos)
             GTEST_SKIP() << "the levels are Mesa's software rasteriser's; this context is " << renderer;
     }
-    void TearDown() override { context.doneCurrent(); }
 };
 
 TEST_F(Mipmaps, PowerOfTwoLevelsAreTheDriversOwn) {

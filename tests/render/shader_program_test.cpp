@@ -1,19 +1,14 @@
 // The preview's shader programs built on a real OpenGL 3.3 core context: its
 // own programs link, and a program the driver refuses fails naming the
 // program and the stage, with the driver's log.
-// The loader's header first: Qt's OpenGL headers would hide its declarations.
-#include "preview/core/gl_api.h"
+// The fixture first: it includes the loader before Qt's OpenGL headers.
+#include "gl_context_fixture.h"
+
 #include "preview/core/shader_program.h"
-
-#include <gtest/gtest.h>
-
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 
 #include <string>
 
 #include "convert/error.h"
-#include "preview/core/offscreen.h"
 
 namespace vorlan::preview {
 namespace {
@@ -21,22 +16,7 @@ namespace {
 constexpr const char* kVertex = "#version 330 core\nvoid main() { gl_Position = vec4(0.0); }\n";
 constexpr const char* kFragment = "#version 330 core\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
 
-class ShaderProgram : public testing::Test {
-protected:
-    QOffscreenSurface surface;
-    QOpenGLContext context;
-    GlApi gl;
-
-    void SetUp() override {
-        surface.setFormat(previewSurfaceFormat());
-        surface.create();
-        context.setFormat(previewSurfaceFormat());
-        ASSERT_TRUE(context.create());
-        ASSERT_TRUE(context.makeCurrent(&surface));
-        gl.Load([this](const char* name) { return reinterpret_cast<void*>(context.getProcAddress(name)); });
-    }
-    void TearDown() override { context.doneCurrent(); }
-};
+using ShaderProgram = test::GlContextTest;
 
 TEST_F(ShaderProgram, ThePreviewsProgramsLink) {
     for (const ShaderSource* source : {&kMeshShader, &kAxisShader}) {

@@ -30,6 +30,9 @@ namespace vorlan::preview {
     X(PFNGLPIXELSTOREIPROC, PixelStorei)                                                                            \
     X(PFNGLREADPIXELSPROC, ReadPixels)                                                                              \
     X(PFNGLFINISHPROC, Finish)                                                                                      \
+    X(PFNGLFENCESYNCPROC, FenceSync)                                                                                \
+    X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync)                                                                      \
+    X(PFNGLDELETESYNCPROC, DeleteSync)                                                                              \
     X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                                                                    \
     X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)                                                              \
     X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                                                                    \

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "render_support.h"
 
@@ -272,6 +274,40 @@ TEST_P(SceneRender, AtFocalLength300TheModelVanishesButTheAxesStay) {
         }
         keepIfFailed(image);
     }
+}
+
+// A large model is drawn in several batches; every one of them lands where
+// the model lies: a unit quad cut into 318,402 triangles, row by row, covers
+// exactly the pixels of the same quad drawn whole.
+TEST_P(SceneRender, AModelOfManyTrianglesCoversWhatItsOutlineCovers) {
+    constexpr int kSide = 400;  // vertices per row and column
+    std::string grid;
+    grid.reserve(std::size_t(kSide) * kSide * 60);
+    char line[96];
+    for (int row = 0; row < kSide; ++row)
+        for (int column = 0; column < kSide; ++column) {
+            std::snprintf(line, sizeof line, "v 0 %.6f %.6f\n", -0.5 + double(column) / (kSide - 1),
+                          -0.5 + double(row) / (kSide - 1));
+            grid += line;
+        }
+    grid += "vn 1 0 0\n";
+    for (int row = 0; row + 1 < kSide; ++row)
+        for (int column = 0; column + 1 < kSide; ++column) {
+            const int corner = row * kSide + column + 1;
+            std::snprintf(line, sizeof line, "f %d//1 %d//1 %d//1 %d//1\n", corner, corner + 1, corner + kSide + 1,
+                          corner + kSide);
+            grid += line;
+        }
+    const QImage many = render({grid});
+    const QImage whole = render({facingQuad()});
+    ASSERT_FALSE(many.isNull());
+    ASSERT_FALSE(whole.isNull());
+    int differing = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            differing += (many.pixel(x, y) == kBackground) != (whole.pixel(x, y) == kBackground) ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+    keepIfFailed(many);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPaths, SceneRender, testing::ValuesIn(kAllPaths), pathName);

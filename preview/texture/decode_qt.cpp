@@ -19,28 +19,20 @@ namespace {
 // and TIFF), so no picture within our limit is turned away by Qt's.
 constexpr int kQtAllocationLimitMb = static_cast<int>(kMaxPicturePixels * 8 / (1024 * 1024));
 
-}  // namespace
-
+// Lifts Qt's own allocation limit above the program's, once, before any Qt reader runs.
 void raiseQtAllocationLimit() {
     static std::once_flag once;
     std::call_once(once, [] { QImageReader::setAllocationLimit(kQtAllocationLimitMb); });
 }
 
-DecodedPicture decodeWithQt(const std::string& path, const char* format) {
-    raiseQtAllocationLimit();
-    // These readers fill a short file's missing pixels silently.
-    const std::string_view name(format);
-    if (name == "bmp") checkBmpData(path);
-    else if (name == "gif") checkGifData(path);
-    else if (name == "jpeg") checkJpegData(path);
-    // A device has no file suffix, so the format given is the only thing that
-    // picks the reader.
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) throwPictureError(path, file.errorString().toStdString());
+}  // namespace
 
+QImage readWithQt(const std::string& path, QFile& file, const QByteArray& format) {
+    raiseQtAllocationLimit();
     QImageReader reader(&file, format);
-    reader.setAutoDetectImageFormat(false);
-    reader.setDecideFormatFromContent(false);
+    const bool fromContent = format.isEmpty();
+    reader.setAutoDetectImageFormat(fromContent);
+    reader.setDecideFormatFromContent(fromContent);
     reader.setAutoTransform(false);
 
     const QSize announced = reader.size();
@@ -50,6 +42,20 @@ DecodedPicture decodeWithQt(const std::string& path, const char* format) {
     if (!reader.read(&image)) throwPictureError(path, reader.errorString().toStdString());
     // Readers that cannot tell the size in advance are held to the same limit.
     checkPictureSize(path, image.width(), image.height());
+    return image;
+}
+
+DecodedPicture decodeWithQt(const std::string& path, const char* format) {
+    // These readers fill a short file's missing pixels silently.
+    const std::string_view name(format);
+    if (name == "bmp") checkBmpData(path);
+    else if (name == "gif") checkGifData(path);
+    else if (name == "jpeg") checkJpegData(path);
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) throwPictureError(path, file.errorString().toStdString());
+    // A device has no file suffix, so the format given is the only thing that
+    // picks the reader.
+    QImage image = readWithQt(path, file, format);
 
     const bool hasAlpha = image.hasAlphaChannel();
     image = image.convertToFormat(hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QImage>
-#include <QImageReader>
 #include <QString>
 
 #include <cstring>
@@ -42,7 +41,6 @@ bool hasPngSignature(const std::string& path) {
 }
 
 MapPicture readMapPicture(const std::string& path) {
-    texture_detail::raiseQtAllocationLimit();
     texture_detail::checkReadable(path);
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) throwPictureError(path, file.errorString().toStdString());
@@ -53,16 +51,7 @@ MapPicture readMapPicture(const std::string& path) {
     if (png && head.size() >= 26 && head.mid(12, 4) == "IHDR" && (head[25] == 0 || head[25] == 4))
         throwPictureError(path, "a sculpt map needs colour channels, and this PNG is grey");
 
-    QImageReader reader(&file, png ? QByteArray("png") : QByteArray());
-    reader.setAutoDetectImageFormat(!png);
-    reader.setDecideFormatFromContent(!png);
-    reader.setAutoTransform(false);
-    const QSize announced = reader.size();
-    if (announced.isValid()) checkPictureSize(path, announced.width(), announced.height());
-
-    QImage image;
-    if (!reader.read(&image)) throwPictureError(path, reader.errorString().toStdString());
-    checkPictureSize(path, image.width(), image.height());
+    const QImage image = texture_detail::readWithQt(path, file, png ? QByteArray("png") : QByteArray());
     if (image.width() < 2 || image.height() < 2)
         throwPictureError(path, "a sculpt map needs at least 2 x 2 pixels, this picture has " +
                                     std::to_string(image.width()) + " x " + std::to_string(image.height()));

@@ -13,6 +13,10 @@
 
 #include "convert/error.h"
 
+class QByteArray;
+class QFile;
+class QImage;
+
 namespace vorlan::preview::texture_detail {
 
 // The program's own picture limit: a header claiming more is refused before
@@ -55,8 +59,9 @@ void checkPictureSize(const std::string& path, std::int64_t width, std::int64_t 
 // Checks the size, then sizes both buffers (alpha 255 everywhere).
 void allocatePicture(const std::string& path, DecodedPicture& picture, std::int64_t width, std::int64_t height);
 
-// Lifts Qt's own allocation limit above the program's, once, before any Qt reader runs.
-void raiseQtAllocationLimit();
+// Reads the open `file` with Qt's reader for `format` (empty: the reader its
+// content names), held to the picture size limit before and after decoding.
+QImage readWithQt(const std::string& path, QFile& file, const QByteArray& format);
 
 // Checks of the header against the file, run before decoding: a file that
 // cannot hold the pixel data its header promises is refused as cut short,

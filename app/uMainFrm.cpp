@@ -327,33 +327,9 @@ void TMainFrm::reloadDocument() {
         emit documentReloaded(ReloadResult::FileMissing);
         return;
     }
-    // The reload replaces the documents; a failure brings these back.
-    const bool converted = !OutputLines->empty();
-    vorlan::LineList shownSource = *SourceLines;
-    vorlan::LineList shownOutput = *OutputLines;
     try {
-        // The open's steps, with the chosen mode's conversion shown in place of
-        // the source, so a converted model is read once.
-        Document->load(name);
-        if (converted) {
-            Document->convert(ComboBox1->currentIndex());
-            Document->showOutput();
-        } else {
-            Document->showSource();
-        }
-        Document->loadTexture();
+        Document->reload(ComboBox1->currentIndex());
     } catch (...) {
-        *SourceLines = std::move(shownSource);
-        *OutputLines = std::move(shownOutput);
-        try {
-            // The last good text read again; its texture was left as it was.
-            if (converted)
-                Document->showOutput();
-            else
-                Document->showSource();
-        } catch (...) {
-            // It was read before; should it fail now, the reload's own error says more.
-        }
         watchDocument();
         scheduleActionUpdate();
         const bool reported = m_reloadFailed;

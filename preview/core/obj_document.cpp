@@ -64,6 +64,34 @@ void ObjDocument::chooseMode(int mode) {
     showOutput();
 }
 
+void ObjDocument::reload(int mode) {
+    const bool converted = !m_parts.OutputLines.empty();
+    vorlan::LineList shownSource = m_parts.SourceLines;
+    vorlan::LineList shownOutput = m_parts.OutputLines;
+    try {
+        const std::string name = m_fileName;
+        load(name);
+        if (converted)
+            chooseMode(mode);
+        else
+            showSource();
+        loadTexture();
+    } catch (...) {
+        m_parts.SourceLines = std::move(shownSource);
+        m_parts.OutputLines = std::move(shownOutput);
+        try {
+            // The last good text read again.
+            if (converted)
+                showOutput();
+            else
+                showSource();
+        } catch (...) {
+            // It was read before; should it fail now, the reload's own error says more.
+        }
+        throw;
+    }
+}
+
 void ObjDocument::load(const std::string& fileName) {
     vorlan::TextReadNotes notes;
     m_materialLibrary = vorlan::LoadSourceDocument(m_parts.SourceLines, fileName, &notes);

@@ -13,7 +13,7 @@
 // The reader takes the text as it is encoded (TextLinesStream) rather than
 // from a whole copy in PreviewStream, which therefore stays empty.
 //
-// open, openLines and chooseMode are the window's commands built from these steps.
+// open, openLines, chooseMode and reload are the window's commands built from these steps.
 #pragma once
 
 #include <functional>
@@ -75,6 +75,11 @@ public:
     void openLines(vorlan::LineList lines, const std::string& fileName, const std::function<void()>& afterLoad = {});
     // The window's mode choice: convert, then showOutput.
     void chooseMode(int mode);
+    // The live reload: the open's steps again for the same file, a converted
+    // document converted again under `mode` and shown in place of the source
+    // (so the model is read once). A failure brings back the documents shown
+    // before, redrawn (the texture stays as it was), and passes on.
+    void reload(int mode);
 
     // `fileName` (a full path) read as the source document; OutputLines
     // emptied. Read errors leave the document unchanged.

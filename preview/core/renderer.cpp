@@ -236,7 +236,7 @@ namespace {
 // draw of a million triangles held more memory than the model itself; a
 // graphics card overlaps the batches as it would the single draw.
 void drawTriangles(const GlApi& gl, std::size_t indexCount) {
-    constexpr std::size_t kBatch = 3 * 131072;
+    constexpr std::size_t kBatch = 3 * 65536;
     GLsync previous = nullptr;
     for (std::size_t first = 0; first < indexCount; first += kBatch) {
         const std::size_t count = std::min(kBatch, indexCount - first);

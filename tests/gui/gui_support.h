@@ -124,6 +124,18 @@ public:
         m_timer.start(10);
     }
 
+    // Answers every file dialog with `path` as a user types it, noting the
+    // dialog's selected name filter in `filterSeen` when given; other modal
+    // windows are left open.
+    void answerFileDialogs(const QString& path, QString* filterSeen = nullptr) {
+        onOtherModal = [path, filterSeen](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) return;
+            if (filterSeen) *filterSeen = dialog->selectedNameFilter();
+            typeFileName(*dialog, path);
+        };
+    }
+
 private:
     void poll() {
         QWidget* modal = QApplication::activeModalWidget();

@@ -167,12 +167,7 @@ private slots:
         TMainFrm& window = showWindow();
         ModalWatcher watcher;
         QString filterSeen;
-        watcher.onOtherModal = [&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            if (!dialog) return;
-            filterSeen = dialog->selectedNameFilter();
-            typeFileName(*dialog, path(kModel));
-        };
+        watcher.answerFileDialogs(path(kModel), &filterSeen);
         window.FileLoad1->trigger();
         QCOMPARE(filterSeen, QStringLiteral("OBJ file (*.obj)"));
         QVERIFY(watcher.boxes.empty());
@@ -291,11 +286,7 @@ private slots:
             // The previous save's dialog has gone and the button is usable again.
             QTRY_VERIFY(!QApplication::activeModalWidget() && window.BitBtn1->isEnabled());
             ModalWatcher watcher;
-            watcher.onOtherModal = [&](QWidget* modal) {
-                auto* dialog = qobject_cast<QFileDialog*>(modal);
-                if (!dialog) return;
-                typeFileName(*dialog, path(QString::fromLatin1(c.chosen)));
-            };
+            watcher.answerFileDialogs(path(QString::fromLatin1(c.chosen)));
             QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
             QVERIFY2(watcher.boxes.empty(), c.chosen);
             QVERIFY2(!QFile::exists(path(QString::fromLatin1(c.chosen))) || QLatin1String(c.chosen) == QLatin1String(c.written),
@@ -312,11 +303,7 @@ private slots:
         // A folder stands where the file should go: it cannot be replaced.
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("taken.obj")));
         ModalWatcher watcher;
-        watcher.onOtherModal = [&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            if (!dialog) return;
-            typeFileName(*dialog, path(QStringLiteral("taken.txt")));
-        };
+        watcher.answerFileDialogs(path(QStringLiteral("taken.txt")));
         window.FileSave1->trigger();
         QCOMPARE(watcher.boxes.size(), std::size_t{1});
         QCOMPARE(watcher.boxes[0].title, QStringLiteral("VORLAN"));

@@ -106,9 +106,7 @@ private slots:
         window.LoadObjFile(path(QStringLiteral("ring.obj")));
         QTRY_VERIFY(window.FileExportSculptMap->isEnabled());
         ModalWatcher watcher;
-        watcher.onOtherModal = [&](QWidget* modal) {
-            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) typeFileName(*dialog, path(QStringLiteral("map.txt")));
-        };
+        watcher.answerFileDialogs(path(QStringLiteral("map.txt")));
         window.FileExportSculptMap1->trigger();
         QTRY_COMPARE(watcher.boxes.size(), std::size_t{1});
         QCOMPARE(watcher.boxes[0].title, QStringLiteral("VORLAN"));
@@ -143,12 +141,7 @@ private slots:
 
         ModalWatcher watcher;
         QString filterSeen;
-        watcher.onOtherModal = [&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            if (!dialog) return;
-            filterSeen = dialog->selectedNameFilter();
-            typeFileName(*dialog, map);
-        };
+        watcher.answerFileDialogs(map, &filterSeen);
         window.FileOpenSculptMap1->trigger();
         QCOMPARE(filterSeen, QStringLiteral("Sculpt map (*.png *.tga *.bmp)"));
         QVERIFY(watcher.boxes.empty());

@@ -5,25 +5,14 @@ peak resident size of each run. Run by render_bench.sh under xvfb-run.
 Usage: render_bench.py VORLAN_CLI MODEL.obj ROUNDS WORK_DIR"""
 import os
 import statistics
-import subprocess
 import sys
-import time
+
+# bench/timed_run.py, shared with the other benchmark against f3d.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from timed_run import run
 
 cli, model, rounds, work = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 size = (378, 355)
-
-
-def run(command, env=None):
-    start = time.perf_counter()
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
-    _, status, usage = os.wait4(process.pid, 0)
-    elapsed = time.perf_counter() - start
-    error = process.stderr.read().decode(errors="replace")
-    process.stderr.close()
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"failed: {' '.join(command)}\n{error}")
-    return elapsed, usage.ru_maxrss / 1024.0  # seconds, MiB
-
 
 headless = dict(os.environ)
 headless.pop("DISPLAY", None)

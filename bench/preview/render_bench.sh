@@ -7,25 +7,13 @@
 #      upload time.
 # Installs f3d (Debian package) when missing. Usage: bench/preview/render_bench.sh
 set -euo pipefail
-cd "$(dirname "$0")/../.."
-BUILD=${BUILD:-build}
+source "$(dirname "$0")/../f3d_setup.sh"
 GRID=${GRID:-1000}
 ROUNDS=${ROUNDS:-3}
 
-if ! command -v f3d >/dev/null; then
-  SUDO=$([ "$(id -u)" = 0 ] || echo sudo)
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends f3d >/dev/null
-fi
-if [ ! -x "$BUILD/bin/vorlan-cli" ] || [ ! -x "$BUILD/bin/bench_viewer_fps" ]; then
-  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$BUILD" --target vorlan-cli bench_viewer_fps
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+build_programs bench_viewer_fps
 python3 bench/preview/make_sphere.py "$GRID" "$work/sphere.obj"
 
-export LIBGL_ALWAYS_SOFTWARE=1
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   python3 bench/preview/render_bench.py "$1/bin/vorlan-cli" "$2/sphere.obj" "$3" "$2"
   echo

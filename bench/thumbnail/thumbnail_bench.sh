@@ -7,26 +7,14 @@
 # Installs f3d (Debian package) when missing.
 # Usage: bench/thumbnail/thumbnail_bench.sh   (ROUNDS=N, BUILD=DIR)
 set -euo pipefail
-cd "$(dirname "$0")/../.."
-BUILD=${BUILD:-build}
+source "$(dirname "$0")/../f3d_setup.sh"
 ROUNDS=${ROUNDS:-7}
 
-if ! command -v f3d >/dev/null; then
-  SUDO=$([ "$(id -u)" = 0 ] || echo sudo)
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends f3d >/dev/null
-fi
-if [ ! -x "$BUILD/bin/vorlan-cli" ] || [ ! -x "$BUILD/bin/bench_gl_floor" ]; then
-  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$BUILD" --target vorlan-cli bench_gl_floor
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+build_programs bench_gl_floor
 cp examples/sample.mtl examples/sample.png "$work/"
 # 547 x 547 quads on a 548 x 548 grid: 300,304 vertices, wearing the sample's texture.
 python3 bench/preview/make_sphere.py 547 "$work/sphere.obj" sample.mtl
 
-export LIBGL_ALWAYS_SOFTWARE=1
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   python3 bench/thumbnail/thumbnail_bench.py "$BUILD/bin/vorlan-cli" "$BUILD/bin/bench_gl_floor" "$ROUNDS" "$work" \
   examples/sample.obj "$work/sphere.obj"

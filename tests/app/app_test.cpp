@@ -271,12 +271,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    vorlan::preview::configureDefaultSurfaceFormat();
-    TApplication application(argc, argv);
-    application.setQuitOnLastWindowClosed(false);
-    AppTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return runWindowTest<AppTest>(argc, argv); }
 
 #include "app_test.moc"

@@ -1,5 +1,6 @@
 // Helpers of the window tests: fixture files, drops through the window's own
-// routing, and a watcher that reads and closes every modal window that opens.
+// routing, a watcher that reads and closes every modal window that opens, the
+// file dialog and menus as a user meets them, and the tests' main().
 #pragma once
 
 #include <QAbstractButton>
@@ -8,6 +9,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTest>
@@ -18,8 +22,11 @@
 
 #include <cstddef>
 #include <functional>
-#include <limits>
 #include <vector>
+
+#include "app/application.h"
+#include "preview/widget/scene_viewer.h"
+#include "tests/support/posted_events.h"
 
 namespace vorlan::test {
 
@@ -54,23 +61,6 @@ inline void copyFixture(const QString& folder) {
 // The number of lines of a text whose every line ends in LF, as the fixtures' do.
 inline std::size_t lineCount(const QByteArray& text) { return static_cast<std::size_t>(text.count('\n')); }
 
-// Lets the event loop handle every event posted so far, the widgets' own
-// low-priority update requests included: a marker posted now at the lowest
-// priority comes after all of them. A check that something did not happen
-// comes after this, so that it also fails when the thing happens late.
-inline bool handlePostedEvents() {
-    struct Marker : QObject {
-        bool reached = false;
-        bool event(QEvent* event) override {
-            if (event->type() != QEvent::User) return QObject::event(event);
-            reached = true;
-            return true;
-        }
-    } marker;
-    QCoreApplication::postEvent(&marker, new QEvent(QEvent::User), std::numeric_limits<int>::min());
-    return QTest::qWaitFor([&marker] { return marker.reached; }, 10000);
-}
-
 // Drags `urls` onto the window at `point` (window coordinates) and drops them,
 // through the window's own event routing as the platform delivers a drop.
 // Returns whether the window accepted the drag.
@@ -91,6 +81,23 @@ inline QList<QUrl> fileUrls(const QStringList& paths) {
     QList<QUrl> urls;
     for (const QString& path : paths) urls.append(QUrl::fromLocalFile(path));
     return urls;
+}
+
+// Types `path` into the file dialog's name field and confirms, as a user does.
+inline void typeFileName(QFileDialog& dialog, const QString& path) {
+    const QFileInfo info(path);
+    dialog.setDirectory(info.absolutePath());
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!edit) qFatal("the file dialog has no name field");
+    edit->setText(info.fileName());
+    static_cast<QDialog&>(dialog).accept();
+}
+
+// The menu's item texts in order, "-" for a separator.
+inline QStringList menuCaptions(QMenu* menu) {
+    QStringList captions;
+    for (QAction* action : menu->actions()) captions.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return captions;
 }
 
 // What a modal message box showed.
@@ -117,6 +124,18 @@ public:
         m_timer.start(10);
     }
 
+    // Answers every file dialog with `path` as a user types it, noting the
+    // dialog's selected name filter in `filterSeen` when given; other modal
+    // windows are left open.
+    void answerFileDialogs(const QString& path, QString* filterSeen = nullptr) {
+        onOtherModal = [path, filterSeen](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) return;
+            if (filterSeen) *filterSeen = dialog->selectedNameFilter();
+            typeFileName(*dialog, path);
+        };
+    }
+
 private:
     void poll() {
         QWidget* modal = QApplication::activeModalWidget();
@@ -141,5 +160,16 @@ private:
 
     QTimer m_timer;
 };
+
+// The main() of a window test: the application as the program makes it, kept
+// running while the test opens and closes its windows.
+template <class Test>
+int runWindowTest(int argc, char** argv) {
+    vorlan::preview::configureDefaultSurfaceFormat();
+    vorlan::app::TApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 }  // namespace vorlan::test

@@ -28,27 +28,11 @@
 using vorlan::app::TMainFrm;
 using namespace vorlan::test;
 
-// Types `path` into the file dialog's name field and confirms, as a user does.
-void typeFileName(QFileDialog& dialog, const QString& path) {
-    const QFileInfo info(path);
-    dialog.setDirectory(info.absolutePath());
-    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (!edit) qFatal("the file dialog has no name field");
-    edit->setText(info.fileName());
-    static_cast<QDialog&>(dialog).accept();
-}
-
 namespace {
 
 const QByteArray kTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/1 3/1\n";
 // The preview's reader rejects the unknown statement; the converter does not care.
 const QByteArray kRejected = "v 0 0 0\nv 1 0 0\nv 0 1 0\nbogus 1 2\nf 1 2 3\n";
-
-QStringList menuCaptions(QMenu* menu) {
-    QStringList captions;
-    for (QAction* action : menu->actions()) captions.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    return captions;
-}
 
 // The first position of the preview mesh, or NaNs when it has none.
 vorlan::preview::Vector3 firstMeshPosition(TMainFrm& window) {
@@ -71,32 +55,16 @@ std::size_t meshPositionCount(TMainFrm& window) {
 
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, public WindowFixture {
     Q_OBJECT
-
-private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TMainFrm> m_window;
-    std::unique_ptr<vorlan::app::TAboutDlg> m_about;
-
-    QString path(const QString& name) const { return m_dir->filePath(name); }
-
-    TMainFrm& showWindow(const QStringList& arguments = {}) { return showMainWindow(m_window, m_about, arguments); }
-
 
 private slots:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
+        QVERIFY(makeFolder());
         copyFixture(m_dir->path());
     }
 
-    void cleanup() {
-        // In the reverse order of creation, as main() ends: the About box is a child of the window.
-        m_about.reset();
-        m_window.reset();
-        m_dir.reset();
-    }
+    void cleanup() { tearDown(); }
 
     void windowDesignAndResizeRules() {
         TMainFrm& window = showWindow();
@@ -199,12 +167,7 @@ private slots:
         TMainFrm& window = showWindow();
         ModalWatcher watcher;
         QString filterSeen;
-        watcher.onOtherModal = [&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            if (!dialog) return;
-            filterSeen = dialog->selectedNameFilter();
-            typeFileName(*dialog, path(kModel));
-        };
+        watcher.answerFileDialogs(path(kModel), &filterSeen);
         window.FileLoad1->trigger();
         QCOMPARE(filterSeen, QStringLiteral("OBJ file (*.obj)"));
         QVERIFY(watcher.boxes.empty());
@@ -323,11 +286,7 @@ private slots:
             // The previous save's dialog has gone and the button is usable again.
             QTRY_VERIFY(!QApplication::activeModalWidget() && window.BitBtn1->isEnabled());
             ModalWatcher watcher;
-            watcher.onOtherModal = [&](QWidget* modal) {
-                auto* dialog = qobject_cast<QFileDialog*>(modal);
-                if (!dialog) return;
-                typeFileName(*dialog, path(QString::fromLatin1(c.chosen)));
-            };
+            watcher.answerFileDialogs(path(QString::fromLatin1(c.chosen)));
             QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
             QVERIFY2(watcher.boxes.empty(), c.chosen);
             QVERIFY2(!QFile::exists(path(QString::fromLatin1(c.chosen))) || QLatin1String(c.chosen) == QLatin1String(c.written),
@@ -344,11 +303,7 @@ private slots:
         // A folder stands where the file should go: it cannot be replaced.
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("taken.obj")));
         ModalWatcher watcher;
-        watcher.onOtherModal = [&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            if (!dialog) return;
-            typeFileName(*dialog, path(QStringLiteral("taken.txt")));
-        };
+        watcher.answerFileDialogs(path(QStringLiteral("taken.txt")));
         window.FileSave1->trigger();
         QCOMPARE(watcher.boxes.size(), std::size_t{1});
         QCOMPARE(watcher.boxes[0].title, QStringLiteral("VORLAN"));
@@ -553,12 +508,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    vorlan::preview::configureDefaultSurfaceFormat();
-    vorlan::app::TApplication application(argc, argv);
-    application.setQuitOnLastWindowClosed(false);
-    MainWindowTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return runWindowTest<MainWindowTest>(argc, argv); }
 
 #include "main_window_test.moc"

@@ -52,15 +52,11 @@ void replaceByRename(const QString& path, const QByteArray& bytes) {
 
 }  // namespace
 
-class ReloadWindowTest : public QObject {
+class ReloadWindowTest : public QObject, public WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TMainFrm> m_window;
     std::unique_ptr<QSignalSpy> m_reloads;
-
-    QString path(const QString& name) const { return m_dir->filePath(name); }
 
     TMainFrm& openWindow(const QString& file) {
         m_window = std::make_unique<TMainFrm>();
@@ -84,16 +80,14 @@ private:
 
 private slots:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
+        QVERIFY(makeFolder());
         copyFixture(m_dir->path());
         writeFile(path("model.obj"), triangle(0.25));
     }
 
     void cleanup() {
         m_reloads.reset();
-        m_window.reset();
-        m_dir.reset();
+        tearDown();
     }
 
     // Written in place and replaced by a rename, several times over: each
@@ -217,12 +211,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    vorlan::preview::configureDefaultSurfaceFormat();
-    vorlan::app::TApplication application(argc, argv);
-    application.setQuitOnLastWindowClosed(false);
-    ReloadWindowTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return runWindowTest<ReloadWindowTest>(argc, argv); }
 
 #include "reload_window_test.moc"

@@ -62,9 +62,7 @@ private slots:
         watcher.onOtherModal = [&savedName](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             if (!dialog) return static_cast<void>(qobject_cast<QDialog*>(modal)->reject());
-            dialog->setDirectory(QFileInfo(savedName).absolutePath());
-            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QFileInfo(savedName).fileName());
-            static_cast<QDialog*>(dialog)->accept();
+            typeFileName(*dialog, savedName);
         };
 
         TMainFrm window;
@@ -132,12 +130,6 @@ private:
     }
 };
 
-int main(int argc, char** argv) {
-    vorlan::preview::configureDefaultSurfaceFormat();
-    vorlan::app::TApplication application(argc, argv);
-    application.setQuitOnLastWindowClosed(false);
-    RendererFailureTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return runWindowTest<RendererFailureTest>(argc, argv); }
 
 #include "renderer_failure_test.moc"

@@ -34,22 +34,6 @@ const QString kRingReport = QStringLiteral(
     "Type: cylinder (column 4 meets column 0, rows 0 and 2 neither meet nor are points: cylinder)\n"
     "Map: 8 x 4 pixels, 4 x 2 quads");
 
-// Types `path` into the file dialog's name field and confirms, as a user does.
-void chooseInDialog(QFileDialog& dialog, const QString& path) {
-    const QFileInfo info(path);
-    dialog.setDirectory(info.absolutePath());
-    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (!edit) qFatal("the file dialog has no name field");
-    edit->setText(info.fileName());
-    static_cast<QDialog&>(dialog).accept();
-}
-
-QStringList menuCaptions(QMenu* menu) {
-    QStringList captions;
-    for (QAction* action : menu->actions()) captions.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    return captions;
-}
-
 std::size_t meshPositionCount(TMainFrm& window) {
     auto& objects = window.GLScene1.GLFreeForm1.MeshObjects();
     return objects.Count() == 0 ? 0 : objects[0].Positions.size();
@@ -57,21 +41,12 @@ std::size_t meshPositionCount(TMainFrm& window) {
 
 std::string toFileName(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-// Chooses entry `mode` (1 or more) of the selector the way a user does: with the keyboard.
 }  // namespace
 
-class SculptWindowTest : public QObject {
+class SculptWindowTest : public QObject, public WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TMainFrm> m_window;
-    std::unique_ptr<vorlan::app::TAboutDlg> m_about;
-
-    QString path(const QString& name) const { return m_dir->filePath(name); }
-
-    TMainFrm& showWindow(const QStringList& arguments = {}) { return showMainWindow(m_window, m_about, arguments); }
-
     // The ring's map, written as vorlan-cli's export writes it.
     QString ringMap(const QString& name) {
         vorlan::LineList ring;
@@ -104,18 +79,13 @@ private:
 
 private slots:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
+        QVERIFY(makeFolder());
         for (const char* name : {"ring.obj", "off_grid.obj"})
             QVERIFY(QFile::copy(QStringLiteral(VORLAN_TEST_DATA "/sculpt/") + QLatin1String(name),
                                 path(QLatin1String(name))));
     }
 
-    void cleanup() {
-        m_about.reset();
-        m_window.reset();
-        m_dir.reset();
-    }
+    void cleanup() { tearDown(); }
 
     void theFileMenuAndItsDialogs() {
         TMainFrm& window = showWindow();
@@ -136,9 +106,7 @@ private slots:
         window.LoadObjFile(path(QStringLiteral("ring.obj")));
         QTRY_VERIFY(window.FileExportSculptMap->isEnabled());
         ModalWatcher watcher;
-        watcher.onOtherModal = [&](QWidget* modal) {
-            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) chooseInDialog(*dialog, path(QStringLiteral("map.txt")));
-        };
+        watcher.answerFileDialogs(path(QStringLiteral("map.txt")));
         window.FileExportSculptMap1->trigger();
         QTRY_COMPARE(watcher.boxes.size(), std::size_t{1});
         QCOMPARE(watcher.boxes[0].title, QStringLiteral("VORLAN"));
@@ -173,12 +141,7 @@ private slots:
 
         ModalWatcher watcher;
         QString filterSeen;
-        watcher.onOtherModal = [&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            if (!dialog) return;
-            filterSeen = dialog->selectedNameFilter();
-            chooseInDialog(*dialog, map);
-        };
+        watcher.answerFileDialogs(map, &filterSeen);
         window.FileOpenSculptMap1->trigger();
         QCOMPARE(filterSeen, QStringLiteral("Sculpt map (*.png *.tga *.bmp)"));
         QVERIFY(watcher.boxes.empty());
@@ -222,7 +185,7 @@ private slots:
         watcher.onOtherModal = [&](QWidget* modal) {
             if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
                 const bool exporting = dialog == window.ExportSculptMapDialog1;
-                chooseInDialog(*dialog, path(exporting ? QStringLiteral("off.png") : QStringLiteral("grey.png")));
+                typeFileName(*dialog, path(exporting ? QStringLiteral("off.png") : QStringLiteral("grey.png")));
             }
         };
         window.FileOpenSculptMap1->trigger();
@@ -248,12 +211,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    vorlan::preview::configureDefaultSurfaceFormat();
-    vorlan::app::TApplication application(argc, argv);
-    application.setQuitOnLastWindowClosed(false);
-    SculptWindowTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return runWindowTest<SculptWindowTest>(argc, argv); }
 
 #include "sculpt_window_test.moc"

@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -36,3 +37,31 @@ inline void chooseMode(vorlan::app::TMainFrm& window, int mode) {
         QTest::keyClick(window.ComboBox1, Qt::Key_Down);
     }
 }
+
+// What a window test keeps from its init to its cleanup: a folder of its own
+// for the files it opens and writes, and the window with its About box.
+class WindowFixture {
+protected:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<vorlan::app::TMainFrm> m_window;
+    std::unique_ptr<vorlan::app::TAboutDlg> m_about;
+
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+
+    vorlan::app::TMainFrm& showWindow(const QStringList& arguments = {}) {
+        return showMainWindow(m_window, m_about, arguments);
+    }
+
+    // A new empty folder; false when it cannot be made.
+    bool makeFolder() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        return m_dir->isValid();
+    }
+
+    void tearDown() {
+        // In the reverse order of creation, as main() ends: the About box is a child of the window.
+        m_about.reset();
+        m_window.reset();
+        m_dir.reset();
+    }
+};

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <string>
@@ -16,32 +15,18 @@
 namespace vorlan::rendertest {
 namespace {
 
-struct CliRun {
+struct Verdict {
     int exitCode = -1;
     std::string readerMessage;  // the line of standard error that names the file
 };
 
-CliRun runCli(const QStringList& arguments, const std::string& file, bool withDisplay) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!withDisplay) {
-        environment.remove("DISPLAY");
-        environment.remove("WAYLAND_DISPLAY");
-        environment.remove("QT_QPA_PLATFORM");
-    }
-    process.setProcessEnvironment(environment);
-    process.start(VORLAN_CLI, arguments);
-    CliRun run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+Verdict judge(const QStringList& arguments, const std::string& file, bool withDisplay) {
+    const CliRun run = runCli(arguments, withDisplay ? QStringList{} : kDisplayVariables);
+    Verdict verdict{run.exitCode, {}};
     // Qt may add its own warnings; only the line about the file is compared.
-    for (const QByteArray& line : process.readAllStandardError().split('\n'))
-        if (line.startsWith(QByteArray::fromStdString(file + ":"))) run.readerMessage = line.toStdString();
-    return run;
+    for (const QByteArray& line : QByteArray::fromStdString(run.standardError).split('\n'))
+        if (line.startsWith(QByteArray::fromStdString(file + ":"))) verdict.readerMessage = line.toStdString();
+    return verdict;
 }
 
 bool drawsSomething(const QImage& picture) {
@@ -68,7 +53,7 @@ TEST(CliModule, DrawsWhatTheProgramReadsAndRejectsWhatItRejects) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const QString file = QString::fromStdString(c.file);
-        const CliRun info = runCli({"info", file}, c.file, true);
+        const Verdict info = judge({"info", file}, c.file, true);
         EXPECT_EQ(info.exitCode, c.rejection.empty() ? 0 : 1);
         EXPECT_EQ(info.readerMessage, c.rejection.empty() ? "" : c.file + c.rejection);
 
@@ -84,7 +69,7 @@ TEST(CliModule, DrawsWhatTheProgramReadsAndRejectsWhatItRejects) {
         for (const auto& drawing : drawings) {
             SCOPED_TRACE(drawing.what);
             QFile::remove(picture);
-            const CliRun run = runCli(drawing.arguments, c.file, drawing.withDisplay);
+            const Verdict run = judge(drawing.arguments, c.file, drawing.withDisplay);
             EXPECT_EQ(run.exitCode, info.exitCode);
             EXPECT_EQ(run.readerMessage, info.readerMessage);
             if (c.rejection.empty()) {

@@ -22,34 +22,10 @@
 namespace vorlan::rendertest {
 namespace {
 
-struct Thumbnail {
-    int exitCode = -1;
-    std::string standardError;
-};
-
 // Runs the thumbnailer as a file manager does, with no display to reach
 // unless `withDisplay`; `extra` is added to its environment.
-Thumbnail runThumbnail(const QStringList& arguments, bool withDisplay = false,
-                       const QProcessEnvironment& extra = {}) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!withDisplay) {
-        environment.remove("DISPLAY");
-        environment.remove("WAYLAND_DISPLAY");
-        environment.remove("QT_QPA_PLATFORM");
-    }
-    for (const QString& key : extra.keys()) environment.insert(key, extra.value(key));
-    process.setProcessEnvironment(environment);
-    process.start(VORLAN_CLI, QStringList{"thumbnail"} + arguments);
-    Thumbnail result;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.standardError = process.readAllStandardError().toStdString();
-    return result;
+CliRun runThumbnail(const QStringList& arguments, bool withDisplay = false, const QProcessEnvironment& extra = {}) {
+    return runCli(QStringList{"thumbnail"} + arguments, withDisplay ? QStringList{} : kDisplayVariables, extra);
 }
 
 // The box around every pixel of exactly `colour`: left, top, right, bottom.
@@ -87,7 +63,7 @@ TEST(CliThumbnail, TheWholeModelFillsTheSquareWhateverItsSize) {
         const Model model(facingQuad(0, 0, 1, true, c.offsetRight, c.size), uniform(4, 4, skin));
         const QString obj = QString::fromStdString(writeModelFiles(folder.path(), model));
         const QString out = folder.path() + "/thumb.png";
-        const Thumbnail result = runThumbnail(c.options + QStringList{obj, out});
+        const CliRun result = runThumbnail(c.options + QStringList{obj, out});
         ASSERT_EQ(result.exitCode, 0) << result.standardError;
         const QImage picture(out);
         ASSERT_EQ(picture.size(), QSize(c.pixels, c.pixels));
@@ -117,7 +93,7 @@ TEST(CliThumbnail, TheWholeModelFillsTheSquareWhateverItsSize) {
 TEST(CliThumbnail, TheSampleWithItsTexture) {
     QTemporaryDir folder;
     const QString out = folder.path() + "/sample.png";
-    const Thumbnail result = runThumbnail({"-s", "200", VORLAN_EXAMPLES_DIR "/sample.obj", out});
+    const CliRun result = runThumbnail({"-s", "200", VORLAN_EXAMPLES_DIR "/sample.obj", out});
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     const QImage image = QImage(out).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(image.size(), QSize(200, 200));
@@ -147,7 +123,7 @@ TEST(CliThumbnail, ThePictureIsTheFileQtsPngWriterMakes) {
     for (const int size : {1, 37, 256}) {
         SCOPED_TRACE(size);
         const QString out = folder.path() + QString("/sample%1.png").arg(size);
-        const Thumbnail result = runThumbnail({"-s", QString::number(size), VORLAN_EXAMPLES_DIR "/sample.obj", out});
+        const CliRun result = runThumbnail({"-s", QString::number(size), VORLAN_EXAMPLES_DIR "/sample.obj", out});
         ASSERT_EQ(result.exitCode, 0) << result.standardError;
         QFile file(out);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -166,18 +142,18 @@ TEST(CliThumbnail, WithoutSurfacelessEglTheDisplayDrawsTheSamePicture) {
     ASSERT_FALSE(qgetenv("DISPLAY").isEmpty()) << "this test runs on an X server";
     QTemporaryDir folder;
     const QString sample = VORLAN_EXAMPLES_DIR "/sample.obj";
-    const Thumbnail egl = runThumbnail({"-s", "96", sample, folder.path() + "/egl.png"}, true);
+    const CliRun egl = runThumbnail({"-s", "96", sample, folder.path() + "/egl.png"}, true);
     ASSERT_EQ(egl.exitCode, 0) << egl.standardError;
     // An EGL without any vendor library, as on a driver that lacks it.
     QProcessEnvironment noEgl;
     noEgl.insert("__EGL_VENDOR_LIBRARY_FILENAMES", folder.path() + "/no-such-vendor.json");
-    const Thumbnail qt = runThumbnail({"-s", "96", sample, folder.path() + "/qt.png"}, true, noEgl);
+    const CliRun qt = runThumbnail({"-s", "96", sample, folder.path() + "/qt.png"}, true, noEgl);
     ASSERT_EQ(qt.exitCode, 0) << qt.standardError;
     const QImage expected = QImage(folder.path() + "/egl.png").convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(QImage(folder.path() + "/qt.png").convertToFormat(QImage::Format_RGB32), expected);
 
     // With neither, there is nothing to draw with: exit 1 and no picture.
-    const Thumbnail none = runThumbnail({"-s", "96", sample, folder.path() + "/none.png"}, false, noEgl);
+    const CliRun none = runThumbnail({"-s", "96", sample, folder.path() + "/none.png"}, false, noEgl);
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_NE(none.standardError.find("EGL"), std::string::npos) << none.standardError;
     EXPECT_FALSE(QFile::exists(folder.path() + "/none.png"));
@@ -221,7 +197,7 @@ TEST(CliThumbnail, GivesUpWithExit1AndWritesNothing) {
         // program sets no memory limit: only the time limit holds there.
         if (kSanitized && !c.arguments.filter(QStringLiteral("--memory-limit")).isEmpty()) continue;
         const QStringList before = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
-        const Thumbnail result = runThumbnail(c.arguments + QStringList{out});
+        const CliRun result = runThumbnail(c.arguments + QStringList{out});
         EXPECT_EQ(result.exitCode, 1) << result.standardError;
         EXPECT_NE(result.standardError.find(c.expected), std::string::npos) << result.standardError;
         EXPECT_FALSE(result.standardError.empty());
@@ -250,7 +226,7 @@ TEST(CliThumbnail, UsageErrorsExitWith2) {
     };
     for (const auto& arguments : cases) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
-        const Thumbnail result = runThumbnail(arguments);
+        const CliRun result = runThumbnail(arguments);
         EXPECT_EQ(result.exitCode, 2) << result.standardError;
         EXPECT_NE(result.standardError.find("usage: vorlan-cli thumbnail"), std::string::npos) << result.standardError;
     }

@@ -92,8 +92,25 @@ std::string writeModelFiles(const QString& folder, const Model& model) {
     return objPath.toStdString();
 }
 
+CliRun runCli(const QStringList& arguments, const QStringList& unset, const QProcessEnvironment& extra) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : unset) environment.remove(name);
+    for (const QString& key : extra.keys()) environment.insert(key, extra.value(key));
+    process.setProcessEnvironment(environment);
+    process.start(VORLAN_CLI, arguments);
+    CliRun run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.standardError = process.readAllStandardError().toStdString();
+    return run;
+}
+
 CliResult runCliRender(const Model& model, const std::vector<std::string>& options, bool withDisplay) {
-    CliResult result;
     QTemporaryDir folder;
     const std::string objPath = writeModelFiles(folder.path(), model);
     const QString out = folder.path() + "/out.png";
@@ -101,21 +118,7 @@ CliResult runCliRender(const Model& model, const std::vector<std::string>& optio
     for (const auto& option : options) arguments << QString::fromStdString(option);
     arguments << QString::fromStdString(objPath) << "-o" << out;
 
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!withDisplay) {
-        environment.remove("DISPLAY");
-        environment.remove("WAYLAND_DISPLAY");
-    }
-    process.setProcessEnvironment(environment);
-    process.start(VORLAN_CLI, arguments);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.standardError = process.readAllStandardError().toStdString();
+    CliResult result{runCli(arguments, withDisplay ? QStringList{} : QStringList{"DISPLAY", "WAYLAND_DISPLAY"}), {}};
     if (QFile::exists(out)) result.image = QImage(out);
     return result;
 }

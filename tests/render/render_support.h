@@ -11,6 +11,8 @@
 
 #include <QColor>
 #include <QImage>
+#include <QProcessEnvironment>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace vorlan::rendertest {
@@ -45,10 +47,21 @@ struct View {
 // current test (and returns a null image) when the path fails.
 QImage render(Path path, const Model& model, const View& view = {});
 
-// The path's drawing; the Viewer path is a top-level TGLSceneViewer.
-struct CliResult {
+// How a run of vorlan-cli ended; exitCode is -1 when it crashed or did not
+// end within a minute.
+struct CliRun {
     int exitCode = -1;
     std::string standardError;
+};
+// Runs vorlan-cli with `arguments` in this process's environment less the
+// variables named in `unset`, plus `extra`.
+CliRun runCli(const QStringList& arguments, const QStringList& unset = {}, const QProcessEnvironment& extra = {});
+// The variables a program finds a display through, Qt's platform choice
+// included: without them it has none to reach, as a file manager's thumbnailer.
+inline const QStringList kDisplayVariables{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+
+// The path's drawing; the Viewer path is a top-level TGLSceneViewer.
+struct CliResult : CliRun {
     QImage image;
 };
 CliResult runCliRender(const Model& model, const std::vector<std::string>& options, bool withDisplay = true);

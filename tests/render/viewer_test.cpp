@@ -8,7 +8,6 @@
 #include <QWheelEvent>
 
 #include <cmath>
-#include <limits>
 #include <memory>
 #include <string>
 
@@ -21,6 +20,7 @@
 #include "preview/core/scene.h"
 #include "preview/widget/scene_viewer.h"
 #include "render_support.h"
+#include "tests/support/posted_events.h"
 
 namespace vorlan::rendertest {
 namespace {
@@ -28,6 +28,7 @@ namespace {
 using preview::TextureImage;
 using preview::TGLScene;
 using preview::TGLSceneViewer;
+using test::handlePostedEvents;
 
 void load(TGLScene& scene, const std::string& text) {
     TMemoryStream PreviewStream;
@@ -44,22 +45,6 @@ TextureImage solid(int width, int height, std::uint8_t r, std::uint8_t g, std::u
         image.Pixels[i + 3] = a;
     }
     return image;
-}
-
-// Lets the event loop handle every event posted so far, the widgets'
-// low-priority update requests included: a marker posted now at the lowest
-// priority comes after all of them.
-bool handlePostedEvents() {
-    struct Marker : QObject {
-        bool reached = false;
-        bool event(QEvent* event) override {
-            if (event->type() != QEvent::User) return QObject::event(event);
-            reached = true;
-            return true;
-        }
-    } marker;
-    QCoreApplication::postEvent(&marker, new QEvent(QEvent::User), std::numeric_limits<int>::min());
-    return QTest::qWaitFor([&marker] { return marker.reached; });
 }
 
 class Viewer : public testing::Test {

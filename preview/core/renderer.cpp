@@ -48,6 +48,32 @@ Mat4 objectFrame(const TGLScene& scene, bool withFreeForm) {
     return frame;
 }
 
+// Draws `indexCount` indices of the bound vertex array as triangles, in
+// batches with at most two in flight. A software rasteriser keeps every
+// triangle of a draw (about 170 bytes each) until it has rasterised it, so one
+// draw of a million triangles held more memory than the model itself; a
+// graphics card overlaps the batches as it would the single draw.
+void drawTriangles(const GlApi& gl, std::size_t indexCount) {
+    constexpr std::size_t kBatch = 3 * 65536;
+    GLsync previous = nullptr;
+    for (std::size_t first = 0; first < indexCount; first += kBatch) {
+        const std::size_t count = std::min(kBatch, indexCount - first);
+        gl.DrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT,
+                        reinterpret_cast<const void*>(first * sizeof(std::uint32_t)));
+        if (first + count == indexCount) break;
+        GLsync issued = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        if (previous) {
+            // A lost context fails the wait; the draw then goes on unbounded.
+            GLenum status;
+            do status = gl.ClientWaitSync(previous, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000);
+            while (status == GL_TIMEOUT_EXPIRED);
+            gl.DeleteSync(previous);
+        }
+        previous = issued;
+    }
+    if (previous) gl.DeleteSync(previous);
+}
+
 }  // namespace
 
 SceneRenderer::SceneRenderer(const ProcResolver& resolve) : m_gl(std::make_unique<GlApi>()) {
@@ -227,36 +253,6 @@ void SceneRenderer::render(const TGLScene& scene, int width, int height, unsigne
     gl.BindVertexArray(0);
     gl.UseProgram(0);
 }
-
-namespace {
-
-// Draws `indexCount` indices of the bound vertex array as triangles, in
-// batches with at most two in flight. A software rasteriser keeps every
-// triangle of a draw (about 170 bytes each) until it has rasterised it, so one
-// draw of a million triangles held more memory than the model itself; a
-// graphics card overlaps the batches as it would the single draw.
-void drawTriangles(const GlApi& gl, std::size_t indexCount) {
-    constexpr std::size_t kBatch = 3 * 65536;
-    GLsync previous = nullptr;
-    for (std::size_t first = 0; first < indexCount; first += kBatch) {
-        const std::size_t count = std::min(kBatch, indexCount - first);
-        gl.DrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT,
-                        reinterpret_cast<const void*>(first * sizeof(std::uint32_t)));
-        if (first + count == indexCount) break;
-        GLsync issued = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-        if (previous) {
-            // A lost context fails the wait; the draw then goes on unbounded.
-            GLenum status;
-            do status = gl.ClientWaitSync(previous, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000);
-            while (status == GL_TIMEOUT_EXPIRED);
-            gl.DeleteSync(previous);
-        }
-        previous = issued;
-    }
-    if (previous) gl.DeleteSync(previous);
-}
-
-}  // namespace
 
 void SceneRenderer::drawMesh(const TGLScene& scene, const float* viewData, const float* projection) {
     if (m_indexCount == 0) return;

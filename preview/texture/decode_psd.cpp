@@ -91,7 +91,7 @@ DecodedPicture decodeOtherModes(const std::string& path, const std::string& byte
         // An empty picture has no plane storage to copy into.
         for (std::size_t c = 0; c < planes.size() && height * rowBytes != 0; ++c)
             std::memcpy(planes[c].data(), data.data() + start + c * height * rowBytes, height * rowBytes);
-    } else if (layout.Compression == 1) {
+    } else {  // run-length, the only other compression checkPhotoshopData lets through
         const std::size_t rows = height * static_cast<std::size_t>(layout.Channels);
         std::size_t rowStart = start + rows * 2;
         for (std::size_t c = 0; c < planes.size(); ++c) {
@@ -104,8 +104,6 @@ DecodedPicture decodeOtherModes(const std::string& path, const std::string& byte
                 rowStart += length;
             }
         }
-    } else {
-        throwPictureError(path, "Photoshop composite compression " + std::to_string(layout.Compression) + " is not read");
     }
 
     std::string_view palette;

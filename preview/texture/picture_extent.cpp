@@ -431,6 +431,9 @@ PhotoshopLayout checkPhotoshopData(const std::string& path) {
     }
     std::uint32_t compression = 0;
     if (!file.be16(compression)) throwEndsInside(path, "its header, before the composite picture");
+    // Refused here, before a decoder sizes anything by the header.
+    if (compression > 1)
+        throwPictureError(path, "Photoshop composite compression " + std::to_string(compression) + " is not read");
     layout.Compression = static_cast<int>(compression);
     layout.DataOffset = file.offset();
     if (depth == 0 || depth > 32) return layout;

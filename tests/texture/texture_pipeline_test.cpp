@@ -445,6 +445,17 @@ TEST_F(TextureTest, HeadersPromisingMoreThanTheFileHoldsAreRefused) {
                                      be16(8) + be16(3) + be32(0) + be32(0) + be32(0) + be16(0));
     expectLoadFails(noChannels, "the Photoshop picture has no channels");
 
+    // A composite compression that no reader knows, in an RGB and in a 16-bit
+    // CMYK + alpha picture: refused by the header check, before the CMYK
+    // reader would make its planes (five of 32 MB here) for nothing.
+    for (const unsigned mode : {3u, 4u}) {
+        SCOPED_TRACE(mode);
+        const fs::path unknown = dir / ("compression-" + std::to_string(mode) + ".psd");
+        test::writeBytes(unknown, "8BPS" + be16(1) + std::string(6, '\0') + be16(5) + be32(4096) + be32(4096) +
+                                      be16(16) + be16(mode) + be32(0) + be32(0) + be32(0) + be16(80));
+        expectLoadFails(unknown, "Photoshop composite compression 80 is not read");
+    }
+
     // Qt's GIF reader decodes whatever it is given: without the signature the
     // same frame would be filled in full, gigabytes from a few bytes.
     const fs::path withoutSignature = dir / "unsigned.gif";

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #if defined(__linux__)
+#include <malloc.h>
 #include <sys/mman.h>
 #endif
 
@@ -98,6 +99,13 @@ void freeBlock(void* data, std::size_t bytes) noexcept {
 #endif
     (void)bytes;
     std::free(data);
+}
+
+void keepFreedMemoryForReuse() {
+#if defined(__linux__)
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
 }
 
 void adviseHugePages(void* data, std::size_t bytes) {

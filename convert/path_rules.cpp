@@ -66,6 +66,11 @@ std::string ExpandFileName(std::string_view name) {
     return ExpandFileName(name, buffer.data());
 }
 
+std::string FullPathOrName(std::string_view name) {
+    std::string full = ExpandFileName(name);
+    return full.empty() ? std::string(name) : full;
+}
+
 std::string ExpandPathIn(std::string_view folder, std::string_view fileName) {
     if (folder.empty() || folder.find('\0') != std::string_view::npos) return {};
     const std::string directory = ExpandFileName(folder);

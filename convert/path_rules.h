@@ -15,6 +15,9 @@ std::string ExtractFilePath(std::string_view name);
 // The full path: a relative name against the current working folder, "." and
 // ".." resolved on the text alone; empty when it cannot be resolved.
 std::string ExpandFileName(std::string_view name);
+// The full path of `name` as above, or `name` as given when none can be
+// formed: how messages and commands name a file the user gave.
+std::string FullPathOrName(std::string_view name);
 // The same against `baseFolder` (a full path) instead of the working folder;
 // empty when the name is relative and `baseFolder` is not a full path.
 std::string ExpandFileName(std::string_view name, std::string_view baseFolder);

@@ -6,13 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 #include <exception>
 #include <future>
-#include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,12 +52,12 @@ void convertFile(const Job& job, const std::string& input, unsigned threads, std
     // The text is written as it is made: it never sits whole in memory.
     const TextSink toStandardOutput = [](std::string_view bytes) {
         if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
-            throw StreamWriteError("Stream write error");
+            throw writeError();
     };
     auto write = [&](const TextProducer& produce) {
         if (!toStdout) return writeTextFile(target, produce);
         produce(toStandardOutput);
-        if (std::fflush(stdout) != 0) throw StreamWriteError("Stream write error");
+        if (std::fflush(stdout) != 0) throw writeError();
     };
 
     // Most files are read piece by piece while the pieces read before are
@@ -92,38 +89,38 @@ void convertFile(const Job& job, const std::string& input, unsigned threads, std
 
 // What one input has to say on standard error: its warnings, then its error.
 struct Outcome {
-    std::string text;
-    bool failed = false;
+    std::vector<std::string> warnings;
+    std::exception_ptr error;
 };
 
-// Errors other than the program's own (out of memory) pass on.
+// The program's own errors end this input only; others (out of memory) pass on.
 Outcome convertReporting(const Job& job, const std::string& input, unsigned threads) {
-    std::vector<std::string> warnings;
     Outcome outcome;
     try {
-        convertFile(job, input, threads, warnings);
-    } catch (const StreamWriteError& error) {
-        // The window's "Stream write error" says neither which file nor why.
-        outcome.failed = true;
-        outcome.text = error.file.empty() ? std::string(error.what())
-                                          : "Cannot write file \"" + error.file + "\". " + std::strerror(error.reason);
-    } catch (const Error& error) {
-        outcome.failed = true;
-        outcome.text = error.what();
+        convertFile(job, input, threads, outcome.warnings);
+    } catch (const Error&) {
+        outcome.error = std::current_exception();
     }
-    std::string said;
-    for (const std::string& warning : warnings) said += "warning: " + warning + "\n";
-    if (outcome.failed) said += outcome.text + "\n";
-    outcome.text = said;
     return outcome;
+}
+
+// Says what the input had to say; true when it failed.
+bool reportOutcome(const Outcome& outcome) {
+    for (const std::string& warning : outcome.warnings) printWarning(warning);
+    if (!outcome.error) return false;
+    try {
+        std::rethrow_exception(outcome.error);
+    } catch (const Error& error) {
+        printError(error);
+    }
+    return true;
 }
 
 unsigned parseJobs(const ParsedArgs& args) {
     const auto text = args.value("--jobs");
     if (!text) return std::max(1u, std::thread::hardware_concurrency());
     unsigned jobs = 0;
-    const auto result = std::from_chars(text->data(), text->data() + text->size(), jobs);
-    if (result.ec != std::errc() || result.ptr != text->data() + text->size() || jobs < 1)
+    if (!parseWhole(*text, jobs) || jobs < 1)
         throw UsageError("jobs must be a whole number of at least 1, not '" + *text + "'");
     return jobs;
 }
@@ -145,11 +142,8 @@ int runConvert(const ParsedArgs& args) {
     if (inputs.size() == 1 || jobs == 1) {
         // An error of one input is reported and the others are still converted.
         int status = 0;
-        for (const auto& input : inputs) {
-            const Outcome outcome = convertReporting(job, input, inputs.size() == 1 ? jobs : 1);
-            std::cerr << outcome.text;
-            if (outcome.failed) status = 1;
-        }
+        for (const auto& input : inputs)
+            if (reportOutcome(convertReporting(job, input, inputs.size() == 1 ? jobs : 1))) status = 1;
         return status;
     }
 
@@ -182,8 +176,7 @@ int runConvert(const ParsedArgs& args) {
             for (auto& worker : workers) worker.join();
             throw;
         }
-        std::cerr << outcome.text;
-        if (outcome.failed) status = 1;
+        if (reportOutcome(outcome)) status = 1;
     }
     return status;
 }

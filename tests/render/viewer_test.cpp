@@ -15,9 +15,9 @@
 #include "convert/stream.h"
 #include "model/GLFileObj.h"
 #include "model/mesh.h"
-#include "preview/core/obj_document.h"
-#include "preview/core/offscreen.h"
-#include "preview/core/scene.h"
+#include "preview/document/obj_document.h"
+#include "preview/render/offscreen.h"
+#include "preview/document/scene.h"
 #include "preview/widget/scene_viewer.h"
 #include "render_support.h"
 #include "tests/support/posted_events.h"
@@ -31,9 +31,10 @@ using preview::TGLSceneViewer;
 using test::handlePostedEvents;
 
 void load(TGLScene& scene, const std::string& text) {
-    TMemoryStream PreviewStream;
-    PreviewStream.Write(text.data(), text.size());
-    preview::ReloadPreview(PreviewStream, scene.GLFreeForm1);
+    TMemoryStream stream;
+    stream.Write(text.data(), text.size());
+    stream.SetPosition(0);
+    scene.GLFreeForm1.LoadMeshFromStream("dummy.obj", stream);
 }
 
 TextureImage solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {

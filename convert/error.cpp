@@ -21,7 +21,7 @@ FileCreateError createError(const std::string& path, const std::string& reason) 
     return FileCreateError("Cannot create file \"" + FullPathOrName(path) + "\". " + reason);
 }
 
-StreamWriteError writeError() { return StreamWriteError("Stream write error"); }
+StreamWriteError writeError() { return writeError({}, 0); }
 
 StreamWriteError writeError(const std::string& path, int error) {
     return StreamWriteError("Stream write error", path, error);

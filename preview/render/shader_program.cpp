@@ -99,6 +99,16 @@ void main() {
 }
 )";
 
+// The info log of a shader or a program, read with its own pair of functions.
+template <class GetNumber, class GetLog>
+std::string infoLog(GLuint id, GetNumber getNumber, GetLog getLog) {
+    GLint length = 0;
+    getNumber(id, GL_INFO_LOG_LENGTH, &length);
+    std::string log(std::size_t(std::max(length, 1)), '\0');
+    getLog(id, GLsizei(log.size()), nullptr, log.data());
+    return log.c_str();
+}
+
 unsigned compileShader(const GlApi& gl, GLenum kind, const char* source, const char* what) {
     const GLuint shader = gl.CreateShader(kind);
     gl.ShaderSource(shader, 1, &source, nullptr);
@@ -106,12 +116,9 @@ unsigned compileShader(const GlApi& gl, GLenum kind, const char* source, const c
     GLint ok = GL_FALSE;
     gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (ok == GL_TRUE) return shader;
-    GLint length = 0;
-    gl.GetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::string log(std::size_t(std::max(length, 1)), '\0');
-    gl.GetShaderInfoLog(shader, GLsizei(log.size()), nullptr, log.data());
+    const std::string log = infoLog(shader, gl.GetShaderiv, gl.GetShaderInfoLog);
     gl.DeleteShader(shader);
-    throw vorlan::Error(std::string("Cannot compile the preview's ") + what + ": " + log.c_str());
+    throw vorlan::Error(std::string("Cannot compile the preview's ") + what + ": " + log);
 }
 
 }  // namespace
@@ -138,12 +145,9 @@ unsigned linkProgram(const GlApi& gl, const ShaderSource& source) {
     GLint ok = GL_FALSE;
     gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
     if (ok == GL_TRUE) return program;
-    GLint length = 0;
-    gl.GetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::string log(std::size_t(std::max(length, 1)), '\0');
-    gl.GetProgramInfoLog(program, GLsizei(log.size()), nullptr, log.data());
+    const std::string log = infoLog(program, gl.GetProgramiv, gl.GetProgramInfoLog);
     gl.DeleteProgram(program);
-    throw vorlan::Error(std::string("Cannot link the preview's ") + what + " shaders: " + log.c_str());
+    throw vorlan::Error(std::string("Cannot link the preview's ") + what + " shaders: " + log);
 }
 
 }  // namespace vorlan::preview

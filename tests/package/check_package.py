@@ -113,6 +113,8 @@ class Package(unittest.TestCase):
         self.assertEqual([f for f in files if not allowed.match(f) and not module.match(f)], [])
         self.assertIn("usr/bin/vorlan", files)
         self.assertIn("usr/bin/vorlan-cli", files)
+        # Where Debian's bash-completion loads it from on first use.
+        self.assertIn("usr/share/bash-completion/completions/vorlan-cli", files)
         self.assertEqual(len([f for f in files if module.match(f)]), 1, files)
 
     def test_programs_carry_no_path_into_the_source_or_build_tree(self):

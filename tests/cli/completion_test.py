@@ -36,8 +36,8 @@ def complete(line, cwd):
     script = """
 source %(bash_completion)s
 source %(completion)s
-spec=$(complete -p vorlan-cli) || exit 3
-[[ $spec =~ -F\\ ([^ ]+) ]] || exit 4
+registered=$(complete -p vorlan-cli) || exit 3
+[[ $registered =~ -F\\ ([^ ]+) ]] || exit 4
 COMP_LINE=%(line)s
 COMP_POINT=${#COMP_LINE}
 COMP_WORDS=(%(words)s)

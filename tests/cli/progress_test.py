@@ -111,6 +111,7 @@ class Progress(unittest.TestCase):
         for name, args, line in cases:
             with self.subTest(name):
                 for run in ("plain", "tty"):
+                    shutil.rmtree(self.folder / run, ignore_errors=True)
                     (self.folder / run).mkdir()
                 plain = plain_run([a.replace("OUT", "plain") for a in args], self.folder)
                 terminal = Terminal([a.replace("OUT", "tty") for a in args], self.folder)
@@ -127,8 +128,6 @@ class Progress(unittest.TestCase):
                 self.assertEqual(screen(terminal.transcript), plain[2].splitlines())
                 self.assertEqual((status, stdout), plain[:2])
                 self.assertEqual(self.outputs("tty"), self.outputs("plain"))
-                for run in ("plain", "tty"):
-                    shutil.rmtree(self.folder / run)
         # The table holds a warning and an error, and output on standard output.
         self.assertIn("warning: ", plain_run(["cut.obj", "missing.obj", "-o", "x/"], self.folder)[2])
         self.assertTrue(plain_run(["cut.obj", "-o", "-"], self.folder)[1])
@@ -144,6 +143,8 @@ class Progress(unittest.TestCase):
         for name, args, line in cases:
             with self.subTest(name):
                 pipe = self.folder / "pipe.obj"
+                pipe.unlink(missing_ok=True)
+                shutil.rmtree(self.folder / "out", ignore_errors=True)
                 os.mkfifo(pipe)
                 # Open for both directions, so the program finds a writer when it
                 # opens the pipe and reads to its end only once this closes it.
@@ -162,8 +163,6 @@ class Progress(unittest.TestCase):
                 pipe.unlink()
                 pipe.write_bytes(self.model)
                 self.assertEqual(plain_run(args[:2] + [pipe.name, "-o", "-"], self.folder)[1], converted["pipe.obj"])
-                pipe.unlink()
-                shutil.rmtree(self.folder / "out")
 
 
 def main():

@@ -3,7 +3,6 @@
 bash-completion, asked through the function `complete -p` names, for
 commands, options, option values and file names of the kind each argument
 takes; and it offers every option of every command that --help lists."""
-import argparse
 import os
 import pathlib
 import re
@@ -13,6 +12,9 @@ import subprocess
 import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+import test_program  # noqa: E402
 
 ARGS = None
 BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
@@ -126,15 +128,5 @@ class Completion(unittest.TestCase):
         self.assertEqual(made.read_text(), pathlib.Path(ARGS.completion).read_text())
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--cli", required=True)
-    parser.add_argument("--completion", required=True)
-    parser.add_argument("--script", required=True)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    test_program.run(sys.modules[__name__], ["--cli", "--completion", "--script"])

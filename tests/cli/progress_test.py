@@ -4,7 +4,6 @@ pseudo-terminal: shown for several files or a slow one, silenced by --quiet,
 absent without a terminal, and gone from the screen before any warning or
 error, which then read exactly as without a terminal; exit status, standard
 output and files stay the same."""
-import argparse
 import os
 import pathlib
 import pty
@@ -14,6 +13,9 @@ import subprocess
 import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+import test_program  # noqa: E402
 
 ARGS = None
 # A bound against a hang only; every wait below ends at the event it waits for.
@@ -165,14 +167,5 @@ class Progress(unittest.TestCase):
                 self.assertEqual(plain_run(args[:2] + [pipe.name, "-o", "-"], self.folder)[1], converted["pipe.obj"])
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--cli", required=True)
-    parser.add_argument("--data", required=True)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    test_program.run(sys.modules[__name__], ["--cli", "--data"])

@@ -2,7 +2,6 @@
 """Makes the Debian package of this build with CPack, unpacks it into a scratch
 root with dpkg -x, and checks that every file lies where the freedesktop and
 Debian conventions look for it, validates, and works from there."""
-import argparse
 import configparser
 import gzip
 import os
@@ -13,6 +12,9 @@ import struct
 import subprocess
 import sys
 import unittest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+import test_program  # noqa: E402
 import xml.etree.ElementTree as ET
 import zlib
 
@@ -266,18 +268,5 @@ class Package(unittest.TestCase):
             self.assertIn("SYNOPSIS", shown.stdout)
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--cpack", required=True)
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--source-dir", required=True)
-    parser.add_argument("--scratch", required=True)
-    parser.add_argument("--version", required=True)
-    parser.add_argument("--sanitized", action="store_true")
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    test_program.run(sys.modules[__name__], ["--cpack", "--build-dir", "--source-dir", "--scratch", "--version"], flags=("--sanitized",))

@@ -3,7 +3,6 @@
 releases, the Debian changelog) say what its newest entry says, for the one
 version in VERSION; and packaging/release_notes.py refuses a changelog it
 cannot read faithfully."""
-import argparse
 import datetime
 import gzip
 import pathlib
@@ -13,6 +12,9 @@ import subprocess
 import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+import test_program  # noqa: E402
 import xml.etree.ElementTree as ET
 
 ARGS = None
@@ -160,20 +162,10 @@ class Generator(unittest.TestCase):
             self.assertEqual((folder / name).read_bytes(), (second / name).read_bytes(), name)
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--source-dir", required=True)
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--script", required=True)
-    parser.add_argument("--cli", required=True)
-    parser.add_argument("--version", required=True)
-    parser.add_argument("--scratch", required=True)
-    ARGS, rest = parser.parse_known_args()
+def setUpModule():
     shutil.rmtree(ARGS.scratch, ignore_errors=True)
     pathlib.Path(ARGS.scratch).mkdir(parents=True)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
 if __name__ == "__main__":
-    main()
+    test_program.run(sys.modules[__name__], ["--source-dir", "--build-dir", "--script", "--cli", "--version", "--scratch"])

@@ -42,7 +42,7 @@ ObjDocument::ObjDocument(TGLFreeForm& GLFreeForm1)
       m_parts{m_owned->SourceLines, m_owned->OutputLines, m_owned->PreviewStream, m_owned->ColorPlane,
               m_owned->AlphaPlane,  m_owned->NumberFormat, m_owned->Transform} {}
 
-ObjDocument::~ObjDocument() = default;
+ObjDocument::~ObjDocument() { m_mesh.SetSource({}, nullptr); }
 
 void ObjDocument::open(const std::string& fileName, const std::function<void()>& afterLoad) {
     load(fileName);
@@ -139,7 +139,11 @@ void ObjDocument::show(vorlan::LineList& lines, bool keepLines) {
         lines = vorlan::LineList();
     }
     // The name only selects the OBJ reader by its extension; no file is touched.
-    const auto reload = [&] { m_mesh.LoadMeshFromStream("dummy.obj", *text); };
+    const auto reload = [&] {
+        m_mesh.LoadMeshFromStream("dummy.obj", *text);
+        // Kept lines can give the mesh again, so the drawing may take it apart.
+        if (keepLines) m_mesh.SetSource("dummy.obj", [&lines] { return std::make_unique<vorlan::TextLinesStream>(lines); });
+    };
     if (!locateReaderErrors) {
         reload();
         return;

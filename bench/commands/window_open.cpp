@@ -15,7 +15,7 @@
 #include "app/application.h"
 #include "app/uAboutDlg.h"
 #include "app/uMainFrm.h"
-#include "model/mesh.h"
+#include "preview/core/renderer.h"
 #include "preview/widget/scene_viewer.h"
 
 int main(int argc, char** argv) {
@@ -34,8 +34,10 @@ int main(int argc, char** argv) {
     MainFrm.AboutDlg = &AboutDlg;
 
     QObject::connect(MainFrm.GLSceneViewer1, &QOpenGLWidget::frameSwapped, [&] {
-        const auto& meshes = MainFrm.GLScene1.GLFreeForm1.MeshObjects();
-        if (meshes.Count() == 0 || meshes[0].Positions.empty()) return;
+        // The drawn triangles: asking the scene for its mesh would read the
+        // model again once the drawing has taken it.
+        const auto* renderer = MainFrm.GLSceneViewer1->Renderer();
+        if (renderer == nullptr || renderer->triangleCount() == 0) return;
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("first frame with the model: %.3f s\n", seconds);
         std::fflush(stdout);

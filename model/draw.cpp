@@ -128,7 +128,7 @@ private:
             m_current.normal[2] = n.Z;
         }
         if (!group.TexCoordIndices.empty() && group.TexCoordIndices[c] >= 0) {
-            const TAffineVector& t = mesh.TexCoords[static_cast<std::size_t>(group.TexCoordIndices[c])];
+            const TTexPoint& t = mesh.TexCoords[static_cast<std::size_t>(group.TexCoordIndices[c])];
             m_current.texCoord[0] = t.X;
             m_current.texCoord[1] = t.Y;
         }
@@ -203,7 +203,7 @@ private:
         }
         if (!group.TexCoordIndices.empty()) {
             if (const std::int32_t texCoord = group.TexCoordIndices[c]; inRange(texCoord, mesh.TexCoords.size())) {
-                const TAffineVector& t = mesh.TexCoords[static_cast<std::size_t>(texCoord)];
+                const TTexPoint& t = mesh.TexCoords[static_cast<std::size_t>(texCoord)];
                 v.texCoord[0] = t.X;
                 v.texCoord[1] = t.Y;
             }
@@ -534,7 +534,7 @@ private:
             v.normal[2] = n.Z;
         }
         if (const std::int32_t texCoord = slotTexCoord(slot); texCoord >= 0) {
-            const TAffineVector& t = m_mesh.TexCoords[static_cast<std::size_t>(texCoord)];
+            const TTexPoint& t = m_mesh.TexCoords[static_cast<std::size_t>(texCoord)];
             v.texCoord[0] = t.X;
             v.texCoord[1] = t.Y;
         }
@@ -574,7 +574,8 @@ private:
 
     void makePositionVertices(PodList<DrawVertex>& vertices) {
         const std::size_t positions = m_slots.size();
-        PageUse<TAffineVector> normalPages(m_mesh.Normals), texCoordPages(m_mesh.TexCoords);
+        PageUse<TAffineVector> normalPages(m_mesh.Normals);
+        PageUse<TTexPoint> texCoordPages(m_mesh.TexCoords);
         if (m_consume) {
             for (std::size_t p = 0; p < positions; ++p) {
                 if (m_slots[p] == 0) continue;

@@ -50,6 +50,8 @@ public:
     // Whatever the drawing leaves, the lists count as taken, and the next
     // MeshObjects() reads them again from the source, with no structure change.
     TMeshObjectList* MeshObjectsToConsume() const;
+    // Whether a drawing took the lists and nobody has asked for them since.
+    bool MeshObjectsTaken() const { return m_consumed; }
 
     // Counts the structure changes announced so far; a renderer rebuilds its
     // cached drawing when this differs from the value it drew last.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "convert/error.h"
 #include "convert/stream.h"
@@ -141,25 +142,41 @@ TEST_F(Viewer, RepaintsWhenTheSceneChanges) {
 
 TEST_F(Viewer, DrawsAgainAfterItsContextIsReplaced) {
     // Moving the widget into another window replaces its OpenGL context: the
-    // renderer's objects go with the old one and are made anew.
-    load(scene, facingQuad());
-    scene.GLFreeForm1.SetTextureImage(solid(1, 1, 0, 255, 0, 255));
-    ASSERT_NO_FATAL_FAILURE(show());
-    EXPECT_TRUE(near(grab().pixel(150, 150), 0, 255, 0));
+    // renderer's objects go with the old one and are made anew, from a mesh
+    // read into the scene as from a document's, which the first drawing took
+    // apart and the document reads again from its text.
+    preview::ObjDocument document(scene.GLFreeForm1);
+    for (const bool fromDocument : {false, true}) {
+        SCOPED_TRACE(fromDocument ? "a document's mesh" : "a mesh read into the scene");
+        if (fromDocument) {
+            LineList lines;
+            const std::string text = facingQuad();
+            for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+                lines.append(std::string_view(text).substr(at, end - at));
+            document.openLines(std::move(lines), "quad.obj");
+        } else {
+            load(scene, facingQuad());
+        }
+        scene.GLFreeForm1.SetTextureImage(solid(1, 1, 0, 255, 0, 255));
+        ASSERT_NO_FATAL_FAILURE(show());
+        EXPECT_TRUE(near(grab().pixel(150, 150), 0, 255, 0));
+        EXPECT_EQ(scene.GLFreeForm1.MeshObjectsTaken(), fromDocument);
 
-    QWidget first, second;
-    viewer->setParent(&first);
-    first.resize(378, 355);
-    first.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
-    viewer->setParent(&second);
-    viewer->resize(378, 355);
-    viewer->show();
-    second.resize(378, 355);
-    second.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
-    EXPECT_TRUE(near(grab().pixel(150, 150), 0, 255, 0)) << describe(grab().pixel(150, 150));
-    viewer->setParent(nullptr);
+        QWidget first, second;
+        viewer->setParent(&first);
+        first.resize(378, 355);
+        first.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+        viewer->setParent(&second);
+        viewer->resize(378, 355);
+        viewer->show();
+        second.resize(378, 355);
+        second.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+        EXPECT_TRUE(near(grab().pixel(150, 150), 0, 255, 0)) << describe(grab().pixel(150, 150));
+        EXPECT_EQ(scene.GLFreeForm1.MeshObjectsTaken(), fromDocument);
+        viewer->setParent(nullptr);
+    }
 }
 
 // Loads a quad whose face group then lacks a normal index: the reader never

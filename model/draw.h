@@ -54,9 +54,9 @@ public:
 // The drawing of buildDrawGeometry (the same triangles, corner for corner, with
 // the same values), its vertices one per drawn position in position order,
 // then one per other combination of normal and texture coordinate met at a
-// position. Nothing is hashed or copied per corner, and every list is read in
-// order or through the positions in order. Several mesh objects (the
-// reader makes one) take buildMergedDrawGeometry's road. Same errors.
+// position (found by their indices, never by value). Every list is read in
+// order, or through the positions in order. Several mesh objects (the reader
+// makes one) take buildMergedDrawGeometry's road. Same errors.
 void buildDrawing(const TMeshObjectList& meshObjects, DrawingSink& sink);
 // buildDrawing that takes the mesh apart as it reads it: each list gives its
 // memory back once the drawing no longer needs it, and the mesh object list is

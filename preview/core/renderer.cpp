@@ -74,19 +74,24 @@ void drawTriangles(const GlApi& gl, std::size_t indexCount) {
     if (previous) gl.DeleteSync(previous);
 }
 
-// Hands a drawing to the bound vertex array's buffers.
+// Hands a drawing to the bound vertex array's buffers, timing the hand-over.
 struct MeshUpload final : model::DrawingSink {
     explicit MeshUpload(const GlApi& api) : gl(&api) {}
     void Indices(const std::uint32_t* indices, std::size_t count) override {
+        const auto start = std::chrono::steady_clock::now();
         gl->BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(count * sizeof(std::uint32_t)), indices, GL_STATIC_DRAW);
         indexCount = count;
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     void Vertices(const model::DrawVertex* vertices, std::size_t count) override {
+        const auto start = std::chrono::steady_clock::now();
         gl->BufferData(GL_ARRAY_BUFFER, GLsizeiptr(count * sizeof(model::DrawVertex)), vertices, GL_STATIC_DRAW);
         vertexCount = count;
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     const GlApi* gl;
     std::size_t indexCount = 0, vertexCount = 0;
+    double seconds = 0;
 };
 
 }  // namespace
@@ -173,12 +178,12 @@ void SceneRenderer::syncMesh(const TGLScene& scene) {
         upload.Indices(nullptr, 0);
         upload.Vertices(nullptr, 0);
     }
-    m_lastGeometrySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     m_vertexCount = upload.vertexCount;
     m_indexCount = upload.indexCount;
     gl.BindVertexArray(0);
     gl.BindBuffer(GL_ARRAY_BUFFER, 0);
     m_lastUploadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    m_lastGeometrySeconds = m_lastUploadSeconds - upload.seconds;
 }
 
 void SceneRenderer::syncTexture(const TGLScene& scene) {

@@ -317,12 +317,13 @@ public:
     PositionDrawing(TMeshObject& mesh, bool consume) : m_mesh(mesh), m_consume(consume) {}
 
     void Build(DrawingSink& sink) {
+        chooseIndexLists();
         reserve();
         for (std::size_t g = 0; g < m_mesh.FaceGroups.Count(); ++g) {
             // Only OBJ face groups exist in this program; other kinds draw nothing.
             auto* group = dynamic_cast<TOBJFGVertexNormalTexIndexList*>(&m_mesh.FaceGroups[g]);
             if (!group) continue;
-            addGroup(*group);
+            addGroup(*group, m_lists[g]);
             if (m_consume) {
                 group->VertexIndices = TIntegerList();
                 group->NormalIndices = TIntegerList();
@@ -340,6 +341,11 @@ public:
         vertices.resize_for_overwrite(m_drawnPositions + m_further.size());
         makeFurtherVertices(vertices);
         makePositionVertices(vertices);
+        if (m_consume) {
+            m_mesh.Positions = TAffineVectorList();
+            m_mesh.Normals = TAffineVectorList();
+            m_mesh.TexCoords = TTexPointList();
+        }
         sink.Vertices(vertices.data(), vertices.size());
     }
 
@@ -374,16 +380,15 @@ private:
         return index >= 0 && static_cast<std::size_t>(index) < count;
     }
 
-    // As GeometryBuilder::cornersInRange.
+    // As GeometryBuilder::cornersInRange, through the group's index lists in use.
     bool cornersInRange(const TOBJFGVertexNormalTexIndexList& group, std::size_t first, std::size_t count,
                         bool strip) const {
-        const bool textured = !group.TexCoordIndices.empty();
         for (std::size_t c = first; c < first + count; ++c) {
             if (!inRange(group.VertexIndices[c], m_mesh.Positions.size())) return false;
-            const std::int32_t normal = group.NormalIndices[c];
+            const std::int32_t normal = m_normalIndices[c];
             if ((strip ? normal != -1 : normal >= 0) && !inRange(normal, m_mesh.Normals.size())) return false;
-            if (!textured) continue;
-            const std::int32_t texCoord = group.TexCoordIndices[c];
+            if (m_texCoordIndices == nullptr) continue;
+            const std::int32_t texCoord = m_texCoordIndices[c];
             if ((strip ? texCoord != -1 : texCoord >= 0) && !inRange(texCoord, m_mesh.TexCoords.size()))
                 return false;
         }
@@ -393,8 +398,8 @@ private:
     // Takes the corner's own normal and texture coordinate, when it has them,
     // as the current ones and returns the number of its vertex.
     std::uint32_t corner(const TOBJFGVertexNormalTexIndexList& group, std::size_t c) {
-        if (group.NormalIndices[c] >= 0) m_normal = group.NormalIndices[c];
-        if (!group.TexCoordIndices.empty() && group.TexCoordIndices[c] >= 0) m_texCoord = group.TexCoordIndices[c];
+        if (m_normalIndices[c] >= 0) m_normal = m_normalIndices[c];
+        if (m_texCoordIndices != nullptr && m_texCoordIndices[c] >= 0) m_texCoord = m_texCoordIndices[c];
         const auto position = static_cast<std::uint32_t>(group.VertexIndices[c]);
         const std::uint64_t slot = attributeSlot(m_normal, m_texCoord);
         std::uint64_t& held = m_slots[position];
@@ -403,11 +408,47 @@ private:
         return static_cast<std::uint32_t>(m_slots.size()) + furtherVertex(position, slot);
     }
 
-    void addGroup(TOBJFGVertexNormalTexIndexList& group) {
+    // Which lists a group's normal and texture-coordinate indices are read from.
+    struct IndexLists {
+        bool normalsRepeatPositions = false;
+        bool texCoordsRepeatPositions = false;
+    };
+
+    // Checks every group's lists before anything is drawn. When taking the
+    // mesh apart, a list that repeats the position indices (an exporter that
+    // writes v, vt and vn lines in step makes them so) goes at once, before
+    // the drawing needs memory of its own, and the position indices stand in
+    // for it.
+    void chooseIndexLists() {
+        m_lists.assign(m_mesh.FaceGroups.Count(), IndexLists{});
+        for (std::size_t g = 0; g < m_mesh.FaceGroups.Count(); ++g) {
+            auto* group = dynamic_cast<TOBJFGVertexNormalTexIndexList*>(&m_mesh.FaceGroups[g]);
+            if (!group) continue;
+            const std::size_t corners = group->VertexIndices.size();
+            if (group->NormalIndices.size() < corners ||
+                (!group->TexCoordIndices.empty() && group->TexCoordIndices.size() < corners))
+                throw EAssertionFailed("Number of Vertices does not match number of Normals or Texture coordinates.");
+            const auto repeatsPositions = [&](const TIntegerList& list) {
+                return m_consume && corners != 0 && !list.empty() &&
+                       std::memcmp(list.data(), group->VertexIndices.data(), corners * sizeof(std::int32_t)) == 0;
+            };
+            if (repeatsPositions(group->NormalIndices)) {
+                group->NormalIndices = TIntegerList();
+                m_lists[g].normalsRepeatPositions = true;
+            }
+            if (repeatsPositions(group->TexCoordIndices)) {
+                group->TexCoordIndices = TIntegerList();
+                m_lists[g].texCoordsRepeatPositions = true;
+            }
+        }
+    }
+
+    void addGroup(TOBJFGVertexNormalTexIndexList& group, const IndexLists& lists) {
         const std::size_t corners = group.VertexIndices.size();
-        if (group.NormalIndices.size() < corners ||
-            (!group.TexCoordIndices.empty() && group.TexCoordIndices.size() < corners))
-            throw EAssertionFailed("Number of Vertices does not match number of Normals or Texture coordinates.");
+        m_normalIndices = lists.normalsRepeatPositions ? group.VertexIndices.data() : group.NormalIndices.data();
+        m_texCoordIndices = lists.texCoordsRepeatPositions ? group.VertexIndices.data()
+                            : group.TexCoordIndices.empty()  ? nullptr
+                                                             : group.TexCoordIndices.data();
         if (group.Mode() == objfgmmStrip) {
             addStrip(group);
             return;
@@ -601,6 +642,9 @@ private:
     const bool m_consume;
     std::int32_t m_normal = -1;
     std::int32_t m_texCoord = -1;
+    std::vector<IndexLists> m_lists;                  // per group
+    const std::int32_t* m_normalIndices = nullptr;    // the current group's
+    const std::int32_t* m_texCoordIndices = nullptr;  // null: the group has none
     PodList<std::uint32_t> m_indices;
     PodList<std::uint64_t> m_slots;  // per position: the attributes of its first corner (attributeSlot)
     std::vector<std::uint32_t> m_ids;  // the current polygon's vertex numbers

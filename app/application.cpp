@@ -3,6 +3,11 @@
 #include <QIcon>
 #include <QMessageBox>
 
+#include "app/uAboutDlg.h"
+#include "app/uMainFrm.h"
+#include "convert/block_memory.h"
+#include "preview/widget/scene_viewer.h"
+
 namespace vorlan::app {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -51,6 +56,23 @@ void handleException(QObject*, const std::exception& error) {
 
 void handleUnknownException(QObject*) {
     showErrorBox(QStringLiteral("Unknown error"));
+}
+
+int runWindow(int argc, char** argv, const std::function<void(TMainFrm&)>& beforeLoop) {
+    keepFreedMemoryForReuse();
+    // The surface format must be set before any widget exists.
+    preview::configureDefaultSurfaceFormat();
+    TApplication application(argc, argv);
+
+    TMainFrm MainFrm(application.arguments().mid(1));
+    TAboutDlg AboutDlg(&MainFrm);
+    MainFrm.AboutDlg = &AboutDlg;
+    if (beforeLoop) beforeLoop(MainFrm);
+
+    MainFrm.show();
+    const int exitCode = application.exec();
+    MainFrm.AboutDlg = nullptr;
+    return exitCode;
 }
 
 }  // namespace vorlan::app

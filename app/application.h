@@ -7,9 +7,18 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <utility>
 
 namespace vorlan::app {
+
+class TMainFrm;
+
+// The program's run: the heap and surface settings, the application, the main
+// window with its About box (the window opens the first argument when first
+// shown), and the event loop, whose exit code it returns. `beforeLoop` sees
+// the window just before it is shown.
+int runWindow(int argc, char** argv, const std::function<void(TMainFrm&)>& beforeLoop = {});
 
 class TApplication : public QApplication {
     Q_OBJECT

@@ -21,17 +21,18 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "app/application.h"
-#include "convert/error.h"
-#include "convert/text.h"
 #include "app/dropfiles/DROPDST.h"
 #include "app/file_watch.h"
-#include "preview/core/camera_math.h"
-#include "preview/core/obj_document.h"
-#include "preview/texture/map_picture.h"
+#include "convert/error.h"
+#include "convert/text.h"
+#include "preview/document/camera_math.h"
+#include "preview/document/obj_document.h"
+#include "preview/document/sculpt_files.h"
+#include "preview/pictures/picture_decoders.h"
 #include "preview/widget/scene_viewer.h"
-#include "app/sculpt/sculpt_files.h"
 
 namespace vorlan::app {
 
@@ -77,6 +78,14 @@ private:
     QPointer<QWidget> m_widget;
 };
 
+// The file the user chose in `dialog`; nothing when it was cancelled.
+std::optional<QString> chosenFile(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList names = dialog.selectedFiles();
+    if (names.isEmpty()) return std::nullopt;
+    return names.first();
+}
+
 // A menu item that carries an action's caption and enabled state and runs it.
 QAction* menuItemFor(QAction* action, const char* name, QMenu* menu) {
     auto* item = menu->addAction(action->text());
@@ -104,6 +113,29 @@ TMainFrm::TMainFrm(const QStringList& arguments, QWidget* parent) : QMainWindow(
     font.setPointSize(8);
     setFont(font);
 
+    createControls();
+    createActions();
+    createMenu();
+    createDialogs();
+    connectCommands();
+    placeOnScreen();
+
+    FormCreate();
+
+    DropDst1 = new TDropDst(this);
+    DropDst1->setObjectName(QStringLiteral("DropDst1"));
+    DropDst1->SetTarget(THookTarget::htForm);
+    DropDst1->OnFileDrop = [this](QObject* Sender, const QStringList& Files, int X, int Y) {
+        DropDst1FileDrop(Sender, Files, X, Y);
+        scheduleActionUpdate();
+    };
+    DropDst1->Loaded();
+
+    m_fileWatch = new FileWatch(250, this);
+    connect(m_fileWatch, &FileWatch::changed, this, [this] { runCommand([this] { reloadDocument(); }); });
+}
+
+void TMainFrm::createControls() {
     auto* client = new TClientArea(this);
     client->setObjectName(QStringLiteral("ClientArea"));
     m_client = client;
@@ -123,20 +155,29 @@ TMainFrm::TMainFrm(const QStringList& arguments, QWidget* parent) : QMainWindow(
 
     setTabOrder(ComboBox1, BitBtn1);
     client->OnResize = [this] { layoutClient(); };
+}
 
+void TMainFrm::createActions() {
     ActionManager1 = new QObject(this);
     ActionManager1->setObjectName(QStringLiteral("ActionManager1"));
-    FileLoad = new QAction(QStringLiteral("Load ..."), ActionManager1);
-    FileLoad->setObjectName(QStringLiteral("FileLoad"));
-    FileSave = new QAction(QStringLiteral("Save ..."), ActionManager1);
-    FileSave->setObjectName(QStringLiteral("FileSave"));
-    FileSave->setEnabled(false);
-    FileOpenSculptMap = new QAction(QStringLiteral("Open Sculpt Map ..."), ActionManager1);
-    FileOpenSculptMap->setObjectName(QStringLiteral("FileOpenSculptMap"));
-    FileExportSculptMap = new QAction(QStringLiteral("Export Sculpt Map ..."), ActionManager1);
-    FileExportSculptMap->setObjectName(QStringLiteral("FileExportSculptMap"));
-    FileExportSculptMap->setEnabled(false);
+    const auto action = [this](const char* name, const char* caption, bool enabled) {
+        auto* made = new QAction(QLatin1String(caption), ActionManager1);
+        made->setObjectName(QLatin1String(name));
+        made->setEnabled(enabled);
+        return made;
+    };
+    FileLoad = action("FileLoad", "Load ...", true);
+    FileSave = action("FileSave", "Save ...", false);
+    FileOpenSculptMap = action("FileOpenSculptMap", "Open Sculpt Map ...", true);
+    FileExportSculptMap = action("FileExportSculptMap", "Export Sculpt Map ...", false);
 
+    BitBtn1->setText(FileSave->text());
+    BitBtn1->setEnabled(FileSave->isEnabled());
+    connect(FileSave, &QAction::enabledChanged, BitBtn1, &QWidget::setEnabled);
+    connect(BitBtn1, &QPushButton::clicked, FileSave, [this] { FileSave->trigger(); });
+}
+
+void TMainFrm::createMenu() {
     MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     File1 = MainMenu1->addMenu(QStringLiteral("File"));
@@ -153,40 +194,38 @@ TMainFrm::TMainFrm(const QStringList& arguments, QWidget* parent) : QMainWindow(
     Help1->setObjectName(QStringLiteral("Help1"));
     About1 = Help1->addAction(QStringLiteral("About ..."));
     About1->setObjectName(QStringLiteral("About1"));
+}
 
-    BitBtn1->setText(FileSave->text());
-    BitBtn1->setEnabled(FileSave->isEnabled());
-    connect(FileSave, &QAction::enabledChanged, BitBtn1, &QWidget::setEnabled);
-    connect(BitBtn1, &QPushButton::clicked, FileSave, [this] { FileSave->trigger(); });
+void TMainFrm::createDialogs() {
+    // An empty suffix adds none.
+    const auto dialog = [this](const char* name, QFileDialog::AcceptMode mode, const QStringList& filters,
+                               const char* suffix) {
+        auto* made = new QFileDialog(this);
+        made->setObjectName(QLatin1String(name));
+        made->setAcceptMode(mode);
+        made->setNameFilters(filters);
+        if (*suffix) made->setDefaultSuffix(QLatin1String(suffix));
+        return made;
+    };
+    OpenDialog1 = dialog("OpenDialog1", QFileDialog::AcceptOpen, {QStringLiteral("OBJ file (*.obj)")}, "OBJ");
+    SaveDialog1 = dialog("SaveDialog1", QFileDialog::AcceptSave, {QStringLiteral("OBJ File (*.OBJ)")}, "obj");
+    OpenSculptMapDialog1 =
+        dialog("OpenSculptMapDialog1", QFileDialog::AcceptOpen,
+               {QStringLiteral("Sculpt map (*.png *.tga *.bmp)"), QStringLiteral("All files (*)")}, "");
+    ExportSculptMapDialog1 =
+        dialog("ExportSculptMapDialog1", QFileDialog::AcceptSave, {QStringLiteral("Sculpt map (*.png)")}, "png");
+}
 
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setNameFilters({QStringLiteral("OBJ file (*.obj)")});
-    OpenDialog1->setDefaultSuffix(QStringLiteral("OBJ"));
-    SaveDialog1 = new QFileDialog(this);
-    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setNameFilters({QStringLiteral("OBJ File (*.OBJ)")});
-    SaveDialog1->setDefaultSuffix(QStringLiteral("obj"));
-    OpenSculptMapDialog1 = new QFileDialog(this);
-    OpenSculptMapDialog1->setObjectName(QStringLiteral("OpenSculptMapDialog1"));
-    OpenSculptMapDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenSculptMapDialog1->setNameFilters(
-        {QStringLiteral("Sculpt map (*.png *.tga *.bmp)"), QStringLiteral("All files (*)")});
-    ExportSculptMapDialog1 = new QFileDialog(this);
-    ExportSculptMapDialog1->setObjectName(QStringLiteral("ExportSculptMapDialog1"));
-    ExportSculptMapDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    ExportSculptMapDialog1->setNameFilters({QStringLiteral("Sculpt map (*.png)")});
-    ExportSculptMapDialog1->setDefaultSuffix(QStringLiteral("png"));
-
-    connect(FileLoad, &QAction::triggered, this, [this] { runCommand([this] { FileLoadExecute(); }); });
-    connect(FileSave, &QAction::triggered, this, [this] { runCommand([this] { FileSaveExecute(); }); });
-    connect(FileOpenSculptMap, &QAction::triggered, this, [this] { runCommand([this] { FileOpenSculptMapExecute(); }); });
-    connect(FileExportSculptMap, &QAction::triggered, this,
-            [this] { runCommand([this] { FileExportSculptMapExecute(); }); });
-    connect(Exit1, &QAction::triggered, this, [this] { runCommand([this] { Exit1Click(); }); });
-    connect(About1, &QAction::triggered, this, [this] { runCommand([this] { About1Click(); }); });
+void TMainFrm::connectCommands() {
+    const auto command = [this](QAction* action, void (TMainFrm::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] { runCommand([this, handler] { (this->*handler)(); }); });
+    };
+    command(FileLoad, &TMainFrm::FileLoadExecute);
+    command(FileSave, &TMainFrm::FileSaveExecute);
+    command(FileOpenSculptMap, &TMainFrm::FileOpenSculptMapExecute);
+    command(FileExportSculptMap, &TMainFrm::FileExportSculptMapExecute);
+    command(Exit1, &TMainFrm::Exit1Click);
+    command(About1, &TMainFrm::About1Click);
     // activated: only a user's choice converts, never a selection by the program.
     connect(ComboBox1, &QComboBox::activated, this, [this] { runCommand([this] { ComboBox1Change(); }); });
     connect(GLSceneViewer1, &vorlan::preview::TGLSceneViewer::MouseDown, this,
@@ -207,26 +246,14 @@ TMainFrm::TMainFrm(const QStringList& arguments, QWidget* parent) : QMainWindow(
             FileSaveUpdate();
             FileExportSculptMapUpdate();
         });
+}
 
+void TMainFrm::placeOnScreen() {
     const double scale = logicalDpiY() / 96.0;
     resize(static_cast<int>(std::lround(kClientWidth * scale)),
            static_cast<int>(std::lround(kClientHeight * scale)) + MainMenu1->sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-
-    FormCreate();
-
-    DropDst1 = new TDropDst(this);
-    DropDst1->setObjectName(QStringLiteral("DropDst1"));
-    DropDst1->SetTarget(THookTarget::htForm);
-    DropDst1->OnFileDrop = [this](QObject* Sender, const QStringList& Files, int X, int Y) {
-        DropDst1FileDrop(Sender, Files, X, Y);
-        scheduleActionUpdate();
-    };
-    DropDst1->Loaded();
-
-    m_fileWatch = new FileWatch(250, this);
-    connect(m_fileWatch, &FileWatch::changed, this, [this] { runCommand([this] { reloadDocument(); }); });
 }
 
 TMainFrm::~TMainFrm() {
@@ -262,22 +289,21 @@ void TMainFrm::FormCreate() {
     AlphaPlane = std::make_unique<vorlan::preview::TAlphaPlane>();
     vorlan::preview::ResetTexture(*ColorPlane, *AlphaPlane);
     ComboBox1->setCurrentIndex(0);
-    PreviewStream = std::make_unique<vorlan::TMemoryStream>();
     SourceLines = std::make_unique<vorlan::LineList>();
     OutputLines = std::make_unique<vorlan::LineList>();
     // Only the decimal separator is ever read, and the files always use ".".
     NumberFormat = vorlan::NumberFormat{};
     NumberFormat.DecimalSeparator = '.';
     Document = std::make_unique<vorlan::preview::ObjDocument>(
-        GLScene1.GLFreeForm1, vorlan::preview::ObjDocument::Parts{*SourceLines, *OutputLines, *PreviewStream,
-                                                                  *ColorPlane, *AlphaPlane, NumberFormat, Transform});
+        GLScene1.GLFreeForm1, vorlan::preview::pictureDecoders(),
+        vorlan::preview::ObjDocument::Parts{*SourceLines, *OutputLines, *ColorPlane, *AlphaPlane, NumberFormat,
+                                            Transform});
 }
 
 void TMainFrm::FormDestroy() {
     Document.reset();
     ColorPlane.reset();
     AlphaPlane.reset();
-    PreviewStream.reset();
     SourceLines.reset();
     OutputLines.reset();
 }
@@ -357,8 +383,7 @@ void TMainFrm::loadSculptMap(const QString& fileName) {
     const std::string name = toFileName(fileName);
     if (!vorlan::FileExists(name)) return;
 
-    ImportedSculptMap imported = importSculptMap(name, {});
-    Document->openLines(std::move(imported.Lines), name, [this] {
+    Document->openSculptMap(name, [this] {
         scheduleActionUpdate();
         if (ComboBox1->currentIndex() != 0) ComboBox1->setCurrentIndex(0);
     });
@@ -378,16 +403,12 @@ void TMainFrm::openDroppedOrNamedFile(const QString& fileName) {
 }
 
 void TMainFrm::FileLoadExecute() {
-    if (OpenDialog1->exec() != QDialog::Accepted) return;
-    const QStringList names = OpenDialog1->selectedFiles();
-    if (!names.isEmpty()) LoadObjFile(names.first());
+    if (const auto name = chosenFile(*OpenDialog1)) LoadObjFile(*name);
 }
 
 void TMainFrm::FileSaveExecute() {
-    if (SaveDialog1->exec() != QDialog::Accepted) return;
-    const QStringList names = SaveDialog1->selectedFiles();
-    if (names.isEmpty()) return;
-    vorlan::WriteTextLines(*OutputLines, vorlan::ChangeFileExt(toFileName(names.first()), ".obj"));
+    if (const auto name = chosenFile(*SaveDialog1))
+        vorlan::WriteTextLines(*OutputLines, vorlan::ChangeFileExt(toFileName(*name), ".obj"));
 }
 
 void TMainFrm::FileSaveUpdate() {
@@ -396,19 +417,14 @@ void TMainFrm::FileSaveUpdate() {
 }
 
 void TMainFrm::FileOpenSculptMapExecute() {
-    if (OpenSculptMapDialog1->exec() != QDialog::Accepted) return;
-    const QStringList names = OpenSculptMapDialog1->selectedFiles();
-    if (!names.isEmpty()) loadSculptMap(names.first());
+    if (const auto name = chosenFile(*OpenSculptMapDialog1)) loadSculptMap(*name);
 }
 
 void TMainFrm::FileExportSculptMapExecute() {
-    if (ExportSculptMapDialog1->exec() != QDialog::Accepted) return;
-    const QStringList names = ExportSculptMapDialog1->selectedFiles();
-    if (names.isEmpty()) return;
-    const vorlan::LineList& document = OutputLines->empty() ? *SourceLines : *OutputLines;
-    const auto result = exportSculptMapOfLines(document, Document->fileName(), {},
-                                               vorlan::ChangeFileExt(toFileName(names.first()), ".png"));
-    QMessageBox::information(this, QStringLiteral("VORLAN"), QString::fromStdString(exportReport(result)));
+    const auto name = chosenFile(*ExportSculptMapDialog1);
+    if (!name) return;
+    const auto result = Document->exportSculptMap({}, vorlan::ChangeFileExt(toFileName(*name), ".png"));
+    QMessageBox::information(this, QStringLiteral("VORLAN"), QString::fromStdString(vorlan::preview::exportReport(result)));
 }
 
 void TMainFrm::FileExportSculptMapUpdate() {

@@ -12,10 +12,9 @@
 #include "convert/conversion.h"
 #include "convert/line_list.h"
 #include "convert/number.h"
-#include "convert/stream.h"
-#include "preview/core/obj_document.h"
-#include "preview/core/scene.h"
-#include "preview/texture/texture_pipeline.h"
+#include "preview/document/obj_document.h"
+#include "preview/document/scene.h"
+#include "preview/document/texture_pipeline.h"
 
 class QAction;
 class QComboBox;
@@ -72,7 +71,6 @@ public:
     // Document state, created by FormCreate and freed by FormDestroy.
     std::unique_ptr<vorlan::LineList> SourceLines;
     std::unique_ptr<vorlan::LineList> OutputLines;
-    std::unique_ptr<vorlan::TMemoryStream> PreviewStream;
     vorlan::NumberFormat NumberFormat;
     vorlan::TransformSettings Transform;
     std::unique_ptr<vorlan::preview::TColorPlane> ColorPlane;
@@ -139,6 +137,14 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // The constructor's parts, in their order.
+    void createControls();
+    void createActions();
+    void createMenu();
+    void createDialogs();
+    void connectCommands();
+    void placeOnScreen();
+
     void layoutClient();
     void scheduleActionUpdate();
     // Runs a command at its dispatch edge and refreshes the actions afterwards.

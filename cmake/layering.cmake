@@ -4,10 +4,10 @@
 #
 # The exported folder is a directory in the build tree holding a link to the
 # library's source folder under its root-relative name; sources keep including
-# "convert/text.h", "preview/core/scene.h" and so on.
+# "convert/text.h", "preview/document/scene.h" and so on.
 
 # vorlan_export_folders(TARGET FOLDER...): FOLDER is a source folder relative to
-# the project root ("convert", "preview/core").
+# the project root ("convert", "preview/document").
 function(vorlan_export_folders target)
   set(root ${CMAKE_BINARY_DIR}/exported/${target})
   foreach(folder IN LISTS ARGN)
@@ -15,5 +15,10 @@ function(vorlan_export_folders target)
     file(MAKE_DIRECTORY ${parent})
     file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
   endforeach()
-  target_include_directories(${target} PUBLIC ${root})
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${root})
+  else()
+    target_include_directories(${target} PUBLIC ${root})
+  endif()
 endfunction()

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #if defined(__linux__)
+#include <malloc.h>
 #include <sys/mman.h>
 #endif
 
@@ -112,6 +113,13 @@ void discardBlockRange(void* data, std::size_t bytes, std::size_t first, std::si
     (void)bytes;
     (void)first;
     (void)last;
+#endif
+}
+
+void keepFreedMemoryForReuse() {
+#if defined(__linux__)
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
 #endif
 }
 

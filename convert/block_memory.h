@@ -37,6 +37,15 @@ void discardBlockRange(void* data, std::size_t bytes, std::size_t first, std::si
 // std::vector's, say) to the kernel. Advice only; does nothing elsewhere.
 void adviseHugePages(void* data, std::size_t bytes);
 
+// Keeps freed buffers in the heap rather than returning them to the system, so
+// the successive whole-model buffers of an open (text, mesh, drawing, the
+// driver's copies) reuse pages already touched; first touches of fresh memory
+// are slow. The first frame of a million-quad model comes about twice as fast
+// (bench_viewer_fps, against VIEWER_FPS_DEFAULT_HEAP=1, which leaves the heap
+// as it is). The price: up to 1 GiB of freed heap is kept for the next use.
+// Does nothing where the C library has no such settings.
+void keepFreedMemoryForReuse();
+
 // A standard allocator on these blocks, for std::vector.
 template <class T>
 struct BlockAllocator {

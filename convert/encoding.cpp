@@ -176,6 +176,13 @@ std::size_t decodeUtf16(const unsigned char* p, std::size_t size, bool bigEndian
 
 }  // namespace
 
+Marking markingOf(const unsigned char* bytes, std::size_t used, bool complete) {
+    if (used >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
+        return Marking::Utf16;
+    if (used >= 3) return bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? Marking::Utf8 : Marking::None;
+    return complete ? Marking::None : Marking::Undecided;
+}
+
 namespace detail {
 
 std::size_t decodeCp1252(std::string_view bytes, char* out) {
@@ -193,7 +200,8 @@ std::size_t decodeCp1252(std::string_view bytes, char* out) {
 bool decodeTextBlock(LineList::Storage& storage, std::shared_ptr<ByteBlock> block, bool normalise) {
     auto* bytes = reinterpret_cast<unsigned char*>(block->data());
     const std::size_t size = block->used;
-    if (size >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {
+    const Marking marking = markingOf(bytes, size, true);
+    if (marking == Marking::Utf16) {
         const bool bigEndian = bytes[0] == 0xFE;
         // Each code unit gives at most three bytes (a pair of units four).
         auto text = std::make_shared<ByteBlock>((size - 2) / 2 * 3);
@@ -206,7 +214,7 @@ bool decodeTextBlock(LineList::Storage& storage, std::shared_ptr<ByteBlock> bloc
     storage.blocks.push_back(block);
     char* begin = block->data();
     char* end = begin + size;
-    if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+    if (marking == Marking::Utf8) {
         if (!isValidUtf8(bytes + 3, bytes + size)) {
             storage.lines.clear();
             storage.blocks.clear();

@@ -2,12 +2,20 @@
 // bytes. Lines are UTF-8 (see line_list.h).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "convert/line_list.h"
 
 namespace vorlan {
+
+// How far a text's first bytes decide its decoding: a UTF-16 mark (FF FE or
+// FE FF), a UTF-8 mark (EF BB BF), or none (the ANSI code page). Undecided
+// while fewer than three of `used` bytes are known and more may come
+// (`complete` false).
+enum class Marking { Undecided, None, Utf16, Utf8 };
+Marking markingOf(const unsigned char* bytes, std::size_t used, bool complete);
 
 // Decodes bytes into `lines` as ReadTextLines does a file's contents
 // (byte-order mark table: UTF-16 LE/BE, strict UTF-8, otherwise Windows-1252;

@@ -1,34 +1,51 @@
 #include "convert/error.h"
 
 #include <cstring>
+#include <new>
 
 #include "convert/path_rules.h"
 
 namespace vorlan {
 
-namespace {
+FileOpenError openError(const std::string& path, int error) { return openError(path, std::string(std::strerror(error))); }
 
-std::string fullPath(const std::string& path) {
-    std::string full = ExpandFileName(path);
-    return full.empty() ? path : full;
+FileOpenError openError(const std::string& path, const std::string& reason) {
+    return FileOpenError("Cannot open file \"" + FullPathOrName(path) + "\". " + reason);
 }
 
-}  // namespace
-
-FileOpenError fileOpenError(const std::string& path, int error) {
-    return fileOpenError(path, std::string(std::strerror(error)));
+FileCreateError createError(const std::string& path, int error) {
+    return createError(path, std::string(std::strerror(error)));
 }
 
-FileOpenError fileOpenError(const std::string& path, const std::string& reason) {
-    return FileOpenError("Cannot open file \"" + fullPath(path) + "\". " + reason);
+FileCreateError createError(const std::string& path, const std::string& reason) {
+    return FileCreateError("Cannot create file \"" + FullPathOrName(path) + "\". " + reason);
 }
 
-FileCreateError fileCreateError(const std::string& path, int error) {
-    return fileCreateError(path, std::string(std::strerror(error)));
+StreamWriteError writeError() { return writeError({}, 0); }
+
+StreamWriteError writeError(const std::string& path, int error) {
+    return StreamWriteError("Stream write error", path, error);
 }
 
-FileCreateError fileCreateError(const std::string& path, const std::string& reason) {
-    return FileCreateError("Cannot create file \"" + fullPath(path) + "\". " + reason);
+Error pictureError(const std::string& path, const std::string& reason) {
+    return Error("Cannot read picture \"" + FullPathOrName(path) + "\": " + reason);
+}
+
+Error sculptMapError(const std::string& mapName, const std::string& reason) {
+    return Error("Cannot read sculpt map \"" + mapName + "\": " + reason);
+}
+
+Error sculptExportError(const std::string& modelName, const std::string& reason) {
+    return Error("Cannot export a sculpt map from \"" + modelName + "\": " + reason);
+}
+
+Error previewModuleError(const std::string& reason) { return Error("Cannot load the preview module: " + reason); }
+
+std::string describeError(const std::exception& error) {
+    if (dynamic_cast<const std::bad_alloc*>(&error)) return "Out of memory";
+    if (const auto* write = dynamic_cast<const StreamWriteError*>(&error); write && !write->file.empty())
+        return "Cannot write file \"" + FullPathOrName(write->file) + "\". " + std::strerror(write->reason);
+    return error.what();
 }
 
 }  // namespace vorlan

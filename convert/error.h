@@ -1,8 +1,10 @@
-// The program's exceptions. Every error is an exception carrying the text that
-// the user sees; only the application's one error handler (and vorlan-cli's
-// main) turns them into a message box or an exit status.
+// The program's exceptions and the texts of the messages that several places
+// raise. Every error is an exception carrying the text that the user sees;
+// only the application's one error handler and vorlan-cli's main turn them
+// into a message box or standard error and an exit status.
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -28,7 +30,7 @@ public:
 
 // "Stream write error". When the failed write went to a file, `file` names it
 // and `reason` holds the system's errno value, for a front end that says more
-// than the window's message does.
+// than the window's message does (describeError).
 class StreamWriteError : public Error {
 public:
     using Error::Error;
@@ -38,12 +40,28 @@ public:
     int reason = 0;
 };
 
-// The texts of the file errors, built here only. `path` is named by its full
-// path (ExpandFileName; as given when that cannot be formed); `error` is an
-// errno value, `reason` a text of its own (an image library's words).
-FileOpenError fileOpenError(const std::string& path, int error);
-FileOpenError fileOpenError(const std::string& path, const std::string& reason);
-FileCreateError fileCreateError(const std::string& path, int error);
-FileCreateError fileCreateError(const std::string& path, const std::string& reason);
+// The message texts, built here only. A file is named by its full path
+// (ExpandFileName; as given when none can be formed); `error` is an errno
+// value, `reason` a text of its own (an image library's words, say).
+FileOpenError openError(const std::string& path, int error);
+FileOpenError openError(const std::string& path, const std::string& reason);
+FileCreateError createError(const std::string& path, int error);
+FileCreateError createError(const std::string& path, const std::string& reason);
+// "Stream write error", of a stream or of the file `path` that failed with `error`.
+StreamWriteError writeError();
+StreamWriteError writeError(const std::string& path, int error);
+// "Cannot read picture "<full path>": <reason>"
+Error pictureError(const std::string& path, const std::string& reason);
+// "Cannot read sculpt map "<name>": <reason>"
+Error sculptMapError(const std::string& mapName, const std::string& reason);
+// "Cannot export a sculpt map from "<name>": <reason>"
+Error sculptExportError(const std::string& modelName, const std::string& reason);
+// "Cannot load the preview module: <reason>"
+Error previewModuleError(const std::string& reason);
+
+// The text vorlan-cli prints for an error: the window's text, except that a
+// write error names its file and the system's reason ("Cannot write file
+// "<path>". <reason>"), and running out of memory is "Out of memory".
+std::string describeError(const std::exception& error);
 
 }  // namespace vorlan

@@ -16,6 +16,12 @@ std::string ChangeFileExt(std::string_view name, std::string_view extension) {
     return std::string(name) + std::string(extension);
 }
 
+std::string ExtractFileExt(std::string_view name) {
+    const auto at = name.find_last_of("./");
+    if (at == std::string_view::npos || name[at] != '.') return {};
+    return std::string(name.substr(at + 1));
+}
+
 std::string ExtractFilePath(std::string_view name) {
     const auto slash = name.rfind('/');
     return slash == std::string_view::npos ? std::string() : std::string(name.substr(0, slash + 1));
@@ -64,6 +70,11 @@ std::string ExpandFileName(std::string_view name) {
         buffer.resize(buffer.size() * 2);
     }
     return ExpandFileName(name, buffer.data());
+}
+
+std::string FullPathOrName(std::string_view name) {
+    std::string full = ExpandFileName(name);
+    return full.empty() ? std::string(name) : full;
 }
 
 std::string ExpandPathIn(std::string_view folder, std::string_view fileName) {

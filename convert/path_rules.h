@@ -9,12 +9,18 @@ namespace vorlan {
 // Replaces everything from the last "." after the last "/" by `extension`, or
 // appends it when there is no such dot.
 std::string ChangeFileExt(std::string_view name, std::string_view extension);
+// The name's extension without its ".": the text after the last "." that
+// follows the last "/"; empty when there is none.
+std::string ExtractFileExt(std::string_view name);
 // The name up to and including its last "/"; empty when it has none.
 std::string ExtractFilePath(std::string_view name);
 
 // The full path: a relative name against the current working folder, "." and
 // ".." resolved on the text alone; empty when it cannot be resolved.
 std::string ExpandFileName(std::string_view name);
+// The full path of `name` as above, or `name` as given when none can be
+// formed: how messages and commands name a file the user gave.
+std::string FullPathOrName(std::string_view name);
 // The same against `baseFolder` (a full path) instead of the working folder;
 // empty when the name is relative and `baseFolder` is not a full path.
 std::string ExpandFileName(std::string_view name, std::string_view baseFolder);

@@ -51,7 +51,7 @@ void TMemoryStream::Reserve(std::size_t bytes) {
     try {
         grown = static_cast<std::uint8_t*>(allocateBlock(bytes));
     } catch (const std::bad_alloc&) {
-        throw StreamWriteError("Stream write error");
+        throw writeError();
     }
     if (m_size != 0) std::memcpy(grown, m_data, m_size);
     freeBlock(m_data, m_capacity);
@@ -79,7 +79,7 @@ void TMemoryStream::Reserve(std::size_t bytes, std::size_t resident) {
 }
 
 std::uint8_t* TMemoryStream::BeginWrite(std::size_t count) {
-    if (m_position > std::numeric_limits<std::size_t>::max() - count) throw StreamWriteError("Stream write error");
+    if (m_position > std::numeric_limits<std::size_t>::max() - count) throw writeError();
     const std::size_t end = static_cast<std::size_t>(m_position) + count;
     if (end > m_capacity) {
         const std::size_t grown = m_capacity + m_capacity / 2;

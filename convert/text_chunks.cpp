@@ -9,6 +9,7 @@
 #include <string.h>
 #include <utility>
 
+#include "convert/encoding.h"
 #include "convert/error.h"
 #include "convert/text_detail.h"
 
@@ -27,9 +28,8 @@ std::unique_ptr<TextChunkReader> TextChunkReader::open(const std::string& fileNa
     std::size_t known = 0;
     while (known < sizeof first && !reader->m_ended) known += reader->readSome(first + known, sizeof first - known);
     if (reader->m_offset < sizeof first) return nullptr;
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(first[i]); };
-    if ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF)) return nullptr;
-    if (byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) return nullptr;
+    // A marked text's decoding depends on the whole of it.
+    if (markingOf(reinterpret_cast<const unsigned char*>(first), known, true) != Marking::None) return nullptr;
     reader->m_carry.assign(first, first + known);
     return reader;
 }
@@ -53,7 +53,7 @@ std::size_t TextChunkReader::readSome(char* at, std::size_t room) {
             m_failed = true;
             m_ended = true;
             m_notes = {};
-            throw fileOpenError(m_fileName, error);
+            throw openError(m_fileName, error);
         }
         if (n == 0) {
             m_ended = true;

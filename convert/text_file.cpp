@@ -40,18 +40,6 @@ private:
     int m_fd;
 };
 
-// How far a file's first bytes decide the decoding: a UTF-16 or UTF-8 mark, or
-// none (every byte a character of its own). Undecided while fewer than three
-// bytes are known and more may come.
-enum class Marking { Undecided, None, Utf16, Utf8 };
-
-Marking markingOf(const unsigned char* bytes, std::size_t used, bool complete) {
-    if (used >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
-        return Marking::Utf16;
-    if (used >= 3) return bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? Marking::Utf8 : Marking::None;
-    return complete ? Marking::None : Marking::Undecided;
-}
-
 // Finds where the text ends at a zero character: a zero byte, or in UTF-16 a
 // zero code unit. Fed the bytes as they arrive; remembers how far it looked.
 class ZeroFinder {
@@ -116,7 +104,7 @@ std::shared_ptr<ByteBlock> readWholeFile(const std::string& fileName, ZeroFinder
     for (;;) {
         if (used == block->capacity()) {
             if (!regular && used > kMaxStreamedInput)
-                throw fileOpenError(fileName, "It is no regular file and goes on past " +
+                throw openError(fileName, "It is no regular file and goes on past " +
                                                   std::to_string(kMaxStreamedInput) +
                                                   " bytes, the most this program reads from one");
             // The file grew while it was read, or is no regular file: keep reading to its end.
@@ -129,7 +117,7 @@ std::shared_ptr<ByteBlock> readWholeFile(const std::string& fileName, ZeroFinder
         const ssize_t n = ::read(file.get(), block->data() + used, std::min<std::size_t>(block->capacity() - used, 1u << 30));
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw fileOpenError(fileName, errno);
+            throw openError(fileName, errno);
         }
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
@@ -154,20 +142,14 @@ void readInto(LineList& lines, const std::string& fileName, bool normalise, Text
     notes->ZeroByteOffset = zero.offset;
 }
 
-// The window shows "Stream write error" as it always has; the file and the
-// system's reason ride along for vorlan-cli.
-StreamWriteError streamWriteError(const std::string& fileName, int error) {
-    return StreamWriteError("Stream write error", fileName, error);
-}
-
 void writeAll(int fd, const char* data, std::size_t size, const std::string& fileName) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, std::min<std::size_t>(size, 1u << 30));
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw streamWriteError(fileName, errno);
+            throw writeError(fileName, errno);
         }
-        if (n == 0) throw streamWriteError(fileName, ENOSPC);
+        if (n == 0) throw writeError(fileName, ENOSPC);
         data += n;
         size -= static_cast<std::size_t>(n);
     }
@@ -231,9 +213,9 @@ std::string baseName(std::string_view path) {
 // device such as /dev/null, a FIFO): they cannot be replaced by a rename.
 void writeInPlace(const std::string& fileName, const TextProducer& produce) {
     FileHandle file(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.get() < 0) throw fileCreateError(fileName, errno);
+    if (file.get() < 0) throw createError(fileName, errno);
     produce([&](std::string_view bytes) { writeAll(file.get(), bytes.data(), bytes.size(), fileName); });
-    if (::close(file.release()) != 0) throw streamWriteError(fileName, errno);
+    if (::close(file.release()) != 0) throw writeError(fileName, errno);
 }
 
 // An unnamed file in `folder` (O_TMPFILE), or -1 where the filesystem or the
@@ -262,15 +244,15 @@ namespace detail {
 int openTextFile(const std::string& fileName, struct stat& info) {
     // Non-blocking open so that a FIFO without a writer cannot hang the open.
     FileHandle file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.get() < 0) throw fileOpenError(fileName, errno);
-    if (::fstat(file.get(), &info) != 0) throw fileOpenError(fileName, errno);
-    if (S_ISDIR(info.st_mode)) throw fileOpenError(fileName, EISDIR);
+    if (file.get() < 0) throw openError(fileName, errno);
+    if (::fstat(file.get(), &info) != 0) throw openError(fileName, errno);
+    if (S_ISDIR(info.st_mode)) throw openError(fileName, EISDIR);
     const int status = ::fcntl(file.get(), F_GETFL);
     if (status >= 0) ::fcntl(file.get(), F_SETFL, status & ~O_NONBLOCK);
     if (S_ISREG(info.st_mode)) {
         const std::uint64_t holdable = holdableBytes();
         if (static_cast<std::uint64_t>(info.st_size) >= holdable)
-            throw fileOpenError(fileName, "The file is " + std::to_string(info.st_size) +
+            throw openError(fileName, "The file is " + std::to_string(info.st_size) +
                                               " bytes, more than this program can hold (" + std::to_string(holdable) +
                                               " bytes)");
     }
@@ -310,7 +292,7 @@ void WriteTextLines(const LineList& lines, const std::string& fileName) {
 }
 
 void writeTextFile(const std::string& fileName, const TextProducer& produce) {
-    if (fileName.empty() || fileName.find('\0') != std::string::npos) throw fileCreateError(fileName, ENOENT);
+    if (fileName.empty() || fileName.find('\0') != std::string::npos) throw createError(fileName, ENOENT);
     std::string target = fileName;
     struct stat link {};
     if (::lstat(fileName.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
@@ -322,10 +304,10 @@ void writeTextFile(const std::string& fileName, const TextProducer& produce) {
     }
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) throw fileCreateError(fileName, EISDIR);
+    if (exists && S_ISDIR(existing.st_mode)) throw createError(fileName, EISDIR);
     if (exists && !S_ISREG(existing.st_mode)) return writeInPlace(fileName, produce);
     // A file that could not be opened for writing must not be replaced either.
-    if (exists && ::access(target.c_str(), W_OK) != 0) throw fileCreateError(fileName, errno);
+    if (exists && ::access(target.c_str(), W_OK) != 0) throw createError(fileName, errno);
 
     const std::string folder = ExtractFilePath(target);
     const std::string base = baseName(target);
@@ -346,7 +328,7 @@ void writeTextFile(const std::string& fileName, const TextProducer& produce) {
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) throw fileCreateError(fileName, errno);
+    if (fd < 0) throw createError(fileName, errno);
     FileHandle file(fd);
     auto discard = [&] {
         ::close(file.release());
@@ -362,26 +344,26 @@ void writeTextFile(const std::string& fileName, const TextProducer& produce) {
             // bit without an error when the writer is not in the file's group,
             // so the bits are read back: a replacement that lost one is refused.
             const mode_t wanted = existing.st_mode & 07777;
-            if (::fchmod(file.get(), wanted) != 0) throw fileCreateError(fileName, errno);
+            if (::fchmod(file.get(), wanted) != 0) throw createError(fileName, errno);
             struct stat made {};
-            if (::fstat(file.get(), &made) != 0) throw fileCreateError(fileName, errno);
-            if ((made.st_mode & 07777) != wanted) throw fileCreateError(fileName, EPERM);
+            if (::fstat(file.get(), &made) != 0) throw createError(fileName, errno);
+            if ((made.st_mode & 07777) != wanted) throw createError(fileName, EPERM);
         }
         EarlyWriteback writeback(file.get());
         produce([&](std::string_view bytes) {
             writeAll(file.get(), bytes.data(), bytes.size(), fileName);
             writeback.written(bytes.size());
         });
-        if (::fsync(file.get()) != 0) throw streamWriteError(fileName, errno);
+        if (::fsync(file.get()) != 0) throw writeError(fileName, errno);
         // Named only now, complete and flushed; the name lives until the rename
         // just below.
         if (unnamed) {
             for (int attempt = 0; attempt < 100 && temp.empty(); ++attempt) {
                 const std::string candidate = tempName();
                 if (nameUnnamed(file.get(), candidate)) temp = candidate;
-                else if (errno != EEXIST) throw fileCreateError(fileName, errno);
+                else if (errno != EEXIST) throw createError(fileName, errno);
             }
-            if (temp.empty()) throw fileCreateError(fileName, EEXIST);
+            if (temp.empty()) throw createError(fileName, EEXIST);
         }
     } catch (...) {
         discard();
@@ -390,12 +372,12 @@ void writeTextFile(const std::string& fileName, const TextProducer& produce) {
     if (::close(file.release()) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
-        throw streamWriteError(fileName, error);
+        throw writeError(fileName, error);
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
-        throw fileCreateError(fileName, error);
+        throw createError(fileName, error);
     }
     // Makes the rename itself durable; a folder that cannot be synced changes nothing.
     FileHandle directory(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

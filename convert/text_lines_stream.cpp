@@ -108,7 +108,7 @@ std::size_t TextLinesStream::Read(void* buffer, std::size_t count) {
     return n;
 }
 
-void TextLinesStream::Write(const void*, std::size_t) { throw StreamWriteError("Stream write error"); }
+void TextLinesStream::Write(const void*, std::size_t) { throw writeError(); }
 
 void TextLinesStream::SetPosition(std::uint64_t position) {
     if (position < m_position) {

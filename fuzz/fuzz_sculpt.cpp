@@ -21,8 +21,9 @@
 #include "convert/error.h"
 #include "convert/line_list.h"
 #include "convert/text.h"
-#include "preview/texture/map_picture.h"
+#include "preview/pictures/picture_decoders.h"
 #include "sculpt/grid_obj.h"
+#include "tests/support/grid_text.h"
 #include "sculpt/map_export.h"
 #include "sculpt/map_png.h"
 #include "sculpt/sculpt_map.h"
@@ -66,7 +67,7 @@ void pixelsRoad(Bytes in) {
     check(grid.S >= 1 && grid.T >= 1 && grid.Positions.size() == grid.index(grid.S, grid.T) + 1);
 
     const vorlan::LineList lines = gridObjLines(grid, {});
-    const Grid back = gridFromObjLines(lines, "fuzz.obj");
+    const Grid back = vorlan::test::gridFromObjLines(lines, "fuzz.obj");
     check(back.S == grid.S && back.T == grid.T);
     for (std::size_t i = 0; i < grid.Positions.size(); ++i) {
         const Vec3& p = grid.Positions[i];
@@ -102,7 +103,7 @@ void textRoad(Bytes in) {
     vorlan::LineList lines;
     vorlan::decodeTextLines(lines, std::string_view(reinterpret_cast<const char*>(in.data + in.at), in.size - in.at));
     try {
-        const Grid grid = gridFromObjLines(lines, "fuzz.obj");
+        const Grid grid = vorlan::test::gridFromObjLines(lines, "fuzz.obj");
         check(grid.S >= 1 && grid.T >= 1 && grid.Positions.size() == grid.index(grid.S, grid.T) + 1);
         const ExportResult result = exportMap(grid, options, "fuzz.obj");
         check(result.Map.Data.size() == static_cast<std::size_t>(result.Map.Width) * result.Map.Height);

@@ -10,7 +10,8 @@
 #include <string>
 
 #include "convert/error.h"
-#include "preview/texture/texture_pipeline.h"
+#include "preview/document/texture_pipeline.h"
+#include "preview/pictures/picture_decoders.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vorlan::preview::TColorPlane color;
     vorlan::preview::TAlphaPlane alpha;
     try {
-        vorlan::preview::LoadTextureFile(path, color, alpha);
+        vorlan::preview::LoadTextureFile(vorlan::preview::pictureDecoders(), path, color, alpha);
         if (color.Pixels.size() != static_cast<std::size_t>(color.Width) * static_cast<std::size_t>(color.Height) * 4 ||
             alpha.Pixels.size() != static_cast<std::size_t>(alpha.Width) * static_cast<std::size_t>(alpha.Height) ||
             color.Width != alpha.Width || color.Height != alpha.Height)

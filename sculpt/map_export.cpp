@@ -34,7 +34,7 @@ std::string text(float value) {
 std::string text(const model::TAffineVector& v) { return "(" + text(v.X) + ", " + text(v.Y) + ", " + text(v.Z) + ")"; }
 
 [[noreturn]] void refuse(const std::string& modelName, const std::string& reason) {
-    throw Error("Cannot export a sculpt map from \"" + modelName + "\": " + reason);
+    throw sculptExportError(modelName, reason);
 }
 
 // The number of steps the distinct values divide 0..1 into: the step count
@@ -280,54 +280,43 @@ Grid gridFromMesh(const model::TMeshObject& mesh, const std::string& modelName) 
     return grid;
 }
 
-Grid gridFromObjLines(const LineList& lines, const std::string& modelName) {
-    TMemoryStream stream;
-    WriteTextLines(lines, stream);
-    stream.SetPosition(0);
-    model::TGLBaseMesh mesh;
-    mesh.LoadMeshFromStream("dummy.obj", stream);
-    if (mesh.MeshObjects().Count() == 0) refuse(modelName, "the model has no faces");
-    return gridFromMesh(mesh.MeshObjects()[0], modelName);
-}
-
 TypeRecognition recognizeType(const Grid& grid) { return recognise(grid, quantise(grid).colours); }
 
-ExportResult exportMap(const Grid& grid, const ExportOptions& options, const std::string& modelName) {
+namespace {
+
+void checkGrid(const Grid& grid, const std::string& modelName) {
     if (grid.S < 1 || grid.T < 1 || grid.Positions.size() != grid.index(grid.S, grid.T) + 1)
         refuse(modelName, "the grid is empty");
     for (const Vec3& p : grid.Positions)
         if (!std::isfinite(p.X) || !std::isfinite(p.Y) || !std::isfinite(p.Z))
             refuse(modelName, "a grid position is not a finite number: (" + text(p.X) + ", " + text(p.Y) + ", " + text(p.Z) + ")");
+}
 
+// The picture's size: as given, or twice the grid each way.
+Pixels blankMap(const Grid& grid, const ExportOptions& options, const std::string& modelName) {
     const long long width = options.Width > 0 ? options.Width : 2LL * grid.T;
     const long long height = options.Height > 0 ? options.Height : 2LL * grid.S;
     if (width > kMaxMapSide || height > kMaxMapSide || width * height > kMaxMapPixels)
         refuse(modelName, "a map of " + std::to_string(width) + " x " + std::to_string(height) +
                               " pixels is more than this program writes (" + std::to_string(kMaxMapSide) +
                               " pixels a side, " + std::to_string(kMaxMapPixels) + " pixels in all)");
-    const int W = static_cast<int>(width);
-    const int H = static_cast<int>(height);
-    if (W < 2 || H < 2) refuse(modelName, "a map needs at least 2 x 2 pixels");
+    if (width < 2 || height < 2) refuse(modelName, "a map needs at least 2 x 2 pixels");
+    return Pixels(static_cast<int>(width), static_cast<int>(height));
+}
 
-    ExportResult result;
-    result.Grid = {grid.S, grid.T};
-    const Quantised q = quantise(grid);
+// The prim size (the box's extent) and the offset of its centre.
+void measureBox(const Quantised& q, ExportResult& result) {
     result.Size = {static_cast<float>(static_cast<double>(q.max.X) - q.min.X),
                    static_cast<float>(static_cast<double>(q.max.Y) - q.min.Y),
                    static_cast<float>(static_cast<double>(q.max.Z) - q.min.Z)};
     result.Offset = {static_cast<float>((static_cast<double>(q.max.X) + q.min.X) / 2),
                      static_cast<float>((static_cast<double>(q.max.Y) + q.min.Y) / 2),
                      static_cast<float>((static_cast<double>(q.max.Z) + q.min.Z) / 2)};
-    if (options.Type) {
-        result.Type = *options.Type;
-        result.TypeReason = "given";
-    } else {
-        const TypeRecognition recognised = recognise(grid, q.colours);
-        result.Type = recognised.Type;
-        result.TypeReason = recognised.Reason;
-    }
-    const SculptType type = result.Type;
+}
 
+// Each vertex on the pixel the viewer reads for it, the pixels between blended.
+void paintMap(const Grid& grid, const Quantised& q, SculptType type, const std::string& modelName, Pixels& map) {
+    const int W = map.Width, H = map.Height;
     const bool wraps = wrapsAround(type);
     const bool torus = type == SculptType::Torus;
     const std::vector<int> columns = latticeOf(grid.T, W);
@@ -339,7 +328,6 @@ ExportResult exportMap(const Grid& grid, const ExportOptions& options, const std
 
     const std::vector<Span> across = spansOf(columns, W, !wraps);
     const std::vector<Span> up = spansOf(rows, H, !torus);
-    result.Map = Pixels(W, H);
     for (int y = 0; y < H; ++y) {
         const Span sy = up[static_cast<std::size_t>(y)];
         for (int x = 0; x < W; ++x) {
@@ -354,33 +342,59 @@ ExportResult exportMap(const Grid& grid, const ExportOptions& options, const std
                 const double top = (1 - sx.t) * c[k] + sx.t * d[k];
                 share[k] = (1 - sy.t) * bottom + sy.t * top;
             }
-            result.Map.at(x, y) = colourOf(share);
+            map.at(x, y) = colourOf(share);
         }
     }
+}
 
+// What the map cannot keep: a seam that does not close, a pole that is no
+// point, a picture size the viewer reads as another grid.
+std::vector<std::string> mapWarnings(const Grid& grid, const Quantised& q, SculptType type, int W, int H) {
+    std::vector<std::string> warnings;
     int first = 0, count = 0;
-    if (wraps && !columnsMeet(grid, q.colours, first, count))
-        result.Warnings.push_back("column " + std::to_string(grid.T) + " does not meet column 0 in " +
-                                  std::to_string(count) + " of " + std::to_string(grid.S + 1) + " rows (first row " +
-                                  std::to_string(first) + "): the " + std::string(typeName(type)) +
-                                  " closes its seam with column 0");
-    if (torus && !rowsMeet(grid, q.colours, first, count))
-        result.Warnings.push_back("row " + std::to_string(grid.S) + " does not meet row 0 in " + std::to_string(count) +
-                                  " of " + std::to_string(grid.T + 1) + " columns (first column " +
-                                  std::to_string(first) + "): the torus closes its seam with row 0");
+    if (wrapsAround(type) && !columnsMeet(grid, q.colours, first, count))
+        warnings.push_back("column " + std::to_string(grid.T) + " does not meet column 0 in " + std::to_string(count) +
+                           " of " + std::to_string(grid.S + 1) + " rows (first row " + std::to_string(first) +
+                           "): the " + std::string(typeName(type)) + " closes its seam with column 0");
+    if (type == SculptType::Torus && !rowsMeet(grid, q.colours, first, count))
+        warnings.push_back("row " + std::to_string(grid.S) + " does not meet row 0 in " + std::to_string(count) +
+                           " of " + std::to_string(grid.T + 1) + " columns (first column " + std::to_string(first) +
+                           "): the torus closes its seam with row 0");
     if (type == SculptType::Sphere) {
         for (const int r : {0, grid.S}) {
             if (onePoint(grid, q.colours, r)) continue;
-            const auto pole = samplePixel(r, 0, result.Grid, W, H, type, false, false);
-            result.Warnings.push_back("row " + std::to_string(r) + " is not one point: the sphere draws it as the pole at pixel (" +
-                                      std::to_string(pole.X) + ", " + std::to_string(pole.Y) + ")");
+            const auto pole = samplePixel(r, 0, {grid.S, grid.T}, W, H, type, false, false);
+            warnings.push_back("row " + std::to_string(r) + " is not one point: the sphere draws it as the pole at pixel (" +
+                               std::to_string(pole.X) + ", " + std::to_string(pole.Y) + ")");
         }
     }
     const GridSize read = mapGridSize(W, H, kHighestDetail);
     if (read.S != grid.S || read.T != grid.T)
-        result.Warnings.push_back("the world reads a " + std::to_string(W) + " x " + std::to_string(H) + " map as " +
-                                  std::to_string(read.T) + " x " + std::to_string(read.S) + " quads, not the model's " +
-                                  std::to_string(grid.T) + " x " + std::to_string(grid.S));
+        warnings.push_back("the world reads a " + std::to_string(W) + " x " + std::to_string(H) + " map as " +
+                           std::to_string(read.T) + " x " + std::to_string(read.S) + " quads, not the model's " +
+                           std::to_string(grid.T) + " x " + std::to_string(grid.S));
+    return warnings;
+}
+
+}  // namespace
+
+ExportResult exportMap(const Grid& grid, const ExportOptions& options, const std::string& modelName) {
+    checkGrid(grid, modelName);
+    ExportResult result;
+    result.Map = blankMap(grid, options, modelName);
+    result.Grid = {grid.S, grid.T};
+    const Quantised q = quantise(grid);
+    measureBox(q, result);
+    if (options.Type) {
+        result.Type = *options.Type;
+        result.TypeReason = "given";
+    } else {
+        const TypeRecognition recognised = recognise(grid, q.colours);
+        result.Type = recognised.Type;
+        result.TypeReason = recognised.Reason;
+    }
+    paintMap(grid, q, result.Type, modelName, result.Map);
+    result.Warnings = mapWarnings(grid, q, result.Type, result.Map.Width, result.Map.Height);
     return result;
 }
 

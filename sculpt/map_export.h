@@ -19,10 +19,6 @@ namespace vorlan::sculpt {
 // naming `modelName` and what is missing or which corner is off the grid.
 Grid gridFromMesh(const model::TMeshObject& mesh, const std::string& modelName);
 
-// The same from OBJ text in memory, read by the OBJ reader (for tests and the
-// fuzzer; the programs read a document through the preview's one road). The
-// reader's errors pass unchanged.
-Grid gridFromObjLines(const LineList& lines, const std::string& modelName);
 
 struct ExportOptions {
     std::optional<SculptType> Type;  // recognised from the grid when not given

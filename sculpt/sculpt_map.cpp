@@ -121,18 +121,18 @@ PixelPosition samplePixel(int r, int c, GridSize grid, int width, int height, Sc
 
 Grid gridFromPixels(const Pixels& map, const ImportOptions& options, const std::string& mapName) {
     if (map.Width < 2 || map.Height < 2)
-        throw Error("Cannot read sculpt map \"" + mapName + "\": a map needs at least 2 x 2 pixels, this one has " +
+        throw sculptMapError(mapName, "a map needs at least 2 x 2 pixels, this one has " +
                     std::to_string(map.Width) + " x " + std::to_string(map.Height));
     if (map.Data.size() != static_cast<std::size_t>(map.Width) * static_cast<std::size_t>(map.Height))
-        throw Error("Cannot read sculpt map \"" + mapName + "\": the pixels do not fill the picture");
+        throw sculptMapError(mapName, "the pixels do not fill the picture");
     if (!isDetail(options.Detail))
-        throw Error("Cannot read sculpt map \"" + mapName + "\": the detail must be 32, 16, 8 or 6, not " +
+        throw sculptMapError(mapName, "the detail must be 32, 16, 8 or 6, not " +
                     std::to_string(options.Detail));
 
     const GridSize size = mapGridSize(map.Width, map.Height, options.Detail);
     // Fewer than 16 pixels make fewer than 4 vertices, which the rule turns into no row.
     if (size.S < 1 || size.T < 1)
-        throw Error("Cannot read sculpt map \"" + mapName + "\": a map of " + std::to_string(map.Width) + " x " +
+        throw sculptMapError(mapName, "a map of " + std::to_string(map.Width) + " x " +
                     std::to_string(map.Height) + " pixels makes no row of quads");
     Grid grid;
     grid.S = size.S;

@@ -3,6 +3,8 @@
 // command's table, which drives parsing, --help and the "did you mean" hint.
 #pragma once
 
+#include <charconv>
+#include <exception>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -55,6 +57,18 @@ struct Registrar {
 };
 
 const std::vector<Command>& commands();
+
+// Parses the whole text as one number of type T into `value`, or returns false.
+template <class T>
+bool parseWhole(std::string_view text, T& value) {
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+// vorlan-cli's standard error, written only through these two (main.cpp):
+// "warning: <text>" lines, and an error's text as describeError gives it.
+void printWarning(const std::string& warning);
+void printError(const std::exception& error);
 
 // What a read found that the document does not show (a text cut at a zero
 // byte, an invalid UTF-8 file emptied), one sentence each naming the file; the

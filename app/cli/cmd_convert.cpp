@@ -6,18 +6,16 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 #include <exception>
 #include <future>
-#include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/cli/cli.h"
+#include "app/cli/progress.h"
 #include "convert/conversion.h"
 #include "convert/conversion_text.h"
 #include "convert/error.h"
@@ -40,6 +38,7 @@ struct Job {
     int mode = 0;
     std::string output;
     bool intoFolder = false;
+    ProgressLine* progress = nullptr;
 };
 
 // Converts one input; `threads` rewrite its lines (0: one per core). What the
@@ -55,12 +54,13 @@ void convertFile(const Job& job, const std::string& input, unsigned threads, std
     // The text is written as it is made: it never sits whole in memory.
     const TextSink toStandardOutput = [](std::string_view bytes) {
         if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
-            throw StreamWriteError("Stream write error");
+            throw writeError();
     };
-    auto write = [&](const TextProducer& produce) {
+    auto write = [&](const TextProducer& uncounted) {
+        const TextProducer produce = job.progress ? job.progress->counting(uncounted) : uncounted;
         if (!toStdout) return writeTextFile(target, produce);
         produce(toStandardOutput);
-        if (std::fflush(stdout) != 0) throw StreamWriteError("Stream write error");
+        if (std::fflush(stdout) != 0) throw writeError();
     };
 
     // Most files are read piece by piece while the pieces read before are
@@ -92,38 +92,40 @@ void convertFile(const Job& job, const std::string& input, unsigned threads, std
 
 // What one input has to say on standard error: its warnings, then its error.
 struct Outcome {
-    std::string text;
-    bool failed = false;
+    std::vector<std::string> warnings;
+    std::exception_ptr error;
 };
 
-// Errors other than the program's own (out of memory) pass on.
+// The program's own errors end this input only; others (out of memory) pass on.
 Outcome convertReporting(const Job& job, const std::string& input, unsigned threads) {
-    std::vector<std::string> warnings;
     Outcome outcome;
     try {
-        convertFile(job, input, threads, warnings);
-    } catch (const StreamWriteError& error) {
-        // The window's "Stream write error" says neither which file nor why.
-        outcome.failed = true;
-        outcome.text = error.file.empty() ? std::string(error.what())
-                                          : "Cannot write file \"" + error.file + "\". " + std::strerror(error.reason);
-    } catch (const Error& error) {
-        outcome.failed = true;
-        outcome.text = error.what();
+        convertFile(job, input, threads, outcome.warnings);
+    } catch (const Error&) {
+        outcome.error = std::current_exception();
     }
-    std::string said;
-    for (const std::string& warning : warnings) said += "warning: " + warning + "\n";
-    if (outcome.failed) said += outcome.text + "\n";
-    outcome.text = said;
     return outcome;
+}
+
+// Says what the input had to say, the progress line held off; true when it failed.
+bool reportOutcome(const Outcome& outcome, ProgressLine& progress) {
+    return progress.aside([&] {
+        for (const std::string& warning : outcome.warnings) printWarning(warning);
+        if (!outcome.error) return false;
+        try {
+            std::rethrow_exception(outcome.error);
+        } catch (const Error& error) {
+            printError(error);
+        }
+        return true;
+    });
 }
 
 unsigned parseJobs(const ParsedArgs& args) {
     const auto text = args.value("--jobs");
     if (!text) return std::max(1u, std::thread::hardware_concurrency());
     unsigned jobs = 0;
-    const auto result = std::from_chars(text->data(), text->data() + text->size(), jobs);
-    if (result.ec != std::errc() || result.ptr != text->data() + text->size() || jobs < 1)
+    if (!parseWhole(*text, jobs) || jobs < 1)
         throw UsageError("jobs must be a whole number of at least 1, not '" + *text + "'");
     return jobs;
 }
@@ -141,14 +143,16 @@ int runConvert(const ParsedArgs& args) {
         throw UsageError("several inputs need -o DIR/ (a folder name ending in '/')");
     const unsigned jobs = parseJobs(args);
     const auto& inputs = args.positionals;
+    ProgressLine progress(inputs.size(), ProgressLine::wanted(args.has("--quiet") || args.has("-q"), *output == "-"));
+    job.progress = &progress;
 
     if (inputs.size() == 1 || jobs == 1) {
         // An error of one input is reported and the others are still converted.
         int status = 0;
         for (const auto& input : inputs) {
             const Outcome outcome = convertReporting(job, input, inputs.size() == 1 ? jobs : 1);
-            std::cerr << outcome.text;
-            if (outcome.failed) status = 1;
+            progress.fileDone();
+            if (reportOutcome(outcome, progress)) status = 1;
         }
         return status;
     }
@@ -164,6 +168,7 @@ int runConvert(const ParsedArgs& args) {
         for (std::size_t i; !stop && (i = next++) < inputs.size();) {
             try {
                 results[i].set_value(convertReporting(job, inputs[i], 1));
+                progress.fileDone();
             } catch (...) {
                 results[i].set_exception(std::current_exception());
             }
@@ -182,21 +187,22 @@ int runConvert(const ParsedArgs& args) {
             for (auto& worker : workers) worker.join();
             throw;
         }
-        std::cerr << outcome.text;
-        if (outcome.failed) status = 1;
+        if (reportOutcome(outcome, progress)) status = 1;
     }
     return status;
 }
 
 const Registrar registrar({
     "convert",
-    "[--mode N] [--jobs N] INPUT... -o OUTPUT",
+    "[--mode N] [--jobs N] [--quiet] INPUT... -o OUTPUT",
     "Converts INPUT under mode N and writes it as Save does (extension .obj); "
     "several INPUTs need -o DIR/, '-o -' writes to standard output.",
     {
         {"--mode", "N", "conversion mode 0..7 (default 0), see 'vorlan-cli modes'"},
         {"--jobs", "N", "files converted at once, or threads for one file (default: one per core)"},
         {"-o", "OUTPUT", "output file, folder ending in '/', or '-' for standard output"},
+        {"--quiet", "", "no progress line on a terminal (shown for several files or a slow one)"},
+        {"-q", "", "the same as --quiet"},
     },
     runConvert,
 });

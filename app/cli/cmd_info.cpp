@@ -1,8 +1,6 @@
 // vorlan-cli info: what an open would show of a file, as text or JSON. The file
 // takes the window's road (ObjDocument): the source document, the conversion
 // under --mode, the reader, and the texture steps.
-#if VORLAN_WITH_PREVIEW
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -15,12 +13,14 @@
 
 #include "app/cli/cli.h"
 #include "app/cli/json_text.h"
+#include "app/cli/module_loader.h"
+#include "convert/path_rules.h"
 #include "convert/text.h"
 #include "model/GLFileObj.h"
 #include "model/base_mesh.h"
 #include "model/mesh.h"
-#include "preview/core/obj_document.h"
-#include "preview/core/scene.h"
+#include "preview/document/obj_document.h"
+#include "preview/document/scene.h"
 
 namespace vorlan::cli {
 
@@ -168,24 +168,14 @@ int runInfo(const ParsedArgs& args) {
     const int mode = args.mode();
 
     Report report;
-    report.file = ExpandFileName(args.positionals[0]);
-    if (report.file.empty()) report.file = args.positionals[0];
+    report.file = FullPathOrName(args.positionals[0]);
 
     preview::TGLScene scene;
-    preview::ObjDocument document(scene.GLFreeForm1);
-    document.locateReaderErrors = true;
-    if (convert) {
-        document.load(report.file);
-        report.lines = document.sourceLines().size();
-        document.chooseMode(mode);
-        document.loadTexture();
-    } else {
-        // Nothing converts: the source lines go as the reader takes their text.
-        document.keepSourceLines = false;
-        document.open(report.file, [&] { report.lines = document.sourceLines().size(); });
-    }
+    preview::ObjDocument document(scene.GLFreeForm1, modulePictureReaders());
+    document.openToShow(report.file, convert ? std::optional<int>(mode) : std::nullopt);
+    report.lines = document.sourceLineCount();
     report.warnings = readWarnings(report.file, document.readNotes());
-    for (const std::string& warning : report.warnings) std::cerr << "warning: " << warning << "\n";
+    for (const std::string& warning : report.warnings) printWarning(warning);
     report.materialLibrary = document.materialLibrary();
     report.texture = document.texturePath();
     report.textureSize = {int(document.colorPlane().Width), int(document.colorPlane().Height)};
@@ -215,5 +205,3 @@ const Registrar info({
 }  // namespace
 
 }  // namespace vorlan::cli
-
-#endif  // VORLAN_WITH_PREVIEW

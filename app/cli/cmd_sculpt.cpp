@@ -1,22 +1,23 @@
 // vorlan-cli sculpt import and sculpt export: a sculpt map read into the OBJ
 // text of its grid, and a grid model written as a sculpt map, as the window's
 // "Open Sculpt Map ..." and "Export Sculpt Map ..." do.
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/cli/cli.h"
 #include "app/cli/json_text.h"
-#include "app/sculpt/sculpt_files.h"
+#include "app/cli/module_loader.h"
 #include "convert/error.h"
 #include "convert/line_list.h"
 #include "convert/text.h"
-#include "preview/core/obj_document.h"
-#include "preview/core/scene.h"
+#include "preview/document/obj_document.h"
+#include "preview/document/scene.h"
+#include "preview/document/sculpt_files.h"
 #include "sculpt/sculpt_map.h"
 
 namespace vorlan::cli {
@@ -34,13 +35,6 @@ int detailOption(const std::string& text) {
     for (const int detail : sculpt::kDetails)
         if (text == std::to_string(detail)) return detail;
     throw UsageError("detail must be 32, 16, 8 or 6, not '" + text + "'");
-}
-
-// Parses the whole text as a number of type T, or returns false.
-template <class T>
-bool parseWhole(std::string_view text, T& value) {
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    return result.ec == std::errc() && result.ptr == text.data() + text.size();
 }
 
 sculpt::Vec3 scaleOption(const std::string& text) {
@@ -72,14 +66,9 @@ std::string outputOption(const ParsedArgs& args) {
     return *output;
 }
 
-std::string fullName(const std::string& name) {
-    const std::string full = ExpandFileName(name);
-    return full.empty() ? name : full;
-}
-
 int runImport(const ParsedArgs& args) {
     if (args.positionals.size() != 1) throw UsageError("sculpt import takes exactly one MAP");
-    app::SculptImportOptions options;
+    preview::SculptImportOptions options;
     if (const auto type = args.value("--type")) options.Type = typeOption(*type);
     options.Mirror = args.has("--mirror");
     options.Invert = args.has("--invert");
@@ -87,16 +76,16 @@ int runImport(const ParsedArgs& args) {
     if (const auto scale = args.value("--scale")) options.Scale = scaleOption(*scale);
     const std::string output = outputOption(args);
 
-    const app::ImportedSculptMap imported = app::importSculptMap(fullName(args.positionals[0]), options);
+    const preview::ImportedSculptMap imported = preview::importSculptMap(modulePictureReaders(), FullPathOrName(args.positionals[0]), options);
     if (output == "-") {
         std::string bytes;
         encodeTextLines(imported.Lines, bytes);
         if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
-            throw StreamWriteError("Stream write error");
+            throw writeError();
         return 0;
     }
     // The extension is forced as Save forces it.
-    WriteTextLines(imported.Lines, ChangeFileExt(fullName(output), ".obj"));
+    WriteTextLines(imported.Lines, ChangeFileExt(FullPathOrName(output), ".obj"));
     std::cout << "type: " << sculpt::typeName(imported.Type) << " (" << imported.TypeSource << ")\n"
               << "grid: " << imported.Grid.T << " x " << imported.Grid.S << " quads at detail " << options.Detail
               << "\n";
@@ -136,24 +125,17 @@ int runExport(const ParsedArgs& args) {
 
     // The window's road: the source document, the conversion under --mode, the
     // preview's reader; no texture, which a map does not carry.
-    const std::string model = fullName(args.positionals[0]);
+    const std::string map = ChangeFileExt(FullPathOrName(output), ".png");
     preview::TGLScene scene;
-    preview::ObjDocument document(scene.GLFreeForm1);
-    document.locateReaderErrors = true;
-    document.load(model);
-    if (convert)
-        document.chooseMode(mode);
-    else
-        document.showSource();
-    const std::string map = ChangeFileExt(fullName(output), ".png");
-    const sculpt::ExportResult result =
-        app::exportSculptMap(scene.GLFreeForm1.MeshObjects()[0], model, options, map);
+    preview::ObjDocument document(scene.GLFreeForm1, modulePictureReaders());
+    const sculpt::ExportResult result = document.exportSculptMapOfFile(
+        FullPathOrName(args.positionals[0]), convert ? std::optional<int>(mode) : std::nullopt, options, map);
 
     std::ostringstream out;
     if (args.has("--json"))
         printJson(map, result, out);
     else
-        out << app::exportReport(result) << "\n";
+        out << preview::exportReport(result) << "\n";
     std::cout << out.str();
     return 0;
 }

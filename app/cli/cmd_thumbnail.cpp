@@ -10,8 +10,6 @@
 // temporary name beside OUTPUT and renamed into place only when complete.
 // The child loads the preview module (module/thumbnail.cpp) for the drawing,
 // so the parent that waits never maps Qt or OpenGL.
-#if VORLAN_WITH_PREVIEW
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -30,7 +28,7 @@
 #include <string_view>
 
 #include "app/cli/cli.h"
-#include "app/cli/preview_module.h"
+#include "app/cli/module_loader.h"
 #include "convert/error.h"
 #include "convert/text.h"
 
@@ -60,11 +58,15 @@ T parsePositive(const ParsedArgs& args, std::string_view option, T fallback, T l
     const auto text = args.value(option);
     if (!text) return fallback;
     T value{};
-    const auto result = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (result.ec != std::errc() || result.ptr != text->data() + text->size() || value < 1 || value > largest)
+    if (!parseWhole(*text, value) || value < 1 || value > largest)
         throw UsageError(std::string(what) + " must be a whole number from 1 to " + std::to_string(largest) +
                          ", not '" + *text + "'");
     return value;
+}
+
+// "Gave up on "<file>": <reason>"
+vorlan::Error gaveUp(const std::string& file, const std::string& reason) {
+    return vorlan::Error("Gave up on \"" + file + "\": " + reason);
 }
 
 // The child: limits first, then the drawing; its errors go to standard error
@@ -81,10 +83,8 @@ T parsePositive(const ParsedArgs& args, std::string_view option, T fallback, T l
     try {
         loadPreviewModule().drawThumbnail(file, size, target);
         status = 0;
-    } catch (const std::bad_alloc&) {
-        std::cerr << "Out of memory\n";
     } catch (const std::exception& e) {
-        std::cerr << e.what() << "\n";
+        printError(e);
     }
     std::cerr.flush();
     // Skips the teardown of Qt and the OpenGL driver: nothing is left to save.
@@ -122,17 +122,15 @@ int runThumbnail(const ParsedArgs& args) {
     const int seconds = parsePositive(args, "--time-limit", kDefaultSeconds, 3600, "time limit");
     const long mebibytes = parsePositive(args, "--memory-limit", kDefaultMebibytes, 1L << 20, "memory limit");
 
-    std::string file = ExpandFileName(args.positionals[0]);
-    if (file.empty()) file = args.positionals[0];
-    std::string target = ExpandFileName(args.positionals[1]);
-    if (target.empty()) target = args.positionals[1];
+    const std::string file = FullPathOrName(args.positionals[0]);
+    const std::string target = FullPathOrName(args.positionals[1]);
 
     // The temporary picture beside OUTPUT, so the rename stays on one file system.
     const auto slash = target.rfind('/');
     std::string temporary = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
-        throw fileCreateError(target, errno);
+        throw createError(target, errno);
     ::close(fd);
 
     // SIGCHLD is blocked so the parent can wait for it with a deadline.
@@ -163,13 +161,11 @@ int runThumbnail(const ParsedArgs& args) {
         if (::rename(temporary.c_str(), target.c_str()) == 0) return 0;
         const int error = errno;
         ::unlink(temporary.c_str());
-        throw fileCreateError(target, error);
+        throw createError(target, error);
     }
     ::unlink(temporary.c_str());
-    if (!status)
-        std::cerr << "Gave up on \"" << file << "\": no picture after " << seconds << " s\n";
-    else if (WIFSIGNALED(*status))
-        std::cerr << "Gave up on \"" << file << "\": the drawing stopped with signal " << WTERMSIG(*status) << "\n";
+    if (!status) throw gaveUp(file, "no picture after " + std::to_string(seconds) + " s");
+    if (WIFSIGNALED(*status)) throw gaveUp(file, "the drawing stopped with signal " + std::to_string(WTERMSIG(*status)));
     // The child has already said what went wrong.
     return 1;
 }
@@ -190,5 +186,3 @@ const Registrar thumbnail({
 }  // namespace
 
 }  // namespace vorlan::cli
-
-#endif  // VORLAN_WITH_PREVIEW

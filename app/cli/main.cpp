@@ -130,6 +130,10 @@ Registrar::Registrar(Command command) {
 
 const std::vector<Command>& commands() { return registry(); }
 
+void printWarning(const std::string& warning) { std::cerr << "warning: " << warning << "\n"; }
+
+void printError(const std::exception& error) { std::cerr << describeError(error) << "\n"; }
+
 }  // namespace vorlan::cli
 
 int main(int argc, char** argv) {
@@ -189,11 +193,8 @@ int main(int argc, char** argv) {
     } catch (const UsageError& e) {
         std::cerr << "vorlan-cli " << command->name << ": " << e.what() << "\n" << usageLine(*command) << "\n";
         return 2;
-    } catch (const std::bad_alloc&) {
-        std::cerr << "Out of memory\n";
-        return 1;
     } catch (const std::exception& e) {
-        std::cerr << e.what() << "\n";
+        printError(e);
         return 1;
     }
 }

@@ -4,7 +4,6 @@
 // from the start of main to that frame; run_commands.py measures the whole
 // process and its peak memory. Needs an X display (xvfb-run).
 //   bench_window_open FILE
-#include <malloc.h>
 
 #include <QTimer>
 
@@ -13,9 +12,8 @@
 #include <cstdlib>
 
 #include "app/application.h"
-#include "app/uAboutDlg.h"
 #include "app/uMainFrm.h"
-#include "preview/core/renderer.h"
+#include "preview/render/renderer.h"
 #include "preview/widget/scene_viewer.h"
 
 int main(int argc, char** argv) {
@@ -24,26 +22,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_window_open FILE\n");
         return 2;
     }
-    // As the program's main does.
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    vorlan::preview::configureDefaultSurfaceFormat();
-    vorlan::app::TApplication application(argc, argv);
-    vorlan::app::TMainFrm MainFrm(application.arguments().mid(1));
-    vorlan::app::TAboutDlg AboutDlg(&MainFrm);
-    MainFrm.AboutDlg = &AboutDlg;
-
-    QObject::connect(MainFrm.GLSceneViewer1, &QOpenGLWidget::frameSwapped, [&] {
-        // The drawn triangles: asking the scene for its mesh would read the
-        // model again once the drawing has taken it.
-        const auto* renderer = MainFrm.GLSceneViewer1->Renderer();
-        if (renderer == nullptr || renderer->triangleCount() == 0) return;
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("first frame with the model: %.3f s\n", seconds);
-        std::fflush(stdout);
-        // Tearing a large model down is no part of the open.
-        std::_Exit(0);
+    // The program's own start, watched from its first frame with the model.
+    return vorlan::app::runWindow(argc, argv, [start](vorlan::app::TMainFrm& MainFrm) {
+        QObject::connect(MainFrm.GLSceneViewer1, &QOpenGLWidget::frameSwapped, [start, &MainFrm] {
+            // The drawn triangles: asking the scene for its mesh would read the
+            // model again once the drawing has taken it.
+            const auto* renderer = MainFrm.GLSceneViewer1->Renderer();
+            if (renderer == nullptr || renderer->triangleCount() == 0) return;
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            std::printf("first frame with the model: %.3f s\n", seconds);
+            std::fflush(stdout);
+            // Tearing a large model down is no part of the open.
+            std::_Exit(0);
+        });
     });
-    MainFrm.show();
-    return application.exec();
 }

@@ -10,13 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <malloc.h>
 #include <string>
 
+#include "convert/block_memory.h"
 #include "convert/text.h"
-#include "preview/core/obj_document.h"
-#include "preview/core/renderer.h"
-#include "preview/core/scene.h"
+#include "preview/document/obj_document.h"
+#include "preview/document/scene.h"
+#include "preview/pictures/picture_decoders.h"
+#include "preview/render/renderer.h"
 #include "preview/widget/scene_viewer.h"
 
 int main(int argc, char** argv) {
@@ -27,10 +28,7 @@ int main(int argc, char** argv) {
     }
     const double seconds = argc > 2 ? std::atof(argv[2]) : 5.0;
     // The heap settings of the program's main, so the figures are the window's.
-    if (!std::getenv("VIEWER_FPS_DEFAULT_HEAP")) {
-        mallopt(M_MMAP_MAX, 0);
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    }
+    if (!std::getenv("VIEWER_FPS_DEFAULT_HEAP")) vorlan::keepFreedMemoryForReuse();
     preview::configureDefaultSurfaceFormat();
     QApplication application(argc, argv);
 
@@ -38,16 +36,11 @@ int main(int argc, char** argv) {
     using Clock = std::chrono::steady_clock;
     const auto since = [](Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); };
     const auto readStart = Clock::now();
-    double sourceSeconds = 0, readerSeconds = 0;
-    preview::ObjDocument document(scene.GLFreeForm1);
+    double sourceSeconds = 0;
+    preview::ObjDocument document(scene.GLFreeForm1, preview::pictureDecoders());
     try {
-        auto start = Clock::now();
-        document.load(ExpandFileName(argv[1]));
-        sourceSeconds = since(start);
-        start = Clock::now();
-        document.showSource();
-        readerSeconds = since(start);
-        document.loadTexture();
+        // The open calls back between reading the source document and the reader.
+        document.open(ExpandFileName(argv[1]), [&] { sourceSeconds = since(readStart); });
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
@@ -82,8 +75,8 @@ int main(int argc, char** argv) {
     const auto* renderer = viewer.Renderer();
     std::printf("model: %zu triangles, %zu vertices on the GPU\n", renderer ? renderer->triangleCount() : std::size_t(0),
                 renderer ? renderer->vertexCount() : std::size_t(0));
-    std::printf("read: %.3f s (source document %.3f, through the stream into the OBJ reader %.3f)\n", readSeconds,
-                sourceSeconds, readerSeconds);
+    std::printf("read: %.3f s (source document %.3f, then the OBJ reader and the texture %.3f)\n", readSeconds,
+                sourceSeconds, readSeconds - sourceSeconds);
     std::printf("upload: %.3f s (of which the model's drawing function %.3f)\n",
                 renderer ? renderer->lastUploadSeconds() : -1.0, renderer ? renderer->lastGeometrySeconds() : -1.0);
     std::printf("first frame after show: %.3f s\n", firstFrameSeconds);

@@ -9,8 +9,8 @@
 #include <exception>
 #include <string>
 
-#include "preview/core/offscreen.h"
-#include "preview/core/renderer.h"
+#include "preview/render/offscreen.h"
+#include "preview/render/renderer.h"
 
 namespace vorlan::preview {
 

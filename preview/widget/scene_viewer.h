@@ -6,7 +6,7 @@
 
 #include <QOpenGLWidget>
 
-#include "preview/core/scene.h"
+#include "preview/document/scene.h"
 
 namespace vorlan::preview {
 

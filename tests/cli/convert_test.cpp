@@ -11,31 +11,24 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "tests/support/temp_folder.h"
 
 namespace vorlan {
 namespace {
+
+using test::readBytes;
 
 using test::runCli;
 
 const std::string kData = std::string(VORLAN_TEST_DATA) + "/convert/";
 
-std::string readBytes(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 class ConvertCli : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vorlan-cli-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern + "/";
-    }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
-    std::string path(const std::string& name) const { return m_folder + name; }
+    std::string path(const std::string& name) const { return m_files / name; }
     std::string expected(int mode) const { return readBytes(kData + "expected/model.mode" + std::to_string(mode) + ".obj"); }
 
-    std::string m_folder;
+    test::TempFolder m_files;
+    const std::string m_folder = m_files.path();
 };
 
 TEST_F(ConvertCli, ModesListsTheCaptions) {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cli_runner.h"
-#include "tests/convert/temp_folder.h"
-#include "tests/sculpt/png_chunks.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/png_chunks.h"
 
 namespace vorlan {
 namespace {

@@ -16,7 +16,7 @@
 #include "convert/source_document.h"
 #include "convert/text.h"
 #include "convert/text_chunks.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vorlan {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "convert/error.h"
 #include "convert/text.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vorlan {
 namespace {

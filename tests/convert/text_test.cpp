@@ -19,7 +19,7 @@
 
 #include "convert/error.h"
 #include "convert/stream.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vorlan {
 namespace {

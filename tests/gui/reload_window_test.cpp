@@ -17,8 +17,8 @@
 
 #include "app/application.h"
 #include "app/uMainFrm.h"
-#include "gui_support.h"
-#include "window_driver.h"
+#include "tests/support/gui_support.h"
+#include "tests/support/window_driver.h"
 #include "preview/widget/scene_viewer.h"
 
 using vorlan::app::TMainFrm;
@@ -61,18 +61,20 @@ private:
     TMainFrm& openWindow(const QString& file) {
         m_window = std::make_unique<TMainFrm>();
         m_window->show();
-        if (!QTest::qWaitForWindowExposed(m_window.get())) qWarning("window not exposed");
+        if (!QTest::qWaitForWindowExposed(m_window.get()))
+            QTest::qFail("the window was never shown", __FILE__, __LINE__);
         m_window->LoadObjFile(file);
         m_reloads = std::make_unique<QSignalSpy>(m_window.get(), &TMainFrm::documentReloaded);
         return *m_window;
     }
 
-    // Waits for the next reload and returns how it ended.
+    // Waits for the next reload and returns how it ended. When none comes the
+    // test fails, and the result matches no expected one.
     Result nextReload() {
         const int before = m_reloads->count();
         if (!QTest::qWaitFor([&] { return m_reloads->count() > before; }, 20000)) {
-            qWarning("no reload came");
-            return Result::FileMissing;
+            QTest::qFail("no reload came within 20 s of the change", __FILE__, __LINE__);
+            return static_cast<Result>(-1);
         }
         return qvariant_cast<Result>(m_reloads->takeLast().at(0));
     }

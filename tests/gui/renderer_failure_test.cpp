@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "app/application.h"
-#include "gui_support.h"
+#include "tests/support/gui_support.h"
 #include "preview/widget/scene_viewer.h"
 #include "app/uAboutDlg.h"
 #include "app/uMainFrm.h"

@@ -12,15 +12,14 @@
 #include <memory>
 
 #include "app/application.h"
-#include "convert/line_list.h"
-#include "convert/source_document.h"
-#include "gui_support.h"
-#include "window_driver.h"
-#include "preview/widget/scene_viewer.h"
-#include "app/sculpt/sculpt_files.h"
-#include "tests/sculpt/png_chunks.h"
 #include "app/uAboutDlg.h"
 #include "app/uMainFrm.h"
+#include "preview/document/obj_document.h"
+#include "preview/pictures/picture_decoders.h"
+#include "preview/widget/scene_viewer.h"
+#include "tests/support/gui_support.h"
+#include "tests/support/png_chunks.h"
+#include "tests/support/window_driver.h"
 
 using vorlan::app::TMainFrm;
 using namespace vorlan::test;
@@ -49,9 +48,10 @@ class SculptWindowTest : public QObject, public WindowFixture {
 private:
     // The ring's map, written as vorlan-cli's export writes it.
     QString ringMap(const QString& name) {
-        vorlan::LineList ring;
-        vorlan::LoadSourceDocument(ring, toFileName(path(QStringLiteral("ring.obj"))));
-        vorlan::app::exportSculptMapOfLines(ring, "ring.obj", {}, toFileName(path(name)));
+        vorlan::preview::TGLScene scene;
+        vorlan::preview::ObjDocument document(scene.GLFreeForm1, vorlan::preview::pictureDecoders());
+        document.exportSculptMapOfFile(toFileName(path(QStringLiteral("ring.obj"))), std::nullopt, {},
+                                       toFileName(path(name)));
         return path(name);
     }
 

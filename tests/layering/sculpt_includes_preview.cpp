@@ -1,3 +1,3 @@
 // Must not compile: sculpt maps sit beside the preview, below the application,
 // and know no Qt.
-#include "preview/texture/map_picture.h"
+#include "preview/pictures/picture_decoders.h"

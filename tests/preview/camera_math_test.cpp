@@ -1,12 +1,12 @@
 // Projection, orbit and wheel zoom: the numbers the viewer's user sees.
-#include "preview/core/camera_math.h"
+#include "preview/document/camera_math.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
-#include "preview/core/transform.h"
+#include "preview/document/transform.h"
 
 namespace vorlan::preview {
 namespace {

@@ -1,7 +1,7 @@
 // The thumbnail's view: the window's camera moved along its line of sight
 // until a model of any size and place fills the picture, checked by
 // projecting the model's corners exactly as the renderer does.
-#include "preview/core/fit_view.h"
+#include "preview/document/fit_view.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 
 #include "convert/stream.h"
 #include "model/mesh.h"
-#include "preview/core/obj_document.h"
-#include "preview/core/scene.h"
-#include "preview/core/transform.h"
+#include "preview/document/obj_document.h"
+#include "preview/document/scene.h"
+#include "preview/document/transform.h"
 
 namespace vorlan::preview {
 namespace {
@@ -37,7 +37,8 @@ std::string boxObj(Vector3 lo, Vector3 hi) {
 void load(TGLScene& scene, const std::string& text) {
     TMemoryStream stream;
     stream.Write(text.data(), text.size());
-    ReloadPreview(stream, scene.GLFreeForm1);
+    stream.SetPosition(0);
+    scene.GLFreeForm1.LoadMeshFromStream("dummy.obj", stream);
 }
 
 Vector3 direction(Vector3 from, Vector3 to) {

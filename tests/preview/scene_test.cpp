@@ -1,6 +1,6 @@
 // The scene's rules: the focal-length setter, repaint notifications, the
 // hand-over of OBJ text through PreviewStream, the frames of the scene tree.
-#include "preview/core/scene.h"
+#include "preview/document/scene.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include "convert/stream.h"
 #include "model/GLFileObj.h"
 #include "model/mesh.h"
-#include "preview/core/obj_document.h"
-#include "preview/core/transform.h"
+#include "preview/document/obj_document.h"
+#include "preview/document/transform.h"
 
 namespace vorlan::preview {
 namespace {
@@ -23,7 +23,13 @@ struct CountingScene : testing::Test {
     }
 };
 
-void write(TMemoryStream& stream, const std::string& text) { stream.Write(text.data(), text.size()); }
+// OBJ text read into the scene's mesh, as the document's opens hand it over.
+void load(TGLScene& scene, const std::string& text) {
+    TMemoryStream stream;
+    stream.Write(text.data(), text.size());
+    stream.SetPosition(0);
+    scene.GLFreeForm1.LoadMeshFromStream("dummy.obj", stream);
+}
 
 using FocalLength = CountingScene;
 
@@ -79,36 +85,25 @@ TEST_F(SceneChanges, TextureImageIsCopiedAndRevised) {
     EXPECT_EQ(changes, 2);
 }
 
-TEST_F(SceneChanges, ReloadPreviewReadsFromTheStartAndEmptiesTheStream) {
-    TMemoryStream PreviewStream;
-    write(PreviewStream, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
-    ASSERT_NE(PreviewStream.Position(), 0u);  // the writer leaves it at the end
-    ReloadPreview(PreviewStream, scene.GLFreeForm1);
-    EXPECT_EQ(PreviewStream.Size(), 0u);
-    EXPECT_EQ(PreviewStream.Position(), 0u);
+TEST_F(SceneChanges, ReadTextReplacesTheMeshAndRepaints) {
+    load(scene, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
     ASSERT_EQ(scene.GLFreeForm1.MeshObjects().Count(), 1u);
     EXPECT_EQ(scene.GLFreeForm1.MeshObjects()[0].Positions.size(), 3u);
     EXPECT_EQ(scene.GLFreeForm1.StructureRevision(), 1u);
     EXPECT_EQ(changes, 1);
 }
 
-TEST_F(SceneChanges, RejectedTextStillEmptiesTheStreamAndKeepsTheRevision) {
-    TMemoryStream PreviewStream;
-    write(PreviewStream, "v 0 0 0\n");
-    ReloadPreview(PreviewStream, scene.GLFreeForm1);
+TEST_F(SceneChanges, RejectedTextKeepsTheRevisionAndTheNextTextReadsAlone) {
+    load(scene, "v 0 0 0\n");
     const auto revision = scene.GLFreeForm1.StructureRevision();
     const int before = changes;
 
-    write(PreviewStream, "v 0 0 0\nbogus 1 2\n");
-    EXPECT_THROW(ReloadPreview(PreviewStream, scene.GLFreeForm1), model::EGLOBJFileError);
-    EXPECT_EQ(PreviewStream.Size(), 0u);
-    EXPECT_EQ(PreviewStream.Position(), 0u);
+    EXPECT_THROW(load(scene, "v 0 0 0\nbogus 1 2\n"), model::EGLOBJFileError);
     EXPECT_EQ(scene.GLFreeForm1.StructureRevision(), revision);  // the cached drawing stays
     EXPECT_EQ(changes, before);
 
     // None of the rejected text reaches the reader again.
-    write(PreviewStream, "v 5 5 5\n");
-    ReloadPreview(PreviewStream, scene.GLFreeForm1);
+    load(scene, "v 5 5 5\n");
     ASSERT_EQ(scene.GLFreeForm1.MeshObjects()[0].Positions.size(), 1u);
     EXPECT_EQ(scene.GLFreeForm1.MeshObjects()[0].Positions[0].X, 5);
 }

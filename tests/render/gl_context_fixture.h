@@ -3,14 +3,14 @@
 #pragma once
 
 // The loader's header first: Qt's OpenGL headers would hide its declarations.
-#include "preview/core/gl_api.h"
+#include "preview/render/gl_api.h"
 
 #include <gtest/gtest.h>
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 
-#include "preview/core/offscreen.h"
+#include "preview/render/offscreen.h"
 
 namespace vorlan::preview::test {
 

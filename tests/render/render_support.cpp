@@ -10,9 +10,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "preview/core/lighting.h"
-#include "preview/core/obj_document.h"
-#include "preview/core/scene.h"
+#include "preview/document/obj_document.h"
+#include "preview/document/scene.h"
+#include "preview/pictures/picture_decoders.h"
+#include "preview/render/lighting.h"
 #include "preview/widget/scene_viewer.h"
 
 namespace vorlan::rendertest {
@@ -129,7 +130,7 @@ QImage renderInViewer(const Model& model, const View& view) {
     // The model's files on disk, opened as the window opens them.
     QTemporaryDir folder;
     preview::TGLScene scene;
-    preview::ObjDocument document(scene.GLFreeForm1);
+    preview::ObjDocument document(scene.GLFreeForm1, preview::pictureDecoders());
     document.open(writeModelFiles(folder.path(), model));
 
     for (const auto& step : view.steps) {

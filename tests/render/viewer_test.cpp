@@ -3,22 +3,24 @@
 // that cannot be drawn), its repaint on change, and its mouse and wheel events.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <cmath>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "convert/error.h"
 #include "convert/stream.h"
 #include "model/GLFileObj.h"
 #include "model/mesh.h"
-#include "preview/core/obj_document.h"
-#include "preview/core/offscreen.h"
-#include "preview/core/scene.h"
+#include "preview/document/obj_document.h"
+#include "preview/render/offscreen.h"
+#include "preview/document/scene.h"
+#include "preview/pictures/picture_decoders.h"
 #include "preview/widget/scene_viewer.h"
 #include "render_support.h"
 #include "tests/support/posted_events.h"
@@ -32,9 +34,10 @@ using preview::TGLSceneViewer;
 using test::handlePostedEvents;
 
 void load(TGLScene& scene, const std::string& text) {
-    TMemoryStream PreviewStream;
-    PreviewStream.Write(text.data(), text.size());
-    preview::ReloadPreview(PreviewStream, scene.GLFreeForm1);
+    TMemoryStream stream;
+    stream.Write(text.data(), text.size());
+    stream.SetPosition(0);
+    scene.GLFreeForm1.LoadMeshFromStream("dummy.obj", stream);
 }
 
 TextureImage solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
@@ -145,15 +148,18 @@ TEST_F(Viewer, DrawsAgainAfterItsContextIsReplaced) {
     // renderer's objects go with the old one and are made anew, from a mesh
     // read into the scene as from a document's, which the first drawing took
     // apart and the document reads again from its text.
-    preview::ObjDocument document(scene.GLFreeForm1);
+    preview::ObjDocument document(scene.GLFreeForm1, preview::pictureDecoders());
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("quad.obj"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray::fromStdString(facingQuad()));
+    }
     for (const bool fromDocument : {false, true}) {
         SCOPED_TRACE(fromDocument ? "a document's mesh" : "a mesh read into the scene");
         if (fromDocument) {
-            LineList lines;
-            const std::string text = facingQuad();
-            for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-                lines.append(std::string_view(text).substr(at, end - at));
-            document.openLines(std::move(lines), "quad.obj");
+            document.open(QFile::encodeName(file).toStdString());
         } else {
             load(scene, facingQuad());
         }

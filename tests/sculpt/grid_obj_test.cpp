@@ -2,17 +2,19 @@
 // them, and the way back from the text to the same grid.
 #include <gtest/gtest.h>
 
+#include "tests/support/grid_text.h"
 #include "convert/stream.h"
 #include "convert/text.h"
 #include "model/base_mesh.h"
 #include "sculpt/grid_obj.h"
 #include "sculpt/map_export.h"
-#include "tests/convert/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vorlan::sculpt {
 namespace {
 
 using test::Lines;
+using test::gridFromObjLines;
 using test::toVector;
 
 // One row of two quads on the plane z = 0, then the same row raised.

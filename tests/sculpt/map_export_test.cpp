@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/grid_text.h"
 #include "convert/error.h"
 #include "convert/source_document.h"
 #include "convert/text.h"
@@ -16,13 +17,14 @@
 #include "sculpt/grid_obj.h"
 #include "sculpt/map_export.h"
 #include "sculpt/map_png.h"
-#include "tests/convert/temp_folder.h"
-#include "tests/sculpt/png_chunks.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/png_chunks.h"
 
 namespace vorlan::sculpt {
 namespace {
 
 using test::TempFolder;
+using test::gridFromObjLines;
 
 constexpr double kPi = 3.14159265358979323846;
 

@@ -8,9 +8,9 @@
 
 #include "convert/error.h"
 #include "picture_makers.h"
-#include "preview/texture/map_picture.h"
-#include "tests/convert/temp_folder.h"
-#include "tests/sculpt/png_chunks.h"
+#include "preview/pictures/picture_decoders.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/png_chunks.h"
 
 namespace vorlan::preview {
 namespace {

@@ -1,6 +1,6 @@
 // The texture pipeline against pictures written at test time by the real
 // writers, read back through the real decoders.
-#include "preview/texture/texture_pipeline.h"
+#include "preview/document/texture_pipeline.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 
 #include "convert/error.h"
 #include "picture_makers.h"
+#include "preview/pictures/picture_decoders.h"
 
 namespace vorlan::preview {
 namespace {
@@ -52,7 +53,7 @@ protected:
     void expectLoadFails(const fs::path& path, const std::string& reasonPart = {}) {
         holdMarker();
         try {
-            LoadTextureFile(path.string(), color, alpha);
+            LoadTextureFile(pictureDecoders(), path.string(), color, alpha);
             ADD_FAILURE() << "no error for " << path;
         } catch (const Error& error) {
             const std::string message = error.what();
@@ -143,7 +144,7 @@ TEST_F(TextureTest, DecodesEachFormatToKnownPixels) {
         const TestPicture picture = test::makePattern(3, 5, c.tone, c.alphaKind);
         const fs::path path = dir / (std::string("picture.") + c.extension);
         c.make(path, picture);
-        ASSERT_NO_THROW(LoadTextureFile(path.string(), color, alpha));
+        ASSERT_NO_THROW(LoadTextureFile(pictureDecoders(), path.string(), color, alpha));
         expectPlanesShow(picture, c.tolerance, c.alphaKind != AlphaKind::None);
     }
 }
@@ -152,7 +153,7 @@ TEST_F(TextureTest, MetafileIsDrawnAtItsFrameSize) {
     const TestPicture picture = test::makePattern(8, 6, Tone::Flat, AlphaKind::None);
     const fs::path path = dir / "picture.wmf";
     test::writeWmf(path, picture);
-    ASSERT_NO_THROW(LoadTextureFile(path.string(), color, alpha));
+    ASSERT_NO_THROW(LoadTextureFile(pictureDecoders(), path.string(), color, alpha));
     ASSERT_EQ(color.Width, 8);
     ASSERT_EQ(color.Height, 6);
     const std::size_t centre = 3 * 8 + 4;
@@ -203,7 +204,7 @@ TEST_F(TextureTest, ExtensionsAreMatchedWithoutRegardToCase) {
         a.make(written, picture);
         const fs::path path = dir / a.name;
         fs::rename(written, path);
-        ASSERT_NO_THROW(LoadTextureFile(path.string(), color, alpha));
+        ASSERT_NO_THROW(LoadTextureFile(pictureDecoders(), path.string(), color, alpha));
         expectPlanesShow(picture, lossy ? 3 : 0, a.alphaKind != AlphaKind::None);
     }
 }
@@ -251,7 +252,7 @@ TEST_F(TextureTest, UnsupportedExtensionsGiveAnEmptyPicture) {
         fs::create_directories(path.parent_path());
         test::writePng(path.parent_path() / "written.png", test::makePattern(3, 5, Tone::Colour, AlphaKind::None));
         fs::rename(path.parent_path() / "written.png", path);
-        ASSERT_NO_THROW(LoadTextureFile(path.string(), color, alpha));
+        ASSERT_NO_THROW(LoadTextureFile(pictureDecoders(), path.string(), color, alpha));
         EXPECT_EQ(color.Width, 0);
         EXPECT_EQ(color.Height, 0);
         EXPECT_TRUE(color.Pixels.empty());
@@ -292,7 +293,7 @@ TEST_F(TextureTest, MissingFileIsAnOpenError) {
         SCOPED_TRACE(name);
         const fs::path path = dir / name;
         try {
-            LoadTextureFile(path.string(), color, alpha);
+            LoadTextureFile(pictureDecoders(), path.string(), color, alpha);
             ADD_FAILURE() << "no error";
         } catch (const FileOpenError& error) {
             EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + path.string() + "\". No such file or directory");
@@ -467,7 +468,7 @@ TEST_F(TextureTest, PictureAtTheSideLimitIsRead) {
     const TestPicture picture = test::makePattern(32768, 1, Tone::Grey, AlphaKind::None);
     const fs::path path = dir / "long.png";
     test::writePng(path, picture);
-    ASSERT_NO_THROW(LoadTextureFile(path.string(), color, alpha));
+    ASSERT_NO_THROW(LoadTextureFile(pictureDecoders(), path.string(), color, alpha));
     EXPECT_EQ(color.Width, 32768);
     EXPECT_EQ(color.Height, 1);
     EXPECT_EQ(color.Pixels[32767 * 4], picture.At(32767, 0).b);
@@ -493,7 +494,7 @@ TEST_F(TextureTest, ComposedImageIsTurnedOverAndInRgbOrder) {
     const TestPicture picture = test::makePattern(3, 5, Tone::Colour, AlphaKind::Partial);
     const fs::path path = dir / "odd.png";
     test::writePng(path, picture);
-    LoadTextureFile(path.string(), color, alpha);
+    LoadTextureFile(pictureDecoders(), path.string(), color, alpha);
     TextureImage image;
     image.Width = 7;
     image.Pixels.assign(99, 1);
@@ -513,7 +514,7 @@ TEST_F(TextureTest, ComposedImageIsTurnedOverAndInRgbOrder) {
         }
 
     // An empty picture composes to an empty image.
-    LoadTextureFile((dir / "odd.unknown").string(), color, alpha);
+    LoadTextureFile(pictureDecoders(), (dir / "odd.unknown").string(), color, alpha);
     ComposeTextureImage(color, alpha, image);
     EXPECT_EQ(image.Width, 0);
     EXPECT_EQ(image.Height, 0);
@@ -527,7 +528,7 @@ TEST_F(TextureTest, ApplyTextureGivesTheComposedImageToTheMesh) {
     const TestPicture picture = test::makePattern(3, 5, Tone::Colour, AlphaKind::Partial);
     const fs::path path = dir / "odd.tga";
     test::writeTga(path, picture);
-    LoadTextureFile(path.string(), color, alpha);
+    LoadTextureFile(pictureDecoders(), path.string(), color, alpha);
 
     const std::uint64_t revision = scene.GLFreeForm1.TextureRevision();
     ApplyTexture(color, alpha, scene.GLFreeForm1);

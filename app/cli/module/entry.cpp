@@ -1,9 +1,11 @@
 // The preview module's table of entry points (see preview_module.h).
-#include "app/cli/preview_module.h"
+#include "app/cli/module/preview_module.h"
+
+#include "app/cli/module/preview_open.h"
+#include "preview/pictures/picture_decoders.h"
 
 extern "C" __attribute__((visibility("default"))) const vorlan::cli::PreviewModule* vorlan_cli_preview_module() {
-    static const vorlan::cli::PreviewModule module{vorlan::cli::runRenderCommand, vorlan::cli::drawThumbnail,
-                                                  vorlan::preview::texture_detail::decodePicture,
-                                                  vorlan::preview::readMapPicture};
+    static const vorlan::cli::PreviewModule module{vorlan::cli::renderPreview, vorlan::cli::drawThumbnail,
+                                                  &vorlan::preview::pictureDecoders()};
     return &module;
 }

@@ -1,6 +1,5 @@
 #include "app/cli/module/preview_open.h"
 
-#include <malloc.h>
 #include <png.h>
 
 #include <cerrno>
@@ -10,25 +9,17 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include "convert/block_memory.h"
 #include "convert/error.h"
-#include "convert/line_list.h"
-#include "preview/core/obj_document.h"
+#include "preview/document/obj_document.h"
+#include "preview/pictures/picture_decoders.h"
 
 namespace vorlan::cli {
 
 std::unique_ptr<QCoreApplication> openInPreview(const std::string& file, std::optional<int> mode,
                                                 preview::OffscreenBackend backend, preview::TGLScene& scene) {
-    // A large model passes through several whole-text and whole-mesh buffers
-    // one after another. Kept in the heap instead of fresh mappings, each one
-    // reuses pages the previous one already touched; first touches of new
-    // pages cost more than all the rest of the render here (measured: twice as
-    // fast on a million-quad model, same peak memory).
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    preview::ObjDocument document(scene.GLFreeForm1);
-    document.locateReaderErrors = true;
-    // Without a mode to choose, the source lines are not needed once the reader has their text.
-    document.keepSourceLines = mode.has_value();
+    vorlan::keepFreedMemoryForReuse();
+    preview::ObjDocument document(scene.GLFreeForm1, preview::pictureDecoders());
 
     static int argc = 1;
     static char name[] = "vorlan-cli";
@@ -39,13 +30,7 @@ std::unique_ptr<QCoreApplication> openInPreview(const std::string& file, std::op
     else
         application = std::make_unique<QCoreApplication>(argc, argv);
 
-    document.open(file);
-    if (mode) {
-        // chooseMode, with the source lines released before the reader runs.
-        document.convert(*mode);
-        document.sourceLines() = LineList();
-        document.showOutput();
-    }
+    document.openToShow(file, mode);
     return application;
 }
 
@@ -86,13 +71,13 @@ void writePng(const QImage& image, const std::string& path) {
         return;
     }
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) throw fileCreateError(path, errno);
+    if (!file) throw createError(path, errno);
     const bool encoded = encodePng(file, image);
     const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
     const int error = errno;
     const bool closed = std::fclose(file) == 0;
-    if (!encoded) throw fileCreateError(path, "the picture could not be encoded as PNG");
-    if (!flushed || !closed) throw fileCreateError(path, error);
+    if (!encoded) throw createError(path, "the picture could not be encoded as PNG");
+    if (!flushed || !closed) throw createError(path, error);
 }
 
 }  // namespace vorlan::cli

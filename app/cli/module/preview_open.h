@@ -8,17 +8,21 @@
 #include <optional>
 #include <string>
 
-#include "preview/core/offscreen.h"
-#include "preview/core/scene.h"
+#include "app/cli/module/preview_module.h"
+#include "preview/document/scene.h"
+#include "preview/render/offscreen.h"
 
 class QCoreApplication;
 
 namespace vorlan::cli {
 
-// Opens `file` (already a full path) into `scene` through ObjDocument, as the
-// window's open does: reading, decoding and normalising the text, the OBJ
-// reader, the texture steps; then, when `mode` is given, converts under it and
-// shows the conversion as choosing the mode does. Reader errors come as
+// The module's entry points (see PreviewModule).
+void renderPreview(const RenderRequest& request);
+void drawThumbnail(const std::string& file, int size, const std::string& target);
+
+// Opens `file` (already a full path) into `scene` through ObjDocument's open
+// for one look (openToShow): reading, decoding and normalising the text, the
+// conversion under `mode` when given, the OBJ reader, the texture steps. Reader errors come as
 // FILE:LINE: MESSAGE; other errors pass on as they are.
 // Returns the application object that `backend` needs (Qt's offscreen surface
 // a QGuiApplication, EGL a QCoreApplication for the picture decoders); keep it

@@ -10,11 +10,10 @@
 #include <QGuiApplication>
 
 #include "app/cli/module/preview_open.h"
-#include "app/cli/preview_module.h"
 #include "convert/error.h"
-#include "preview/core/fit_view.h"
-#include "preview/core/offscreen.h"
-#include "preview/core/scene.h"
+#include "preview/document/fit_view.h"
+#include "preview/document/scene.h"
+#include "preview/render/offscreen.h"
 
 namespace vorlan::cli {
 

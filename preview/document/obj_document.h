@@ -1,0 +1,136 @@
+// The road of one OBJ file from disk to the preview, in one place: the window's
+// open and mode choice, vorlan-cli's info, render, thumbnail and sculpt
+// commands, and the tests all go through ObjDocument, so the command line
+// loads a file exactly as the window does. Callers take one of the whole opens
+// below; the steps they are made of are the document's own:
+//
+//   load        file -> SourceLines (normalised) + material library; OutputLines emptied
+//   loadLines   lines the program made -> SourceLines, no material library; OutputLines emptied
+//   showSource  SourceLines -> their text (WriteTextLines's bytes) -> mesh (the OBJ reader)
+//   loadTexture material library -> diffuse map -> planes -> mesh's texture image
+//   convert     SourceLines -> OutputLines under a mode
+//   showOutput  OutputLines -> their text -> mesh
+//
+// The reader takes the text as it is encoded (TextLinesStream), without a
+// whole copy of it.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "convert/conversion.h"
+#include "convert/line_list.h"
+#include "convert/number.h"
+#include "convert/text_file.h"
+#include "convert/text_lines_stream.h"
+#include "preview/document/picture_readers.h"
+#include "preview/document/scene.h"
+#include "preview/document/sculpt_files.h"
+#include "preview/document/texture_pipeline.h"
+
+namespace vorlan::preview {
+
+class ObjDocument {
+public:
+    // The document's state. The window owns these (they are its members); a
+    // document made without them owns its own.
+    struct Parts {
+        vorlan::LineList& SourceLines;
+        vorlan::LineList& OutputLines;
+        TColorPlane& ColorPlane;
+        TAlphaPlane& AlphaPlane;
+        vorlan::NumberFormat& NumberFormat;
+        vorlan::TransformSettings& Transform;
+    };
+
+    // `pictures` reads the textures and sculpt maps; it must outlive the document.
+    ObjDocument(TGLFreeForm& GLFreeForm1, const PictureReaders& pictures, const Parts& parts);
+    ObjDocument(TGLFreeForm& GLFreeForm1, const PictureReaders& pictures);
+    ~ObjDocument();
+    ObjDocument(const ObjDocument&) = delete;
+    ObjDocument& operator=(const ObjDocument&) = delete;
+
+    // The window's open: load, then `afterLoad` (the window puts its mode
+    // selector back to the first mode there), then showSource and loadTexture.
+    // An error of load leaves everything as it was; a later error leaves the
+    // new source document in place. The reader's errors pass on as the reader
+    // words them.
+    void open(const std::string& fileName, const std::function<void()>& afterLoad = {});
+    // The window's open of a sculpt map: the map read into its grid's OBJ text
+    // (importSculptMap with the default options), which becomes the source
+    // document as if a file `mapPath` of that text had been opened, then
+    // `afterLoad`, showSource and loadTexture (no material library: plain
+    // white). A map that cannot be read leaves everything as it was.
+    ImportedSculptMap openSculptMap(const std::string& mapPath, const std::function<void()>& afterLoad = {});
+    // The open of a command that looks at the model once (vorlan-cli's info,
+    // render and thumbnail): load, convert under `mode` when given, the reader
+    // on the text shown, the texture steps. Nothing is kept that such a command
+    // does not need: the source lines go once the reader or the conversion has
+    // them. The reader's errors come as vorlan::Error "FILE:LINE: MESSAGE".
+    void openToShow(const std::string& fileName, std::optional<int> mode);
+
+    // The window's mode choice: convert, then showOutput.
+    void chooseMode(int mode);
+    // The live reload: the open's steps again for the same file, a converted
+    // document converted again under `mode` and shown in place of the source
+    // (so the model is read once). A failure brings back the documents shown
+    // before, redrawn (the texture stays as it was), and passes on.
+    void reload(int mode);
+
+    // The text the window shows (the conversion once a mode was chosen, else the
+    // source), read in a scene of its own and written as a sculpt map to
+    // `pngPath` (see exportSculptMap in sculpt_files.h); the preview keeps what
+    // it shows. Reader errors come as "FILE:LINE: MESSAGE".
+    sculpt::ExportResult exportSculptMap(const sculpt::ExportOptions& options, const std::string& pngPath) const;
+    // vorlan-cli's sculpt export: `fileName` read as an open reads it and
+    // converted under `mode` when given, then exported as above. The window's
+    // documents are not touched.
+    sculpt::ExportResult exportSculptMapOfFile(const std::string& fileName, std::optional<int> mode,
+                                               const sculpt::ExportOptions& options, const std::string& pngPath);
+
+    const vorlan::LineList& sourceLines() const { return m_parts.SourceLines; }
+    const vorlan::LineList& outputLines() const { return m_parts.OutputLines; }
+    // The number of source lines the last load read (kept when the lines are released).
+    std::size_t sourceLineCount() const { return m_sourceLineCount; }
+    const TColorPlane& colorPlane() const { return m_parts.ColorPlane; }
+    const std::string& fileName() const { return m_fileName; }
+    const std::string& materialLibrary() const { return m_materialLibrary; }
+    // What the last load's read found that the document does not show.
+    const vorlan::TextReadNotes& readNotes() const { return m_readNotes; }
+    // The picture that loadTexture found (empty when none).
+    const std::string& texturePath() const { return m_texturePath; }
+
+private:
+    void load(const std::string& fileName);
+    void loadLines(vorlan::LineList lines, const std::string& fileName);
+    void showSource();
+    void loadTexture();
+    void convert(int mode);
+    void showOutput();
+    // The reader on `lines`' text; lines not kept give their memory back as
+    // the reader takes them.
+    void show(vorlan::LineList& lines, bool keepLines);
+    // The reader on `text` into `mesh`; its errors pass on as the reader words
+    // them, or located as "FILE:LINE: MESSAGE" when m_locateReaderErrors is set.
+    void read(TGLFreeForm& mesh, vorlan::TextLinesStream& text) const;
+    // The reader on `text` into `mesh`, its errors as "FILE:LINE: MESSAGE".
+    void readLocated(TGLFreeForm& mesh, vorlan::TextLinesStream& text) const;
+
+    struct Owned;
+    std::unique_ptr<Owned> m_owned;
+    TGLFreeForm& m_mesh;
+    const PictureReaders& m_pictures;
+    Parts m_parts;
+    // Set by the command line's opens: reader errors located as "FILE:LINE: MESSAGE".
+    bool m_locateReaderErrors = false;
+    std::string m_fileName;
+    std::string m_materialLibrary;
+    std::size_t m_sourceLineCount = 0;
+    vorlan::TextReadNotes m_readNotes;
+    std::string m_texturePath;
+};
+
+}  // namespace vorlan::preview

@@ -1,0 +1,24 @@
+#include "preview/document/picture_readers.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "convert/error.h"
+
+namespace vorlan::preview {
+
+void checkReadable(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) throw openError(path, errno);
+    std::fclose(file);
+}
+
+bool hasPngSignature(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[8] = {};
+    return in.read(head, sizeof head) && std::memcmp(head, kPngSignature, sizeof head) == 0;
+}
+
+}  // namespace vorlan::preview

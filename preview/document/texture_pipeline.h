@@ -1,0 +1,47 @@
+// The texture pipeline: the picture named by the material library, read into
+// two planes (or plain white), composed into the RGBA texture image and given
+// to the preview mesh's material.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "preview/document/picture_readers.h"
+#include "preview/document/scene.h"
+#include "preview/document/texture_image.h"
+
+namespace vorlan::preview {
+
+// 32 bits a pixel: blue, green, red, then a byte nothing reads; rows top-down.
+struct TColorPlane {
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    std::vector<std::uint8_t> Pixels;
+};
+
+// 8 bits a pixel, 0 transparent to 255 opaque; rows top-down.
+struct TAlphaPlane {
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    std::vector<std::uint8_t> Pixels;
+};
+
+// Replaces both planes by the picture and its alpha (255 where it has none),
+// read with `pictures`. The decoder is chosen by the extension alone; an extension outside the table
+// gives 0 x 0 planes without error. Throws vorlan::Error naming the file and the
+// reason when the file cannot be opened or decoded, or the picture exceeds the
+// program's size limit; both planes are then unchanged.
+void LoadTextureFile(const PictureReaders& pictures, const std::string& texturePath, TColorPlane& ColorPlane,
+                     TAlphaPlane& AlphaPlane);
+
+// Both planes 512 x 512, white and opaque.
+void ResetTexture(TColorPlane& ColorPlane, TAlphaPlane& AlphaPlane);
+
+// The planes turned into the bottom-up RGBA image.
+void ComposeTextureImage(const TColorPlane& ColorPlane, const TAlphaPlane& AlphaPlane, TextureImage& image);
+
+// Composes the planes and gives the image to the mesh's material.
+void ApplyTexture(const TColorPlane& ColorPlane, const TAlphaPlane& AlphaPlane, TGLFreeForm& GLFreeForm1);
+
+}  // namespace vorlan::preview

@@ -1,0 +1,429 @@
+#include "preview/render/renderer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <vector>
+
+#include "convert/error.h"
+#include "model/draw.h"
+#include "preview/render/gl_api.h"
+#include "preview/render/lighting.h"
+#include "preview/render/mipmaps.h"
+#include "preview/render/shader_program.h"
+#include "preview/document/transform.h"
+
+namespace vorlan::preview {
+
+namespace {
+
+constexpr int kAxisPattern = 0xCCCC;
+constexpr int kAxisFactor = 1;
+
+struct HalfAxis {
+    Vector3 direction;
+    Color4 color;
+};
+constexpr HalfAxis kHalfAxes[6] = {
+    {{1, 0, 0}, {1, 0, 0, 1}},   {{-1, 0, 0}, {0.5f, 0, 0, 1}}, {{0, 1, 0}, {0, 1, 0, 1}},
+    {{0, -1, 0}, {0, 0.5f, 0, 1}}, {{0, 0, 1}, {0, 0, 1, 1}},   {{0, 0, -1}, {0, 0, 0.5f, 1}},
+};
+
+std::array<float, 9> upperLeft3x3(const Mat4& m) {
+    return {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
+}
+
+Mat4 objectFrame(const TGLScene& scene, bool withFreeForm) {
+    const auto& cube = scene.GLDummyCube1;
+    Mat4 frame = objectFrameMatrix(cube.Position, cube.Direction, cube.Up);
+    if (withFreeForm) {
+        const auto& form = scene.GLFreeForm1;
+        frame = multiply(frame, objectFrameMatrix(form.Position, form.Direction, form.Up));
+    }
+    return frame;
+}
+
+// Draws `indexCount` indices of the bound vertex array as triangles, in
+// batches with at most two in flight. A software rasteriser keeps every
+// triangle of a draw (about 170 bytes each) until it has rasterised it, so one
+// draw of a million triangles held more memory than the model itself; a
+// graphics card overlaps the batches as it would the single draw.
+void drawTriangles(const GlApi& gl, std::size_t indexCount) {
+    constexpr std::size_t kBatch = 3 * 65536;
+    GLsync previous = nullptr;
+    for (std::size_t first = 0; first < indexCount; first += kBatch) {
+        const std::size_t count = std::min(kBatch, indexCount - first);
+        gl.DrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT,
+                        reinterpret_cast<const void*>(first * sizeof(std::uint32_t)));
+        if (first + count == indexCount) break;
+        GLsync issued = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        if (previous) {
+            // A lost context fails the wait; the draw then goes on unbounded.
+            GLenum status;
+            do status = gl.ClientWaitSync(previous, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000);
+            while (status == GL_TIMEOUT_EXPIRED);
+            gl.DeleteSync(previous);
+        }
+        previous = issued;
+    }
+    if (previous) gl.DeleteSync(previous);
+}
+
+// Hands a drawing to the bound vertex array's buffers, timing the hand-over.
+struct MeshUpload final : model::DrawingSink {
+    explicit MeshUpload(const GlApi& api) : gl(&api) {}
+    void Indices(const std::uint32_t* indices, std::size_t count) override {
+        const auto start = std::chrono::steady_clock::now();
+        gl->BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(count * sizeof(std::uint32_t)), indices, GL_STATIC_DRAW);
+        indexCount = count;
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    void Vertices(const model::DrawVertex* vertices, std::size_t count) override {
+        const auto start = std::chrono::steady_clock::now();
+        gl->BufferData(GL_ARRAY_BUFFER, GLsizeiptr(count * sizeof(model::DrawVertex)), vertices, GL_STATIC_DRAW);
+        vertexCount = count;
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const GlApi* gl;
+    std::size_t indexCount = 0, vertexCount = 0;
+    double seconds = 0;
+};
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(const ProcResolver& resolve) : m_gl(std::make_unique<GlApi>()) {
+    m_gl->Load(resolve);
+    const GlApi& gl = *m_gl;
+    try {
+        m_meshProgram = linkProgram(gl, kMeshShader);
+        m_axisProgram = linkProgram(gl, kAxisShader);
+    } catch (...) {
+        release();
+        throw;
+    }
+
+    gl.GenVertexArrays(1, &m_meshVao);
+    gl.GenBuffers(1, &m_meshVertices);
+    gl.GenBuffers(1, &m_meshIndices);
+    gl.BindVertexArray(m_meshVao);
+    gl.BindBuffer(GL_ARRAY_BUFFER, m_meshVertices);
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_meshIndices);
+    using model::DrawVertex;
+    gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(offsetof(DrawVertex, position)));
+    gl.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(offsetof(DrawVertex, normal)));
+    gl.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(offsetof(DrawVertex, texCoord)));
+    for (GLuint i = 0; i < 3; ++i) gl.EnableVertexAttribArray(i);
+
+    gl.GenVertexArrays(1, &m_axisVao);
+    gl.GenBuffers(1, &m_axisVertices);
+    gl.BindVertexArray(m_axisVao);
+    gl.BindBuffer(GL_ARRAY_BUFFER, m_axisVertices);
+    gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+    gl.EnableVertexAttribArray(0);
+    gl.BindVertexArray(0);
+    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+
+    gl.GenTextures(1, &m_texture);
+}
+
+SceneRenderer::~SceneRenderer() = default;
+
+void SceneRenderer::release() {
+    if (!m_gl) return;
+    const GlApi& gl = *m_gl;
+    if (m_meshProgram) gl.DeleteProgram(m_meshProgram);
+    if (m_axisProgram) gl.DeleteProgram(m_axisProgram);
+    if (m_meshVao) gl.DeleteVertexArrays(1, &m_meshVao);
+    if (m_axisVao) gl.DeleteVertexArrays(1, &m_axisVao);
+    const GLuint buffers[] = {m_meshVertices, m_meshIndices, m_axisVertices};
+    for (GLuint buffer : buffers)
+        if (buffer) gl.DeleteBuffers(1, &buffer);
+    if (m_texture) gl.DeleteTextures(1, &m_texture);
+    m_meshProgram = m_axisProgram = m_meshVao = m_axisVao = 0;
+    m_meshVertices = m_meshIndices = m_axisVertices = m_texture = 0;
+    m_indexCount = 0;
+    m_meshBuilt = m_textureSeen = m_textured = false;
+    m_axisLength = -1;
+}
+
+void SceneRenderer::syncMesh(const TGLScene& scene) {
+    const auto& form = scene.GLFreeForm1;
+    if (m_meshBuilt && form.StructureRevision() == m_structureRevision) return;
+    m_meshBuilt = true;
+    m_structureRevision = form.StructureRevision();
+    m_drawError.clear();
+
+    const auto start = std::chrono::steady_clock::now();
+    const GlApi& gl = *m_gl;
+    gl.BindVertexArray(m_meshVao);
+    gl.BindBuffer(GL_ARRAY_BUFFER, m_meshVertices);
+    MeshUpload upload(gl);
+    try {
+        // Taken apart as it is drawn when the document can give it again: the
+        // mesh and its drawing are never both held whole.
+        if (model::TMeshObjectList* taken = form.MeshObjectsToConsume())
+            model::consumeIntoDrawing(*taken, upload);
+        else
+            model::buildDrawing(form.MeshObjects(), upload);
+    } catch (const std::exception& e) {
+        // A mesh that cannot be drawn shows nothing, as an interrupted draw
+        // would; the error waits for the caller to report it.
+        m_drawError = e.what();
+        upload = MeshUpload(gl);
+        upload.Indices(nullptr, 0);
+        upload.Vertices(nullptr, 0);
+    }
+    m_vertexCount = upload.vertexCount;
+    m_indexCount = upload.indexCount;
+    gl.BindVertexArray(0);
+    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    m_lastUploadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    m_lastGeometrySeconds = m_lastUploadSeconds - upload.seconds;
+}
+
+void SceneRenderer::syncTexture(const TGLScene& scene) {
+    const auto& form = scene.GLFreeForm1;
+    if (!form.HasTextureImage()) {
+        m_textured = false;
+        return;
+    }
+    if (m_textureSeen && form.TextureRevision() == m_textureRevision) return;
+    m_textureSeen = true;
+    m_textureRevision = form.TextureRevision();
+
+    const TextureImage& image = form.GetTextureImage();
+    const std::size_t expected = std::size_t(std::max(image.Width, 0)) * std::size_t(std::max(image.Height, 0)) * 4;
+    m_textured = image.Width > 0 && image.Height > 0 && image.Pixels.size() >= expected;
+    if (!m_textured) return;
+
+    const GlApi& gl = *m_gl;
+    GLint maxSize = 0;
+    gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    maxSize = std::max(maxSize, 1);
+    const int width = std::min(image.Width, maxSize);
+    const int height = std::min(image.Height, maxSize);
+    QImage scaled;
+    const std::uint8_t* pixels = image.Pixels.data();
+    if (width != image.Width || height != image.Height) {
+        // Rows stay bottom-up: the scaling does not care which way they run.
+        const QImage source(image.Pixels.data(), image.Width, image.Height, image.Width * 4, QImage::Format_RGBA8888);
+        scaled = source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_RGBA8888);
+        if (scaled.isNull() || scaled.bytesPerLine() != width * 4) {
+            m_textured = false;
+            return;
+        }
+        pixels = scaled.constBits();
+    }
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, m_texture);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    if (isPowerOfTwo(width) && isPowerOfTwo(height)) {
+        std::vector<std::uint8_t> level;
+        for (int w = width, h = height, n = 1; w > 1 || h > 1; ++n) {
+            level = halveRgba(n == 1 ? pixels : level.data(), w, h);
+            w = std::max(1, w / 2);
+            h = std::max(1, h / 2);
+            gl.TexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+        }
+    } else {
+        gl.GenerateMipmap(GL_TEXTURE_2D);
+    }
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+    m_textureWidth = width;
+    m_textureHeight = height;
+}
+
+void SceneRenderer::render(const TGLScene& scene, int width, int height, unsigned framebuffer) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    const GlApi& gl = *m_gl;
+    syncMesh(scene);
+    syncTexture(scene);
+
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.Viewport(0, 0, width, height);
+    const Color4 background = scene.Buffer.BackgroundColor;
+    gl.ClearColor(background.r, background.g, background.b, background.a);
+    gl.ClearDepth(1.0);
+    gl.DepthMask(GL_TRUE);
+    gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl.Enable(GL_DEPTH_TEST);
+    gl.DepthFunc(GL_LESS);
+    gl.Enable(GL_CULL_FACE);
+    gl.CullFace(GL_BACK);
+    gl.FrontFace(GL_CCW);
+
+    const auto& camera = scene.GLCamera1;
+    const Mat4 view = lookAtMatrix(camera.Position, scene.TargetPosition(), camera.Up);
+    const Mat4 projection = frustumMatrix(computeFrustum(camera.FocalLength(), width, height, camera.DepthOfView));
+
+    // The dummy cube draws its axes before its child, the mesh.
+    if (scene.GLDummyCube1.ShowAxes) drawAxes(scene, view.data(), projection.data(), width, height);
+    drawMesh(scene, view.data(), projection.data());
+
+    gl.BindVertexArray(0);
+    gl.UseProgram(0);
+}
+
+void SceneRenderer::drawMesh(const TGLScene& scene, const float* viewData, const float* projection) {
+    if (m_indexCount == 0) return;
+    const GlApi& gl = *m_gl;
+    Mat4 view;
+    std::copy(viewData, viewData + 16, view.begin());
+    const Mat4 modelView = multiply(view, objectFrame(scene, true));
+    // The frames are rotations, so the normal matrix is the model-view's own.
+    const auto normalMatrix = upperLeft3x3(modelView);
+
+    const HeadlightTerms terms = headlightTermsOf(scene);
+
+    const GLuint p = m_meshProgram;
+    gl.UseProgram(p);
+    gl.UniformMatrix4fv(gl.GetUniformLocation(p, "uModelView"), 1, GL_FALSE, modelView.data());
+    gl.UniformMatrix4fv(gl.GetUniformLocation(p, "uProjection"), 1, GL_FALSE, projection);
+    gl.UniformMatrix3fv(gl.GetUniformLocation(p, "uNormalMatrix"), 1, GL_FALSE, normalMatrix.data());
+    const auto uniformColor = [&](const char* name, Color4 c) {
+        gl.Uniform4f(gl.GetUniformLocation(p, name), c.r, c.g, c.b, c.a);
+    };
+    uniformColor("uSceneColor", terms.sceneColor);
+    uniformColor("uAmbientProduct", terms.ambient);
+    uniformColor("uDiffuseProduct", terms.diffuse);
+    uniformColor("uSpecularProduct", terms.specular);
+    gl.Uniform1f(gl.GetUniformLocation(p, "uShininess"), terms.shininess);
+    // The headlight sits at the camera's own origin: the eye-space origin.
+    gl.Uniform4f(gl.GetUniformLocation(p, "uLightPosition"), 0, 0, 0, 1);
+    gl.Uniform3f(gl.GetUniformLocation(p, "uAttenuation"), terms.constAttenuation, terms.linearAttenuation,
+                 terms.quadraticAttenuation);
+    gl.Uniform1f(gl.GetUniformLocation(p, "uAlpha"), terms.alpha);
+    gl.Uniform1i(gl.GetUniformLocation(p, "uTexture"), 0);
+    gl.Uniform1i(gl.GetUniformLocation(p, "uTextured"), m_textured ? 1 : 0);
+
+    gl.Disable(GL_BLEND);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, m_textured ? m_texture : 0);
+    gl.BindVertexArray(m_meshVao);
+    drawTriangles(gl, m_indexCount);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+}
+
+void SceneRenderer::drawAxes(const TGLScene& scene, const float* viewData, const float* projection, int width,
+                             int height) {
+    const GlApi& gl = *m_gl;
+    const float length = scene.GLCamera1.DepthOfView;
+    if (length != m_axisLength) {
+        float vertices[6 * 2 * 3] = {};
+        for (int i = 0; i < 6; ++i) {
+            const Vector3 d = kHalfAxes[i].direction;
+            float* end = vertices + i * 6 + 3;
+            end[0] = d.x * length;
+            end[1] = d.y * length;
+            end[2] = d.z * length;
+        }
+        gl.BindBuffer(GL_ARRAY_BUFFER, m_axisVertices);
+        gl.BufferData(GL_ARRAY_BUFFER, sizeof(vertices), vertices, GL_STATIC_DRAW);
+        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+        m_axisLength = length;
+    }
+
+    Mat4 view, proj;
+    std::copy(viewData, viewData + 16, view.begin());
+    std::copy(projection, projection + 16, proj.begin());
+    const Mat4 mvp = multiply(proj, multiply(view, objectFrame(scene, false)));
+    const WindowPoint start = projectToWindow(mvp, {0, 0, 0}, width, height);
+
+    const GLuint p = m_axisProgram;
+    gl.UseProgram(p);
+    gl.UniformMatrix4fv(gl.GetUniformLocation(p, "uModelViewProjection"), 1, GL_FALSE, mvp.data());
+    gl.Uniform2f(gl.GetUniformLocation(p, "uStart"), float(start.x), float(start.y));
+    gl.Uniform1i(gl.GetUniformLocation(p, "uPattern"), kAxisPattern);
+    gl.Uniform1i(gl.GetUniformLocation(p, "uFactor"), kAxisFactor);
+    const GLint colorLocation = gl.GetUniformLocation(p, "uColor");
+    const GLint majorLocation = gl.GetUniformLocation(p, "uMajorAxis");
+
+    gl.Enable(GL_BLEND);
+    gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl.LineWidth(1);
+    gl.BindVertexArray(m_axisVao);
+    for (int i = 0; i < 6; ++i) {
+        // A line keeps its direction on screen; a point a little way along the
+        // axis gives it without projecting the far end, which may lie behind
+        // the camera.
+        const Vector3 d = kHalfAxes[i].direction;
+        const WindowPoint ahead = projectToWindow(mvp, {d.x * 0.01f, d.y * 0.01f, d.z * 0.01f}, width, height);
+        const int major = std::abs(ahead.x - start.x) >= std::abs(ahead.y - start.y) ? 0 : 1;
+        const Color4 c = kHalfAxes[i].color;
+        gl.Uniform4f(colorLocation, c.r, c.g, c.b, c.a);
+        gl.Uniform1i(majorLocation, major);
+        gl.DrawArrays(GL_LINES, i * 2, 2);
+    }
+    gl.Disable(GL_BLEND);
+}
+
+QImage SceneRenderer::renderImage(const TGLScene& scene, int width, int height) {
+    const GlApi& gl = *m_gl;
+    GLint maxRenderbuffer = 0;
+    GLint maxViewport[2] = {0, 0};
+    gl.GetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
+    gl.GetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+    const int maxWidth = std::min(maxRenderbuffer, maxViewport[0]);
+    const int maxHeight = std::min(maxRenderbuffer, maxViewport[1]);
+    if (width < 1 || height < 1 || width > maxWidth || height > maxHeight)
+        throw vorlan::Error("Cannot render a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                            " pixels: the OpenGL driver renders at most " + std::to_string(maxWidth) + " x " +
+                            std::to_string(maxHeight) + ".");
+
+    GLuint framebuffer = 0, renderbuffers[2] = {0, 0};
+    gl.GenFramebuffers(1, &framebuffer);
+    gl.GenRenderbuffers(2, renderbuffers);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
+    gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
+    gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers[0]);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
+    const auto release = [&] {
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.DeleteFramebuffers(1, &framebuffer);
+        gl.DeleteRenderbuffers(2, renderbuffers);
+    };
+    if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        release();
+        throw vorlan::Error("Cannot create an OpenGL framebuffer of " + std::to_string(width) + " x " +
+                            std::to_string(height) + " pixels.");
+    }
+
+    QImage rgba(width, height, QImage::Format_RGBA8888);
+    if (rgba.isNull()) {
+        release();
+        throw std::bad_alloc();
+    }
+    render(scene, width, height, framebuffer);
+    if (std::string error = takeDrawError(); !error.empty()) {
+        release();
+        throw vorlan::Error(error);
+    }
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    // OpenGL's rows run bottom-up; the picture's top-down.
+    std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4);
+    gl.ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    release();
+    for (int row = 0; row < height; ++row)
+        std::memcpy(rgba.scanLine(height - 1 - row), pixels.data() + std::size_t(row) * std::size_t(width) * 4,
+                    std::size_t(width) * 4);
+    return rgba.convertToFormat(QImage::Format_RGB888);
+}
+
+}  // namespace vorlan::preview

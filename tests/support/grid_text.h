@@ -1,0 +1,27 @@
+// A grid model's OBJ text read into its grid, for the tests and the fuzzer:
+// the programs read a document through ObjDocument, this reads lines in memory
+// with the OBJ reader alone. The reader's errors pass unchanged.
+#pragma once
+
+#include <string>
+
+#include "convert/error.h"
+#include "convert/line_list.h"
+#include "convert/stream.h"
+#include "convert/text.h"
+#include "model/base_mesh.h"
+#include "sculpt/map_export.h"
+
+namespace vorlan::test {
+
+inline sculpt::Grid gridFromObjLines(const LineList& lines, const std::string& modelName) {
+    TMemoryStream stream;
+    WriteTextLines(lines, stream);
+    stream.SetPosition(0);
+    model::TGLBaseMesh mesh;
+    mesh.LoadMeshFromStream("dummy.obj", stream);
+    if (mesh.MeshObjects().Count() == 0) throw sculptExportError(modelName, "the model has no faces");
+    return sculpt::gridFromMesh(mesh.MeshObjects()[0], modelName);
+}
+
+}  // namespace vorlan::test

@@ -1,0 +1,68 @@
+// Driving the real main window as a user does, shared by the window tests.
+#pragma once
+
+#include <QComboBox>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "app/uAboutDlg.h"
+#include "app/uMainFrm.h"
+
+// The window as main() makes it (with its About box), shown and active, with
+// `arguments` after the program's name; `window` and `about` own them.
+inline vorlan::app::TMainFrm& showMainWindow(std::unique_ptr<vorlan::app::TMainFrm>& window,
+                                             std::unique_ptr<vorlan::app::TAboutDlg>& about,
+                                             const QStringList& arguments = {}) {
+    about.reset();
+    window = std::make_unique<vorlan::app::TMainFrm>(arguments);
+    about = std::make_unique<vorlan::app::TAboutDlg>(window.get());
+    window->AboutDlg = about.get();
+    window->show();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window.get()))
+        QTest::qFail("the main window never became active", __FILE__, __LINE__);
+    return *window;
+}
+
+// Chooses entry `mode` of the selector with the keyboard, as a user does.
+inline void chooseMode(vorlan::app::TMainFrm& window, int mode) {
+    window.ComboBox1->setFocus();
+    if (mode == 0) {
+        window.ComboBox1->setCurrentIndex(1);
+        QTest::keyClick(window.ComboBox1, Qt::Key_Up);
+    } else {
+        window.ComboBox1->setCurrentIndex(mode - 1);
+        QTest::keyClick(window.ComboBox1, Qt::Key_Down);
+    }
+}
+
+// What a window test keeps from its init to its cleanup: a folder of its own
+// for the files it opens and writes, and the window with its About box.
+class WindowFixture {
+protected:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<vorlan::app::TMainFrm> m_window;
+    std::unique_ptr<vorlan::app::TAboutDlg> m_about;
+
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+
+    vorlan::app::TMainFrm& showWindow(const QStringList& arguments = {}) {
+        return showMainWindow(m_window, m_about, arguments);
+    }
+
+    // A new empty folder; false when it cannot be made.
+    bool makeFolder() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        return m_dir->isValid();
+    }
+
+    void tearDown() {
+        // In the reverse order of creation, as main() ends: the About box is a child of the window.
+        m_about.reset();
+        m_window.reset();
+        m_dir.reset();
+    }
+};

@@ -101,6 +101,21 @@ void freeBlock(void* data, std::size_t bytes) noexcept {
     std::free(data);
 }
 
+void discardBlockRange(void* data, std::size_t bytes, std::size_t first, std::size_t last) noexcept {
+#if defined(__linux__)
+    if (data == nullptr || !isMapped(bytes) || last > bytes) return;
+    // A mapped block starts on a huge-page boundary (mapAligned).
+    const std::size_t from = (first + kHugePage - 1) & ~(kHugePage - 1);
+    const std::size_t to = last & ~(kHugePage - 1);
+    if (to > from) ::madvise(static_cast<char*>(data) + from, to - from, MADV_DONTNEED);
+#else
+    (void)data;
+    (void)bytes;
+    (void)first;
+    (void)last;
+#endif
+}
+
 void keepFreedMemoryForReuse() {
 #if defined(__linux__)
     mallopt(M_MMAP_MAX, 0);

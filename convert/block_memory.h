@@ -26,6 +26,13 @@ void* resizeBlock(void* data, std::size_t oldBytes, std::size_t usedBytes, std::
 
 void freeBlock(void* data, std::size_t bytes) noexcept;
 
+// Gives back to the system the memory of the bytes [first, last) of a block of
+// `bytes` that its owner will not read again before it writes them, so a list
+// read once from front to back can shrink as it is read. Only whole huge pages
+// of a mapped block go, which then read as zero; smaller blocks keep
+// everything. Advice only: the block stays valid and is freed as before.
+void discardBlockRange(void* data, std::size_t bytes, std::size_t first, std::size_t last) noexcept;
+
 // Offers the whole huge pages inside memory that is about to be filled (a
 // std::vector's, say) to the kernel. Advice only; does nothing elsewhere.
 void adviseHugePages(void* data, std::size_t bytes);

@@ -93,7 +93,7 @@ std::string_view LineList::operator[](std::size_t index) const { return m_storag
 
 void LineList::replace(std::size_t index, std::string_view line) {
     auto& storage = LineListAccess::storage(*this);
-    storage.lines[index] = storage.store(line);
+    storage.lines.set(index, storage.store(line));
 }
 
 void LineList::append(std::string_view line) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -66,8 +67,106 @@ private:
 };
 static_assert(sizeof(void*) == 8, "the line list packs addresses into 48 bits");
 
+// Where each line of a list lies, in about four bytes a line instead of a
+// LineSpan's eight (a document's list can take a quarter of its text's memory).
+// Lines go in pages of 64. A page whose lines all start within 1 MiB above its
+// first line and are shorter than 4095 bytes, as the lines of one stretch of
+// text are, keeps one address and per line a 20-bit offset and a 12-bit
+// length. Any other page holds whole LineSpans aside, its entries numbering them.
+class LineIndex {
+public:
+    std::size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+    LineSpan operator[](std::size_t index) const {
+        const std::uint64_t page = m_pages[index >> kPageShift];
+        const std::uint32_t entry = m_entries[index];
+        if (page & kWide) return m_wide[entry];
+        return LineSpan::at(reinterpret_cast<const char*>(page) + (entry >> kLengthBits), entry & kLengthMask);
+    }
+    void push_back(LineSpan span) {
+        const std::size_t index = m_entries.size();
+        if ((index & kPageMask) == 0) m_pages.push_back(reinterpret_cast<std::uintptr_t>(span.data()));
+        if ((m_pages.back() & kWide) == 0) {
+            if (const std::uint32_t entry = narrowEntry(m_pages.back(), span); entry != kNoEntry) {
+                m_entries.push_back(entry);
+                return;
+            }
+            widen(m_pages.size() - 1);
+        }
+        m_entries.push_back(static_cast<std::uint32_t>(m_wide.size()));
+        m_wide.push_back(span);
+    }
+    void set(std::size_t index, LineSpan span) {
+        std::uint64_t& page = m_pages[index >> kPageShift];
+        if ((page & kWide) == 0) {
+            if (const std::uint32_t entry = narrowEntry(page, span); entry != kNoEntry) {
+                m_entries[index] = entry;
+                return;
+            }
+            widen(index >> kPageShift);
+        }
+        m_wide[m_entries[index]] = span;
+    }
+    void reserve(std::size_t lines) {
+        m_entries.reserve(lines);
+        m_pages.reserve((lines + kPageMask) >> kPageShift);
+    }
+    void clear() { *this = LineIndex(); }
+    // The per-line entries, for giving back their memory behind a reading position.
+    const std::uint32_t* entries() const { return m_entries.data(); }
+
+    class const_iterator {
+    public:
+        const_iterator(const LineIndex& index, std::size_t at) : m_index(&index), m_at(at) {}
+        LineSpan operator*() const { return (*m_index)[m_at]; }
+        const_iterator& operator++() {
+            ++m_at;
+            return *this;
+        }
+        bool operator!=(const const_iterator& other) const { return m_at != other.m_at; }
+
+    private:
+        const LineIndex* m_index;
+        std::size_t m_at;
+    };
+    const_iterator begin() const { return {*this, 0}; }
+    const_iterator end() const { return {*this, size()}; }
+
+private:
+    static constexpr unsigned kPageShift = 6;
+    static constexpr std::size_t kPageMask = (std::size_t(1) << kPageShift) - 1;
+    static constexpr unsigned kLengthBits = 12;
+    static constexpr std::uint32_t kLengthMask = (std::uint32_t(1) << kLengthBits) - 1;
+    static constexpr std::uint64_t kOffsetLimit = std::uint64_t(1) << (32 - kLengthBits);
+    static constexpr std::uint64_t kWide = std::uint64_t(1) << 63;  // above every user-space address
+    static constexpr std::uint32_t kNoEntry = ~std::uint32_t(0);    // an offset and length never used
+
+    static std::uint32_t narrowEntry(std::uint64_t base, LineSpan span) {
+        const auto address = reinterpret_cast<std::uintptr_t>(span.data());
+        if (address < base || address - base >= kOffsetLimit) return kNoEntry;
+        const std::size_t size = span.size();
+        if (size >= kLengthMask) return kNoEntry;
+        return static_cast<std::uint32_t>(((address - base) << kLengthBits) | size);
+    }
+    // Moves the lines of page `page` aside.
+    void widen(std::size_t page) {
+        const std::size_t first = page << kPageShift;
+        const std::size_t last = std::min(first + kPageMask + 1, m_entries.size());
+        for (std::size_t i = first; i < last; ++i) {
+            const LineSpan span = (*this)[i];
+            m_entries[i] = static_cast<std::uint32_t>(m_wide.size());
+            m_wide.push_back(span);
+        }
+        m_pages[page] |= kWide;
+    }
+
+    std::vector<std::uint32_t, BlockAllocator<std::uint32_t>> m_entries;
+    std::vector<std::uint64_t, BlockAllocator<std::uint64_t>> m_pages;  // a page's first address, or kWide
+    std::vector<LineSpan> m_wide;
+};
+
 struct LineList::Storage {
-    std::vector<LineSpan, BlockAllocator<LineSpan>> lines;
+    LineIndex lines;
     std::vector<std::shared_ptr<ByteBlock>> blocks;
     // The block this list appends into; only this list writes to it.
     ByteBlock* arena = nullptr;

@@ -69,8 +69,8 @@ void TextLinesStream::releaseBehind(std::size_t line) {
         giveBack(m_releasedText, text);
         m_releasedText = text;
     }
-    if ((line - m_releasedLines) * sizeof(LineSpan) >= kReleaseStep) {
-        const auto* entries = storage->lines.data();
+    if ((line - m_releasedLines) * sizeof(*storage->lines.entries()) >= kReleaseStep) {
+        const auto* entries = storage->lines.entries();
         giveBack(reinterpret_cast<std::uintptr_t>(entries + m_releasedLines),
                  reinterpret_cast<std::uintptr_t>(entries + line));
         m_releasedLines = line;

@@ -1,4 +1,5 @@
-// Random bytes as OBJ text through LoadMeshFromStream, then the drawing rules.
+// Random bytes as OBJ text through LoadMeshFromStream, then the drawing rules
+// and the three drawings built from them.
 // Only the reader's own errors may leave the read; the drawing of a mesh built
 // by the reader, complete or not, raises nothing. Everything the mesh holds is
 // bounded by the input's size.
@@ -84,5 +85,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const DrawVertex& v : merged.vertices) stored.emplace_back(reinterpret_cast<const char*>(&v), sizeof v);
     std::sort(stored.begin(), stored.end());
     check(std::adjacent_find(stored.begin(), stored.end()) == stored.end());
+
+    // The drawing by position (the renderer's) draws the same corners bit for
+    // bit, also when it takes the mesh apart as it reads it, which leaves none.
+    struct Collected final : DrawingSink {
+        void Indices(const std::uint32_t* indices, std::size_t count) override {
+            drawing.indices.assign(indices, indices + count);
+        }
+        void Vertices(const DrawVertex* vertices, std::size_t count) override {
+            drawing.vertices.assign(vertices, vertices + count);
+        }
+        DrawGeometry drawing;
+    };
+    for (const bool consume : {false, true}) {
+        Collected built;
+        if (consume)
+            consumeIntoDrawing(mesh.MeshObjects(), built);
+        else
+            buildDrawing(mesh.MeshObjects(), built);
+        check(built.drawing.indices.size() == geometry.indices.size());
+        for (std::size_t k = 0; k < geometry.indices.size(); ++k) {
+            check(built.drawing.indices[k] < built.drawing.vertices.size());
+            check(std::memcmp(&built.drawing.vertices[built.drawing.indices[k]], &geometry.vertices[geometry.indices[k]],
+                              sizeof(DrawVertex)) == 0);
+        }
+    }
+    check(mesh.MeshObjects().Count() == 0);
     return 0;
 }

@@ -324,7 +324,7 @@ private:
             }
             const std::string_view key(upper.data(), keyword.size());
             if (key == "V") return readVector(rest, 4, m_mesh.Positions);
-            if (key == "VT") return readVector(rest, 3, m_mesh.TexCoords);
+            if (key == "VT") return readTexPoint(rest);
             if (key == "VN") return readVector(rest, 3, m_mesh.Normals);
             if (key == "F") return readFace(rest);
             if (key == "G") return selectGroup(takeOperand(rest));
@@ -345,15 +345,26 @@ private:
         fail(std::string("Unsupported Command '").append(latin1ToUtf8(upperKeyword)).append("'"));
     }
 
-    void readVector(std::string_view rest, int wanted, TAffineVectorList& list) {
-        float values[4] = {0, 0, 0, 0};
+    void readValues(std::string_view rest, int wanted, float (&values)[4]) {
         for (int i = 0; i < wanted && !rest.empty(); ++i) {
             const auto operand = takeOperand(rest);
             if (!parseFloat(operand, values[i]))
                 fail(std::string("'").append(latin1ToUtf8(operand)).append("' is not a valid floating-point constant."));
         }
-        // `v` reads w and drops it; `vt` keeps w = 0.
-        list.push_back({values[0], values[1], &list == &m_mesh.TexCoords ? 0.0f : values[2]});
+    }
+
+    void readVector(std::string_view rest, int wanted, TAffineVectorList& list) {
+        float values[4] = {0, 0, 0, 0};
+        // `v` reads w and drops it.
+        readValues(rest, wanted, values);
+        list.push_back({values[0], values[1], values[2]});
+    }
+
+    void readTexPoint(std::string_view rest) {
+        float values[4] = {0, 0, 0, 0};
+        // w is read, so a bad one is refused, and dropped.
+        readValues(rest, 3, values);
+        m_mesh.TexCoords.push_back({values[0], values[1]});
     }
 
     void addCorners(std::string_view rest) {

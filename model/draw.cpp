@@ -128,7 +128,7 @@ private:
             m_current.normal[2] = n.Z;
         }
         if (!group.TexCoordIndices.empty() && group.TexCoordIndices[c] >= 0) {
-            const TAffineVector& t = mesh.TexCoords[static_cast<std::size_t>(group.TexCoordIndices[c])];
+            const TTexPoint& t = mesh.TexCoords[static_cast<std::size_t>(group.TexCoordIndices[c])];
             m_current.texCoord[0] = t.X;
             m_current.texCoord[1] = t.Y;
         }
@@ -203,7 +203,7 @@ private:
         }
         if (!group.TexCoordIndices.empty()) {
             if (const std::int32_t texCoord = group.TexCoordIndices[c]; inRange(texCoord, mesh.TexCoords.size())) {
-                const TAffineVector& t = mesh.TexCoords[static_cast<std::size_t>(texCoord)];
+                const TTexPoint& t = mesh.TexCoords[static_cast<std::size_t>(texCoord)];
                 v.texCoord[0] = t.X;
                 v.texCoord[1] = t.Y;
             }
@@ -297,10 +297,405 @@ DrawGeometry buildGeometry(const TMeshObjectList& meshObjects, bool merge) {
     return geometry;
 }
 
+// The attributes a corner is drawn with, as indices into its mesh object's
+// lists, -1 standing for OpenGL's defaults: (normal + 2) in the low half and
+// (texture coordinate + 2) in the high half, so that 0 is no corner yet.
+std::uint64_t attributeSlot(std::int32_t normal, std::int32_t texCoord) {
+    return (std::uint64_t(std::uint32_t(texCoord) + 2u) << 32) | (std::uint32_t(normal) + 2u);
+}
+std::int32_t slotNormal(std::uint64_t slot) { return std::int32_t(std::uint32_t(slot) - 2u); }
+std::int32_t slotTexCoord(std::uint64_t slot) { return std::int32_t(std::uint32_t(slot >> 32) - 2u); }
+
+// buildDrawing for one drawn mesh object. The first pass reads the faces in
+// order: each corner's vertex is its position, unless that position was met
+// before with other attributes, which makes a further vertex (looked up by
+// position and attributes, never by value). The second reads the positions
+// in order and makes the vertices. Only the indices, a slot per position and
+// the further vertices are held besides the mesh.
+class PositionDrawing {
+public:
+    PositionDrawing(TMeshObject& mesh, bool consume) : m_mesh(mesh), m_consume(consume) {}
+
+    void Build(DrawingSink& sink) {
+        chooseIndexLists();
+        reserve();
+        for (std::size_t g = 0; g < m_mesh.FaceGroups.Count(); ++g) {
+            // Only OBJ face groups exist in this program; other kinds draw nothing.
+            auto* group = dynamic_cast<TOBJFGVertexNormalTexIndexList*>(&m_mesh.FaceGroups[g]);
+            if (!group) continue;
+            addGroup(*group, m_lists[g]);
+            if (m_consume) {
+                group->VertexIndices = TIntegerList();
+                group->NormalIndices = TIntegerList();
+                group->TexCoordIndices = TIntegerList();
+            }
+        }
+        if (m_consume) m_mesh.FaceGroups.Clear();
+        numberVertices();
+        sink.Indices(m_indices.data(), m_indices.size());
+        m_indices = PodList<std::uint32_t>();
+        // The vertices are made in memory of their own rather than straight
+        // into the taker's: a software OpenGL clears a whole buffer when it is
+        // made, which would add it to the mesh's lists before they can go.
+        PodList<DrawVertex> vertices;
+        vertices.resize_for_overwrite(m_drawnPositions + m_further.size());
+        makeFurtherVertices(vertices);
+        makePositionVertices(vertices);
+        if (m_consume) {
+            m_mesh.Positions = TAffineVectorList();
+            m_mesh.Normals = TAffineVectorList();
+            m_mesh.TexCoords = TTexPointList();
+        }
+        sink.Vertices(vertices.data(), vertices.size());
+    }
+
+private:
+    struct FurtherVertex {
+        std::uint64_t slot;
+        std::uint32_t position;
+        std::uint32_t number;  // + 1 in the lookup table; 0 is an empty entry there
+    };
+
+    // How many corners or positions are read between two hand-backs of the lists' memory.
+    static constexpr std::size_t kDiscardStep = std::size_t(1) << 17;
+
+    void reserve() {
+        std::size_t triangleCorners = 0;
+        for (std::size_t g = 0; g < m_mesh.FaceGroups.Count(); ++g) {
+            const auto* group = dynamic_cast<const TOBJFGVertexNormalTexIndexList*>(&m_mesh.FaceGroups[g]);
+            if (!group) continue;
+            const std::size_t corners = group->VertexIndices.size();
+            if (group->Mode() == objfgmmStrip) {
+                if (corners >= 3) triangleCorners += (corners - 2) * 3;
+                continue;
+            }
+            for (const std::int32_t size : group->PolygonSizes())
+                if (size >= 3) triangleCorners += (static_cast<std::size_t>(size) - 2) * 3;
+        }
+        m_indices.reserve(triangleCorners);
+        m_slots.resize(m_mesh.Positions.size());
+    }
+
+    static bool inRange(std::int32_t index, std::size_t count) {
+        return index >= 0 && static_cast<std::size_t>(index) < count;
+    }
+
+    // As GeometryBuilder::cornersInRange, through the group's index lists in use.
+    bool cornersInRange(const TOBJFGVertexNormalTexIndexList& group, std::size_t first, std::size_t count,
+                        bool strip) const {
+        for (std::size_t c = first; c < first + count; ++c) {
+            if (!inRange(group.VertexIndices[c], m_mesh.Positions.size())) return false;
+            const std::int32_t normal = m_normalIndices[c];
+            if ((strip ? normal != -1 : normal >= 0) && !inRange(normal, m_mesh.Normals.size())) return false;
+            if (m_texCoordIndices == nullptr) continue;
+            const std::int32_t texCoord = m_texCoordIndices[c];
+            if ((strip ? texCoord != -1 : texCoord >= 0) && !inRange(texCoord, m_mesh.TexCoords.size()))
+                return false;
+        }
+        return true;
+    }
+
+    // Takes the corner's own normal and texture coordinate, when it has them,
+    // as the current ones and returns the number of its vertex.
+    std::uint32_t corner(const TOBJFGVertexNormalTexIndexList& group, std::size_t c) {
+        if (m_normalIndices[c] >= 0) m_normal = m_normalIndices[c];
+        if (m_texCoordIndices != nullptr && m_texCoordIndices[c] >= 0) m_texCoord = m_texCoordIndices[c];
+        const auto position = static_cast<std::uint32_t>(group.VertexIndices[c]);
+        const std::uint64_t slot = attributeSlot(m_normal, m_texCoord);
+        std::uint64_t& held = m_slots[position];
+        if (held == 0) held = slot;
+        if (held == slot) return position;
+        return static_cast<std::uint32_t>(m_slots.size()) + furtherVertex(position, slot);
+    }
+
+    // Which lists a group's normal and texture-coordinate indices are read from.
+    struct IndexLists {
+        bool normalsRepeatPositions = false;
+        bool texCoordsRepeatPositions = false;
+    };
+
+    // Checks every group's lists before anything is drawn. When taking the
+    // mesh apart, a list that repeats the position indices (an exporter that
+    // writes v, vt and vn lines in step makes them so) goes at once, before
+    // the drawing needs memory of its own, and the position indices stand in
+    // for it.
+    void chooseIndexLists() {
+        m_lists.assign(m_mesh.FaceGroups.Count(), IndexLists{});
+        for (std::size_t g = 0; g < m_mesh.FaceGroups.Count(); ++g) {
+            auto* group = dynamic_cast<TOBJFGVertexNormalTexIndexList*>(&m_mesh.FaceGroups[g]);
+            if (!group) continue;
+            const std::size_t corners = group->VertexIndices.size();
+            if (group->NormalIndices.size() < corners ||
+                (!group->TexCoordIndices.empty() && group->TexCoordIndices.size() < corners))
+                throw EAssertionFailed("Number of Vertices does not match number of Normals or Texture coordinates.");
+            const auto repeatsPositions = [&](const TIntegerList& list) {
+                return m_consume && corners != 0 && !list.empty() &&
+                       std::memcmp(list.data(), group->VertexIndices.data(), corners * sizeof(std::int32_t)) == 0;
+            };
+            if (repeatsPositions(group->NormalIndices)) {
+                group->NormalIndices = TIntegerList();
+                m_lists[g].normalsRepeatPositions = true;
+            }
+            if (repeatsPositions(group->TexCoordIndices)) {
+                group->TexCoordIndices = TIntegerList();
+                m_lists[g].texCoordsRepeatPositions = true;
+            }
+        }
+    }
+
+    void addGroup(TOBJFGVertexNormalTexIndexList& group, const IndexLists& lists) {
+        const std::size_t corners = group.VertexIndices.size();
+        m_normalIndices = lists.normalsRepeatPositions ? group.VertexIndices.data() : group.NormalIndices.data();
+        m_texCoordIndices = lists.texCoordsRepeatPositions ? group.VertexIndices.data()
+                            : group.TexCoordIndices.empty()  ? nullptr
+                                                             : group.TexCoordIndices.data();
+        if (group.Mode() == objfgmmStrip) {
+            addStrip(group);
+            return;
+        }
+        std::size_t first = 0, discarded = 0;
+        for (const std::int32_t size : group.PolygonSizes()) {
+            // Sizes that run past the corners (a group not built by AddCorner)
+            // end the group: nothing is read beyond its lists.
+            if (size < 0 || static_cast<std::size_t>(size) > corners - first) return;
+            addPolygon(group, first, static_cast<std::size_t>(size));
+            first += static_cast<std::size_t>(size);
+            if (m_consume && first - discarded >= kDiscardStep) {
+                group.VertexIndices.discard(0, first);
+                group.NormalIndices.discard(0, first);
+                group.TexCoordIndices.discard(0, first);
+                discarded = first;
+            }
+        }
+    }
+
+    void addPolygon(const TOBJFGVertexNormalTexIndexList& group, std::size_t first, std::size_t count) {
+        // A polygon with an index outside its list is skipped whole: none of it
+        // is drawn and the current normal and texture coordinate stay as they were.
+        if (!cornersInRange(group, first, count, false)) return;
+        if (count < 3) {
+            // Nothing visible, but its corners still set the current values.
+            for (std::size_t c = first; c < first + count; ++c) corner(group, c);
+            return;
+        }
+        m_ids.clear();
+        for (std::size_t c = first; c < first + count; ++c) m_ids.push_back(corner(group, c));
+        for (std::size_t i = 2; i < count; ++i) {
+            m_indices.push_back(m_ids[0]);
+            m_indices.push_back(m_ids[i - 1]);
+            m_indices.push_back(m_ids[i]);
+        }
+    }
+
+    void addStrip(const TOBJFGVertexNormalTexIndexList& group) {
+        const std::size_t count = group.VertexIndices.size();
+        // Like a polygon, a strip with an index outside its list is skipped whole.
+        if (!cornersInRange(group, 0, count, true)) return;
+        if (count < 3) {
+            for (std::size_t c = 0; c < count; ++c) corner(group, c);
+            return;
+        }
+        m_ids.clear();
+        for (std::size_t c = 0; c < count; ++c) m_ids.push_back(corner(group, c));
+        for (std::size_t i = 0; i + 2 < count; ++i) {
+            // Every second triangle swaps its first two corners to keep the strip's winding.
+            const bool odd = i % 2 != 0;
+            m_indices.push_back(m_ids[odd ? i + 1 : i]);
+            m_indices.push_back(m_ids[odd ? i : i + 1]);
+            m_indices.push_back(m_ids[i + 2]);
+        }
+    }
+
+    static std::uint64_t furtherHash(std::uint32_t position, std::uint64_t slot) {
+        std::uint64_t h = (slot ^ (std::uint64_t(position) << 21)) * 0x9E3779B97F4A7C15ull;
+        return h ^ (h >> 29);
+    }
+
+    // The number among the further vertices of `position` drawn with `slot`'s attributes.
+    std::uint32_t furtherVertex(std::uint32_t position, std::uint64_t slot) {
+        // Open addressing, at most half full.
+        if ((m_further.size() + 1) * 2 > m_furtherTable.size()) rehashFurther();
+        const std::size_t mask = m_furtherTable.size() - 1;
+        for (std::size_t at = furtherHash(position, slot) & mask;; at = (at + 1) & mask) {
+            FurtherVertex& entry = m_furtherTable[at];
+            if (entry.number == 0) {
+                const auto number = static_cast<std::uint32_t>(m_further.size());
+                m_further.push_back({slot, position, number});
+                entry = {slot, position, number + 1};
+                return number;
+            }
+            if (entry.slot == slot && entry.position == position) return entry.number - 1;
+        }
+    }
+
+    void rehashFurther() {
+        std::vector<FurtherVertex> table(std::max<std::size_t>(m_furtherTable.size() * 2, 64));
+        const std::size_t mask = table.size() - 1;
+        for (const FurtherVertex& vertex : m_further) {
+            std::size_t at = furtherHash(vertex.position, vertex.slot) & mask;
+            while (table[at].number != 0) at = (at + 1) & mask;
+            table[at] = {vertex.slot, vertex.position, vertex.number + 1};
+        }
+        m_furtherTable.swap(table);
+    }
+
+    // Positions drawn get the numbers 0, 1, ... in position order, the further
+    // vertices the numbers after them; the indices are renumbered to match.
+    void numberVertices() {
+        const std::size_t positions = m_slots.size();
+        m_drawnBelow.assign(positions / 64 + 1, 0);
+        m_drawnBits.assign(positions / 64 + 1, 0);
+        std::uint32_t drawn = 0;
+        for (std::size_t p = 0; p < positions; ++p) {
+            if (p % 64 == 0) m_drawnBelow[p / 64] = drawn;
+            if (m_slots[p] == 0) continue;
+            m_drawnBits[p / 64] |= std::uint64_t(1) << (p % 64);
+            ++drawn;
+        }
+        m_drawnPositions = drawn;
+        for (std::uint32_t& index : m_indices) {
+            if (index < positions) {
+                const std::uint64_t below = m_drawnBits[index / 64] & ((std::uint64_t(1) << (index % 64)) - 1);
+                index = m_drawnBelow[index / 64] + static_cast<std::uint32_t>(std::popcount(below));
+            } else {
+                index = drawn + (index - static_cast<std::uint32_t>(positions));
+            }
+        }
+        std::vector<std::uint32_t>().swap(m_drawnBelow);
+        std::vector<std::uint64_t>().swap(m_drawnBits);
+    }
+
+    DrawVertex vertexOf(std::uint32_t position, std::uint64_t slot) const {
+        const TAffineVector& p = m_mesh.Positions[position];
+        DrawVertex v{{p.X, p.Y, p.Z}, {0, 0, 1}, {0, 0}};
+        if (const std::int32_t normal = slotNormal(slot); normal >= 0) {
+            const TAffineVector& n = m_mesh.Normals[static_cast<std::size_t>(normal)];
+            v.normal[0] = n.X;
+            v.normal[1] = n.Y;
+            v.normal[2] = n.Z;
+        }
+        if (const std::int32_t texCoord = slotTexCoord(slot); texCoord >= 0) {
+            const TTexPoint& t = m_mesh.TexCoords[static_cast<std::size_t>(texCoord)];
+            v.texCoord[0] = t.X;
+            v.texCoord[1] = t.Y;
+        }
+        return v;
+    }
+
+    void makeFurtherVertices(PodList<DrawVertex>& vertices) {
+        for (const FurtherVertex& vertex : m_further)
+            vertices[m_drawnPositions + vertex.number] = vertexOf(vertex.position, vertex.slot);
+        std::vector<FurtherVertex>().swap(m_further);
+        std::vector<FurtherVertex>().swap(m_furtherTable);
+    }
+
+    // The normals and texture coordinates are read through the slots, in any
+    // order: each huge page of them is given back after the last position
+    // that reads it.
+    template <class T>
+    struct PageUse {
+        static constexpr std::size_t kPage = std::size_t(2) << 20;
+        std::vector<std::size_t> lastPosition;  // the last reader + 1; 0: none; kGiven: given back
+
+        explicit PageUse(const PodList<T>& list) : lastPosition(list.size() * sizeof(T) / kPage + 1, 0) {}
+        void Read(std::size_t element, std::size_t position) {
+            lastPosition[element * sizeof(T) / kPage] = position + 1;
+            lastPosition[(element * sizeof(T) + sizeof(T) - 1) / kPage] = position + 1;
+        }
+        // Gives back every page that no position from `next` on reads.
+        void GiveBack(PodList<T>& list, std::size_t next) {
+            for (std::size_t page = 0; page < lastPosition.size(); ++page) {
+                if (lastPosition[page] == kGiven || lastPosition[page] > next) continue;
+                list.discard(page * kPage / sizeof(T), ((page + 1) * kPage + sizeof(T) - 1) / sizeof(T));
+                lastPosition[page] = kGiven;
+            }
+        }
+        static constexpr std::size_t kGiven = ~std::size_t(0);
+    };
+
+    void makePositionVertices(PodList<DrawVertex>& vertices) {
+        const std::size_t positions = m_slots.size();
+        PageUse<TAffineVector> normalPages(m_mesh.Normals);
+        PageUse<TTexPoint> texCoordPages(m_mesh.TexCoords);
+        if (m_consume) {
+            for (std::size_t p = 0; p < positions; ++p) {
+                if (m_slots[p] == 0) continue;
+                if (const std::int32_t normal = slotNormal(m_slots[p]); normal >= 0)
+                    normalPages.Read(static_cast<std::size_t>(normal), p);
+                if (const std::int32_t texCoord = slotTexCoord(m_slots[p]); texCoord >= 0)
+                    texCoordPages.Read(static_cast<std::size_t>(texCoord), p);
+            }
+        }
+        std::size_t next = 0;
+        for (std::size_t p = 0; p < positions; ++p) {
+            if (m_slots[p] != 0) vertices[next++] = vertexOf(static_cast<std::uint32_t>(p), m_slots[p]);
+            if (!m_consume || (p % kDiscardStep != kDiscardStep - 1 && p + 1 < positions)) continue;
+            m_mesh.Positions.discard(0, p + 1);
+            m_slots.discard(0, p + 1);
+            normalPages.GiveBack(m_mesh.Normals, p + 1);
+            texCoordPages.GiveBack(m_mesh.TexCoords, p + 1);
+        }
+        m_slots = PodList<std::uint64_t>();
+    }
+
+    TMeshObject& m_mesh;
+    const bool m_consume;
+    std::int32_t m_normal = -1;
+    std::int32_t m_texCoord = -1;
+    std::vector<IndexLists> m_lists;                  // per group
+    const std::int32_t* m_normalIndices = nullptr;    // the current group's
+    const std::int32_t* m_texCoordIndices = nullptr;  // null: the group has none
+    PodList<std::uint32_t> m_indices;
+    PodList<std::uint64_t> m_slots;  // per position: the attributes of its first corner (attributeSlot)
+    std::vector<std::uint32_t> m_ids;  // the current polygon's vertex numbers
+    std::vector<FurtherVertex> m_further;       // in the order they were met
+    std::vector<FurtherVertex> m_furtherTable;  // their lookup
+    std::size_t m_drawnPositions = 0;
+    std::vector<std::uint32_t> m_drawnBelow;  // per 64 positions, how many drawn positions precede them
+    std::vector<std::uint64_t> m_drawnBits;
+};
+
 }  // namespace
 
 DrawGeometry buildDrawGeometry(const TMeshObjectList& meshObjects) { return buildGeometry(meshObjects, false); }
 
 DrawGeometry buildMergedDrawGeometry(const TMeshObjectList& meshObjects) { return buildGeometry(meshObjects, true); }
+
+namespace {
+
+void buildDrawingOf(TMeshObjectList& meshObjects, bool consume, DrawingSink& sink) {
+    try {
+        TMeshObject* drawn = nullptr;
+        std::size_t drawnCount = 0;
+        for (std::size_t m = 0; m < meshObjects.Count(); ++m) {
+            if (!isDrawn(meshObjects[m])) continue;
+            drawn = &meshObjects[m];
+            ++drawnCount;
+        }
+        if (drawnCount == 1) {
+            PositionDrawing(*drawn, consume).Build(sink);
+        } else {
+            // A corner's current values can come from another object's lists there.
+            DrawGeometry geometry = buildMergedDrawGeometry(meshObjects);
+            if (consume) meshObjects.Clear();
+            sink.Indices(geometry.indices.data(), geometry.indices.size());
+            std::vector<std::uint32_t>().swap(geometry.indices);
+            sink.Vertices(geometry.vertices.data(), geometry.vertices.size());
+        }
+    } catch (...) {
+        if (consume) meshObjects.Clear();
+        throw;
+    }
+    if (consume) meshObjects.Clear();
+}
+
+}  // namespace
+
+void buildDrawing(const TMeshObjectList& meshObjects, DrawingSink& sink) {
+    // Without consuming, nothing is written to the lists.
+    buildDrawingOf(const_cast<TMeshObjectList&>(meshObjects), false, sink);
+}
+
+void consumeIntoDrawing(TMeshObjectList& meshObjects, DrawingSink& sink) { buildDrawingOf(meshObjects, true, sink); }
 
 }  // namespace vorlan::model

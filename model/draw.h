@@ -3,6 +3,7 @@
 // knowledge of face groups. Pure data; no Qt, no OpenGL.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -38,5 +39,29 @@ DrawGeometry buildDrawGeometry(const TMeshObjectList& meshObjects);
 // the triangles and their corners are exactly those of buildDrawGeometry. Built
 // directly, so a large model never holds one vertex per corner. Same errors.
 DrawGeometry buildMergedDrawGeometry(const TMeshObjectList& meshObjects);
+
+// Takes a drawing as it is built, so that the mesh's lists can go before the
+// taker (a GPU's buffers) makes its copy.
+class DrawingSink {
+public:
+    virtual ~DrawingSink() = default;
+    // Every three entries are one triangle; called once, first.
+    virtual void Indices(const std::uint32_t* indices, std::size_t count) = 0;
+    // Every vertex; called once, after Indices.
+    virtual void Vertices(const DrawVertex* vertices, std::size_t count) = 0;
+};
+
+// The drawing of buildDrawGeometry (the same triangles, corner for corner, with
+// the same values), its vertices one per drawn position in position order,
+// then one per other combination of normal and texture coordinate met at a
+// position (found by their indices, never by value). Every list is read in
+// order, or through the positions in order. Several mesh objects (the reader
+// makes one) take buildMergedDrawGeometry's road. Same errors.
+void buildDrawing(const TMeshObjectList& meshObjects, DrawingSink& sink);
+// buildDrawing that takes the mesh apart as it reads it: each list gives its
+// memory back once the drawing no longer needs it, and the mesh object list is
+// left empty, also after an error, so the mesh and the drawing together never
+// take much more than the mesh did.
+void consumeIntoDrawing(TMeshObjectList& meshObjects, DrawingSink& sink);
 
 }  // namespace vorlan::model

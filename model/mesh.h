@@ -20,13 +20,20 @@
 
 namespace vorlan::model {
 
-// Positions and normals are (x, y, z); texture coordinates are (u, v, w).
+// Positions and normals are (x, y, z).
 struct TAffineVector {
     float X = 0, Y = 0, Z = 0;
     friend bool operator==(const TAffineVector&, const TAffineVector&) = default;
 };
 
 using TAffineVectorList = PodList<TAffineVector>;
+
+// A texture coordinate (u, v); w is never drawn, so it is not kept.
+struct TTexPoint {
+    float X = 0, Y = 0;
+    friend bool operator==(const TTexPoint&, const TTexPoint&) = default;
+};
+using TTexPointList = PodList<TTexPoint>;
 using TIntegerList = PodList<std::int32_t>;
 
 // Where an error was raised. std::source_location is not usable with Clang 14
@@ -185,7 +192,7 @@ public:
     TAffineVectorList Positions;  // one per `v`, in text order
     TAffineVectorList Normals;    // the `vn` normals, then the computed ones; not normalised
     bool Visible = true;
-    TAffineVectorList TexCoords;  // (u, v, 0) per `vt`, in text order
+    TTexPointList TexCoords;      // (u, v) per `vt`, in text order
     TFaceGroups FaceGroups;
     TMeshObjectMode Mode = TMeshObjectMode::momTriangles;
 };

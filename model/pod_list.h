@@ -82,6 +82,19 @@ public:
         if (count > m_size) std::memset(static_cast<void*>(m_data + m_size), 0, (count - m_size) * sizeof(T));
         m_size = count;
     }
+    // Grows or shrinks without writing the new elements, for a caller that
+    // writes each before it reads it: their memory is touched only then.
+    void resize_for_overwrite(std::size_t count) {
+        reserve(count);
+        m_size = count;
+    }
+    // The elements [first, last) will not be read again: their memory goes back
+    // to the system where it fills whole huge pages (those then read as zero).
+    // Size and capacity stay.
+    void discard(std::size_t first, std::size_t last) noexcept {
+        if (last > m_size) last = m_size;
+        if (first < last) discardBlockRange(m_data, m_bytes, first * sizeof(T), last * sizeof(T));
+    }
     void shrink_to_fit() {
         if (capacity() > m_size) setCapacity(m_size);
     }

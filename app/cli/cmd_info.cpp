@@ -47,6 +47,13 @@ std::string vectorList(const TAffineVectorList& list) {
     return out + "]";
 }
 
+// Written as (u, v, 0), as the texture coordinates were always shown.
+std::string vectorList(const model::TTexPointList& list) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < list.size(); ++i) out.append(i ? ", " : "").append(vector3({list[i].X, list[i].Y, 0}));
+    return out + "]";
+}
+
 std::string integerList(const TIntegerList& list) {
     std::string out = "[";
     for (std::size_t i = 0; i < list.size(); ++i) out.append(i ? ", " : "").append(std::to_string(list[i]));

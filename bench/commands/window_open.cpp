@@ -13,7 +13,7 @@
 
 #include "app/application.h"
 #include "app/uMainFrm.h"
-#include "model/mesh.h"
+#include "preview/render/renderer.h"
 #include "preview/widget/scene_viewer.h"
 
 int main(int argc, char** argv) {
@@ -25,8 +25,10 @@ int main(int argc, char** argv) {
     // The program's own start, watched from its first frame with the model.
     return vorlan::app::runWindow(argc, argv, [start](vorlan::app::TMainFrm& MainFrm) {
         QObject::connect(MainFrm.GLSceneViewer1, &QOpenGLWidget::frameSwapped, [start, &MainFrm] {
-            const auto& meshes = MainFrm.GLScene1.GLFreeForm1.MeshObjects();
-            if (meshes.Count() == 0 || meshes[0].Positions.empty()) return;
+            // The drawn triangles: asking the scene for its mesh would read the
+            // model again once the drawing has taken it.
+            const auto* renderer = MainFrm.GLSceneViewer1->Renderer();
+            if (renderer == nullptr || renderer->triangleCount() == 0) return;
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             std::printf("first frame with the model: %.3f s\n", seconds);
             std::fflush(stdout);

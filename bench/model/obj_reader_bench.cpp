@@ -72,7 +72,8 @@ template <class T>
 std::size_t bytes(const std::vector<T>& v) { return v.capacity() * sizeof(T); }
 
 std::size_t meshBytes(const vorlan::model::TMeshObject& m) {
-    std::size_t total = (m.Positions.capacity() + m.Normals.capacity() + m.TexCoords.capacity()) * 12;
+    std::size_t total = (m.Positions.capacity() + m.Normals.capacity()) * sizeof(vorlan::model::TAffineVector) +
+                        m.TexCoords.capacity() * sizeof(vorlan::model::TTexPoint);
     for (std::size_t g = 0; g < m.FaceGroups.Count(); ++g) {
         const auto& fg = dynamic_cast<const vorlan::model::TOBJFGVertexNormalTexIndexList&>(m.FaceGroups[g]);
         total += (fg.VertexIndices.capacity() + fg.NormalIndices.capacity() + fg.TexCoordIndices.capacity() +

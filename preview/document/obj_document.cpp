@@ -32,7 +32,7 @@ ObjDocument::ObjDocument(TGLFreeForm& GLFreeForm1, const PictureReaders& picture
       m_parts{m_owned->SourceLines, m_owned->OutputLines,  m_owned->ColorPlane,
               m_owned->AlphaPlane,  m_owned->NumberFormat, m_owned->Transform} {}
 
-ObjDocument::~ObjDocument() = default;
+ObjDocument::~ObjDocument() { m_mesh.SetSource({}, nullptr); }
 
 void ObjDocument::open(const std::string& fileName, const std::function<void()>& afterLoad) {
     load(fileName);
@@ -157,6 +157,8 @@ void ObjDocument::show(vorlan::LineList& lines, bool keepLines) {
     if (keepLines) {
         vorlan::TextLinesStream text(lines);
         read(m_mesh, text);
+        // Kept lines can give the mesh again, so the drawing may take it apart.
+        m_mesh.SetSource("dummy.obj", [&lines] { return std::make_unique<vorlan::TextLinesStream>(lines); });
         return;
     }
     vorlan::TextLinesStream text(std::move(lines));

@@ -74,6 +74,26 @@ void drawTriangles(const GlApi& gl, std::size_t indexCount) {
     if (previous) gl.DeleteSync(previous);
 }
 
+// Hands a drawing to the bound vertex array's buffers, timing the hand-over.
+struct MeshUpload final : model::DrawingSink {
+    explicit MeshUpload(const GlApi& api) : gl(&api) {}
+    void Indices(const std::uint32_t* indices, std::size_t count) override {
+        const auto start = std::chrono::steady_clock::now();
+        gl->BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(count * sizeof(std::uint32_t)), indices, GL_STATIC_DRAW);
+        indexCount = count;
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    void Vertices(const model::DrawVertex* vertices, std::size_t count) override {
+        const auto start = std::chrono::steady_clock::now();
+        gl->BufferData(GL_ARRAY_BUFFER, GLsizeiptr(count * sizeof(model::DrawVertex)), vertices, GL_STATIC_DRAW);
+        vertexCount = count;
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const GlApi* gl;
+    std::size_t indexCount = 0, vertexCount = 0;
+    double seconds = 0;
+};
+
 }  // namespace
 
 SceneRenderer::SceneRenderer(const ProcResolver& resolve) : m_gl(std::make_unique<GlApi>()) {
@@ -139,29 +159,31 @@ void SceneRenderer::syncMesh(const TGLScene& scene) {
     m_drawError.clear();
 
     const auto start = std::chrono::steady_clock::now();
-    model::DrawGeometry geometry;
+    const GlApi& gl = *m_gl;
+    gl.BindVertexArray(m_meshVao);
+    gl.BindBuffer(GL_ARRAY_BUFFER, m_meshVertices);
+    MeshUpload upload(gl);
     try {
-        geometry = model::buildMergedDrawGeometry(form.MeshObjects());
-        m_lastGeometrySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // Taken apart as it is drawn when the document can give it again: the
+        // mesh and its drawing are never both held whole.
+        if (model::TMeshObjectList* taken = form.MeshObjectsToConsume())
+            model::consumeIntoDrawing(*taken, upload);
+        else
+            model::buildDrawing(form.MeshObjects(), upload);
     } catch (const std::exception& e) {
         // A mesh that cannot be drawn shows nothing, as an interrupted draw
         // would; the error waits for the caller to report it.
         m_drawError = e.what();
-        geometry = {};
+        upload = MeshUpload(gl);
+        upload.Indices(nullptr, 0);
+        upload.Vertices(nullptr, 0);
     }
-    m_vertexCount = geometry.vertices.size();
-    const GlApi& gl = *m_gl;
-    gl.BindVertexArray(m_meshVao);
-    gl.BindBuffer(GL_ARRAY_BUFFER, m_meshVertices);
-    gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(geometry.vertices.size() * sizeof(model::DrawVertex)),
-                  geometry.vertices.data(), GL_STATIC_DRAW);
-    std::vector<model::DrawVertex>().swap(geometry.vertices);
-    gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(geometry.indices.size() * sizeof(std::uint32_t)),
-                  geometry.indices.data(), GL_STATIC_DRAW);
-    m_indexCount = geometry.indices.size();
+    m_vertexCount = upload.vertexCount;
+    m_indexCount = upload.indexCount;
     gl.BindVertexArray(0);
     gl.BindBuffer(GL_ARRAY_BUFFER, 0);
     m_lastUploadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    m_lastGeometrySeconds = m_lastUploadSeconds - upload.seconds;
 }
 
 void SceneRenderer::syncTexture(const TGLScene& scene) {

@@ -19,7 +19,15 @@ using Ints = std::vector<std::int32_t>;
 Ints ints(const TIntegerList& list) { return Ints(list.begin(), list.end()); }
 
 // Read numbers keep the sign of a zero; computed normals may carry either.
-void expectVector(const TAffineVector& actual, float x, float y, float z, bool zeroSign = true) {
+void expectVector(const TAffineVector& actual, float x, float y, float z, bool zeroSign = true);
+
+// A texture coordinate keeps no w: z must be 0.
+void expectVector(const TTexPoint& actual, float x, float y, float z) {
+    EXPECT_EQ(z, 0.0f);
+    expectVector(TAffineVector{actual.X, actual.Y, 0}, x, y, 0);
+}
+
+void expectVector(const TAffineVector& actual, float x, float y, float z, bool zeroSign) {
     EXPECT_EQ(actual.X, x);
     EXPECT_EQ(actual.Y, y);
     EXPECT_EQ(actual.Z, z);

@@ -3,7 +3,9 @@
 // that cannot be drawn), its repaint on change, and its mouse and wheel events.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -18,6 +20,7 @@
 #include "preview/document/obj_document.h"
 #include "preview/render/offscreen.h"
 #include "preview/document/scene.h"
+#include "preview/pictures/picture_decoders.h"
 #include "preview/widget/scene_viewer.h"
 #include "render_support.h"
 #include "tests/support/posted_events.h"
@@ -142,25 +145,44 @@ TEST_F(Viewer, RepaintsWhenTheSceneChanges) {
 
 TEST_F(Viewer, DrawsAgainAfterItsContextIsReplaced) {
     // Moving the widget into another window replaces its OpenGL context: the
-    // renderer's objects go with the old one and are made anew.
-    load(scene, facingQuad());
-    scene.GLFreeForm1.SetTextureImage(solid(1, 1, 0, 255, 0, 255));
-    ASSERT_NO_FATAL_FAILURE(show());
-    EXPECT_TRUE(near(grab().pixel(150, 150), 0, 255, 0));
+    // renderer's objects go with the old one and are made anew, from a mesh
+    // read into the scene as from a document's, which the first drawing took
+    // apart and the document reads again from its text.
+    preview::ObjDocument document(scene.GLFreeForm1, preview::pictureDecoders());
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("quad.obj"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray::fromStdString(facingQuad()));
+    }
+    for (const bool fromDocument : {false, true}) {
+        SCOPED_TRACE(fromDocument ? "a document's mesh" : "a mesh read into the scene");
+        if (fromDocument) {
+            document.open(QFile::encodeName(file).toStdString());
+        } else {
+            load(scene, facingQuad());
+        }
+        scene.GLFreeForm1.SetTextureImage(solid(1, 1, 0, 255, 0, 255));
+        ASSERT_NO_FATAL_FAILURE(show());
+        EXPECT_TRUE(near(grab().pixel(150, 150), 0, 255, 0));
+        EXPECT_EQ(scene.GLFreeForm1.MeshObjectsTaken(), fromDocument);
 
-    QWidget first, second;
-    viewer->setParent(&first);
-    first.resize(378, 355);
-    first.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
-    viewer->setParent(&second);
-    viewer->resize(378, 355);
-    viewer->show();
-    second.resize(378, 355);
-    second.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
-    EXPECT_TRUE(near(grab().pixel(150, 150), 0, 255, 0)) << describe(grab().pixel(150, 150));
-    viewer->setParent(nullptr);
+        QWidget first, second;
+        viewer->setParent(&first);
+        first.resize(378, 355);
+        first.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+        viewer->setParent(&second);
+        viewer->resize(378, 355);
+        viewer->show();
+        second.resize(378, 355);
+        second.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+        EXPECT_TRUE(near(grab().pixel(150, 150), 0, 255, 0)) << describe(grab().pixel(150, 150));
+        EXPECT_EQ(scene.GLFreeForm1.MeshObjectsTaken(), fromDocument);
+        viewer->setParent(nullptr);
+    }
 }
 
 // Loads a quad whose face group then lacks a normal index: the reader never

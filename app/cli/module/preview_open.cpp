@@ -17,7 +17,8 @@
 namespace vorlan::cli {
 
 std::unique_ptr<QCoreApplication> openInPreview(const std::string& file, std::optional<int> mode,
-                                                preview::OffscreenBackend backend, preview::TGLScene& scene) {
+                                                preview::PlainTexture plain, preview::OffscreenBackend backend,
+                                                preview::TGLScene& scene) {
     vorlan::keepFreedMemoryForReuse();
     preview::ObjDocument document(scene.GLFreeForm1, preview::pictureDecoders());
 
@@ -30,7 +31,7 @@ std::unique_ptr<QCoreApplication> openInPreview(const std::string& file, std::op
     else
         application = std::make_unique<QCoreApplication>(argc, argv);
 
-    document.openToShow(file, mode);
+    document.openToShow(file, mode, plain);
     return application;
 }
 

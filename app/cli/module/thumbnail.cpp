@@ -13,6 +13,7 @@
 #include "convert/error.h"
 #include "preview/document/fit_view.h"
 #include "preview/document/scene.h"
+#include "preview/document/texture_pipeline.h"
 #include "preview/render/offscreen.h"
 
 namespace vorlan::cli {
@@ -32,7 +33,8 @@ void drawThumbnail(const std::string& file, int size, const std::string& target)
     std::optional<QImage> image;
     preview::TGLScene scene;
     {
-        const auto application = openInPreview(file, std::nullopt, preview::OffscreenBackend::Egl, scene);
+        const auto application = openInPreview(file, std::nullopt, preview::PlainTexture::OpaqueWhite,
+                                               preview::OffscreenBackend::Egl, scene);
         preview::applyFitView(scene, preview::fitSceneView(scene, size, kFill));
         try {
             image = preview::renderSceneOffscreen(scene, size, size, preview::OffscreenBackend::Egl);

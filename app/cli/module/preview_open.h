@@ -33,7 +33,8 @@ std::unique_ptr<QCoreApplication> openInPreview(const std::string& file, std::op
                                                 preview::PlainTexture plain, preview::OffscreenBackend backend,
                                                 preview::TGLScene& scene);
 
-// Writes `image` as an 8-bit RGB PNG with its resolution, the same bytes as
+// Writes `image` as an 8-bit PNG with its resolution, RGBA when the image has
+// an alpha channel (the thumbnail's) and RGB otherwise, the same bytes as
 // Qt's PNG writer gives (both use the system's libpng with its defaults), but
 // without Qt's image plugins, which its writer loads, every one, to ask which
 // of them writes PNG. FileCreateError when the file cannot be written.

@@ -287,7 +287,7 @@ void TMainFrm::FormCreate() {
     FirstShow = true;
     ColorPlane = std::make_unique<vorlan::preview::TColorPlane>();
     AlphaPlane = std::make_unique<vorlan::preview::TAlphaPlane>();
-    vorlan::preview::ResetTexture(*ColorPlane, *AlphaPlane);
+    vorlan::preview::ResetTexture(*ColorPlane, *AlphaPlane, vorlan::preview::PlainTexture::OpaqueWhite);
     ComboBox1->setCurrentIndex(0);
     SourceLines = std::make_unique<vorlan::LineList>();
     OutputLines = std::make_unique<vorlan::LineList>();

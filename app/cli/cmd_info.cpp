@@ -172,7 +172,8 @@ int runInfo(const ParsedArgs& args) {
 
     preview::TGLScene scene;
     preview::ObjDocument document(scene.GLFreeForm1, modulePictureReaders());
-    document.openToShow(report.file, convert ? std::optional<int>(mode) : std::nullopt);
+    document.openToShow(report.file, convert ? std::optional<int>(mode) : std::nullopt,
+                         preview::PlainTexture::OpaqueWhite);
     report.lines = document.sourceLineCount();
     report.warnings = readWarnings(report.file, document.readNotes());
     for (const std::string& warning : report.warnings) printWarning(warning);

@@ -1,7 +1,7 @@
 // vorlan-cli thumbnail: the file manager's thumbnailer (`%s %i %o`). The
-// preview as the window shows it after an open, with the camera moved along
-// its line of sight until the whole model fills a square picture, drawn
-// without a display.
+// model as the window shows it after an open, alone on a transparent
+// background, with the camera moved along its line of sight until the whole
+// model fills a square picture, drawn without a display.
 //
 // A file manager runs this on whatever file it finds, so the drawing runs in
 // a child process with a ceiling on its address space and a deadline: a huge
@@ -173,8 +173,9 @@ int runThumbnail(const ParsedArgs& args) {
 const Registrar thumbnail({
     "thumbnail",
     "[-s SIZE] [--time-limit SECONDS] [--memory-limit MIB] INPUT OUTPUT.png",
-    "the file manager's thumbnail: the preview of INPUT with the whole model in view, as a square PNG, "
-    "without a display; gives up (exit 1, no picture) on a file that takes too long or too much memory",
+    "the file manager's thumbnail: the model of INPUT alone, whole and lit, on a transparent background, as a "
+    "square RGBA PNG, without a display; gives up (exit 1, no picture) on a file that takes too long or too "
+    "much memory",
     {
         {"-s", "SIZE", "the picture's width and height in pixels (default 256)"},
         {"--time-limit", "SECONDS", "give up after this long (default 10)"},

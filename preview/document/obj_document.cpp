@@ -38,7 +38,7 @@ void ObjDocument::open(const std::string& fileName, const std::function<void()>&
     load(fileName);
     if (afterLoad) afterLoad();
     showSource();
-    loadTexture();
+    loadTexture(PlainTexture::OpaqueWhite);
 }
 
 ImportedSculptMap ObjDocument::openSculptMap(const std::string& mapPath, const std::function<void()>& afterLoad) {
@@ -46,11 +46,11 @@ ImportedSculptMap ObjDocument::openSculptMap(const std::string& mapPath, const s
     loadLines(std::move(imported.Lines), mapPath);
     if (afterLoad) afterLoad();
     showSource();
-    loadTexture();
+    loadTexture(PlainTexture::Transparent);
     return imported;
 }
 
-void ObjDocument::openToShow(const std::string& fileName, std::optional<int> mode) {
+void ObjDocument::openToShow(const std::string& fileName, std::optional<int> mode, PlainTexture plain) {
     m_locateReaderErrors = true;
     load(fileName);
     if (mode) {
@@ -60,7 +60,7 @@ void ObjDocument::openToShow(const std::string& fileName, std::optional<int> mod
     } else {
         show(m_parts.SourceLines, false);
     }
-    loadTexture();
+    loadTexture(plain);
 }
 
 void ObjDocument::chooseMode(int mode) {
@@ -79,7 +79,7 @@ void ObjDocument::reload(int mode) {
             chooseMode(mode);
         else
             showSource();
-        loadTexture();
+        loadTexture(PlainTexture::OpaqueWhite);
     } catch (...) {
         m_parts.SourceLines = std::move(shownSource);
         m_parts.OutputLines = std::move(shownOutput);
@@ -138,14 +138,14 @@ void ObjDocument::convert(int mode) {
     vorlan::ConvertDocument(mode, m_parts.SourceLines, m_parts.OutputLines, m_parts.NumberFormat, m_parts.Transform);
 }
 
-void ObjDocument::loadTexture() {
+void ObjDocument::loadTexture(PlainTexture plain) {
     std::string texturePath;
     if (!m_materialLibrary.empty() && vorlan::FileExists(m_materialLibrary))
         texturePath = vorlan::FindDiffuseMap(m_materialLibrary);
     if (!texturePath.empty() && vorlan::FileExists(texturePath))
         LoadTextureFile(m_pictures, texturePath, m_parts.ColorPlane, m_parts.AlphaPlane);
     else
-        ResetTexture(m_parts.ColorPlane, m_parts.AlphaPlane);
+        ResetTexture(m_parts.ColorPlane, m_parts.AlphaPlane, plain);
     m_texturePath = texturePath;
     ApplyTexture(m_parts.ColorPlane, m_parts.AlphaPlane, m_mesh);
 }

@@ -8,6 +8,7 @@
 //   loadLines   lines the program made -> SourceLines, no material library; OutputLines emptied
 //   showSource  SourceLines -> their text (WriteTextLines's bytes) -> mesh (the OBJ reader)
 //   loadTexture material library -> diffuse map -> planes -> mesh's texture image
+//               (without a picture: the plain texture the open asks for)
 //   convert     SourceLines -> OutputLines under a mode
 //   showOutput  OutputLines -> their text -> mesh
 //
@@ -54,7 +55,8 @@ public:
     ObjDocument& operator=(const ObjDocument&) = delete;
 
     // The window's open: load, then `afterLoad` (the window puts its mode
-    // selector back to the first mode there), then showSource and loadTexture.
+    // selector back to the first mode there), then showSource and loadTexture
+    // (a model without a picture opaque white, as the window always showed it).
     // An error of load leaves everything as it was; a later error leaves the
     // new source document in place. The reader's errors pass on as the reader
     // words them.
@@ -62,19 +64,21 @@ public:
     // The window's open of a sculpt map: the map read into its grid's OBJ text
     // (importSculptMap with the default options), which becomes the source
     // document as if a file `mapPath` of that text had been opened, then
-    // `afterLoad`, showSource and loadTexture (no material library: plain
-    // white). A map that cannot be read leaves everything as it was.
+    // `afterLoad`, showSource and loadTexture (no material library: the
+    // transparent plain texture, so the lit white material shows the map's
+    // shape). A map that cannot be read leaves everything as it was.
     ImportedSculptMap openSculptMap(const std::string& mapPath, const std::function<void()>& afterLoad = {});
     // The open of a command that looks at the model once (vorlan-cli's info,
     // render and thumbnail): load, convert under `mode` when given, the reader
-    // on the text shown, the texture steps. Nothing is kept that such a command
-    // does not need: the source lines go once the reader or the conversion has
-    // them. The reader's errors come as vorlan::Error "FILE:LINE: MESSAGE".
-    void openToShow(const std::string& fileName, std::optional<int> mode);
+    // on the text shown, the texture steps with `plain` for a model without a
+    // picture. Nothing is kept that such a command does not need: the source
+    // lines go once the reader or the conversion has them. The reader's errors
+    // come as vorlan::Error "FILE:LINE: MESSAGE".
+    void openToShow(const std::string& fileName, std::optional<int> mode, PlainTexture plain);
 
     // The window's mode choice: convert, then showOutput.
     void chooseMode(int mode);
-    // The live reload: the open's steps again for the same file, a converted
+    // The live reload: the (OBJ) open's steps again for the same file, a converted
     // document converted again under `mode` and shown in place of the source
     // (so the model is read once). A failure brings back the documents shown
     // before, redrawn (the texture stays as it was), and passes on.
@@ -107,7 +111,7 @@ private:
     void load(const std::string& fileName);
     void loadLines(vorlan::LineList lines, const std::string& fileName);
     void showSource();
-    void loadTexture();
+    void loadTexture(PlainTexture plain);
     void convert(int mode);
     void showOutput();
     // The reader on `lines`' text; lines not kept give their memory back as

@@ -73,10 +73,10 @@ void LoadTextureFile(const PictureReaders& pictures, const std::string& textureP
     AlphaPlane.Pixels.swap(picture.Alpha);
 }
 
-void ResetTexture(TColorPlane& ColorPlane, TAlphaPlane& AlphaPlane) {
+void ResetTexture(TColorPlane& ColorPlane, TAlphaPlane& AlphaPlane, PlainTexture kind) {
     constexpr std::int32_t side = 512;
     std::vector<std::uint8_t> color(std::size_t{side} * side * 4, 255);
-    std::vector<std::uint8_t> alpha(std::size_t{side} * side, 255);
+    std::vector<std::uint8_t> alpha(std::size_t{side} * side, kind == PlainTexture::OpaqueWhite ? 255 : 0);
     ColorPlane.Width = side;
     ColorPlane.Height = side;
     ColorPlane.Pixels.swap(color);

@@ -1,6 +1,6 @@
 // The texture pipeline: the picture named by the material library, read into
-// two planes (or plain white), composed into the RGBA texture image and given
-// to the preview mesh's material.
+// two planes (or the plain texture), composed into the RGBA texture image and
+// given to the preview mesh's material.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +35,14 @@ struct TAlphaPlane {
 void LoadTextureFile(const PictureReaders& pictures, const std::string& texturePath, TColorPlane& ColorPlane,
                      TAlphaPlane& AlphaPlane);
 
-// Both planes 512 x 512, white and opaque.
-void ResetTexture(TColorPlane& ColorPlane, TAlphaPlane& AlphaPlane);
+// The plain texture a model wears when its material library names no picture.
+// Under the decal rule an opaque white one covers the lighting (the window's
+// open of an OBJ file shows such a model as a white silhouette); a transparent
+// one leaves exactly the lit white material, which shows the model's shape.
+enum class PlainTexture { OpaqueWhite, Transparent };
+
+// Both planes 512 x 512, white; opaque or transparent as `kind` says.
+void ResetTexture(TColorPlane& ColorPlane, TAlphaPlane& AlphaPlane, PlainTexture kind);
 
 // The planes turned into the bottom-up RGBA image.
 void ComposeTextureImage(const TColorPlane& ColorPlane, const TAlphaPlane& AlphaPlane, TextureImage& image);

@@ -18,7 +18,7 @@ namespace vorlan::preview {
 
 namespace {
 
-QImage renderWithQt(const TGLScene& scene, int width, int height) {
+QImage renderWithQt(const TGLScene& scene, int width, int height, PictureFormat format) {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw vorlan::Error("Cannot create an OpenGL context: no QGuiApplication.");
     QOffscreenSurface surface;
@@ -31,7 +31,7 @@ QImage renderWithQt(const TGLScene& scene, int width, int height) {
     SceneRenderer renderer([&context](const char* name) { return reinterpret_cast<void*>(context.getProcAddress(name)); });
     QImage image;
     try {
-        image = renderer.renderImage(scene, width, height);
+        image = renderer.renderImage(scene, width, height, format);
     } catch (...) {
         renderer.release();
         context.doneCurrent();
@@ -89,12 +89,12 @@ private:
     bool m_initialized = false;
 };
 
-QImage renderWithEgl(const TGLScene& scene, int width, int height) {
+QImage renderWithEgl(const TGLScene& scene, int width, int height, PictureFormat format) {
     EglContext context;
     SceneRenderer renderer([](const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); });
     QImage image;
     try {
-        image = renderer.renderImage(scene, width, height);
+        image = renderer.renderImage(scene, width, height, format);
     } catch (...) {
         renderer.release();
         throw;
@@ -121,8 +121,10 @@ OffscreenBackend preferredOffscreenBackend() {
     return display && *display ? OffscreenBackend::Qt : OffscreenBackend::Egl;
 }
 
-QImage renderSceneOffscreen(const TGLScene& scene, int width, int height, OffscreenBackend backend) {
-    return backend == OffscreenBackend::Qt ? renderWithQt(scene, width, height) : renderWithEgl(scene, width, height);
+QImage renderSceneOffscreen(const TGLScene& scene, int width, int height, OffscreenBackend backend,
+                            PictureFormat format) {
+    return backend == OffscreenBackend::Qt ? renderWithQt(scene, width, height, format)
+                                           : renderWithEgl(scene, width, height, format);
 }
 
 }  // namespace vorlan::preview

@@ -7,6 +7,7 @@
 #include <QSurfaceFormat>
 
 #include "preview/document/scene.h"
+#include "preview/render/renderer.h"
 
 namespace vorlan::preview {
 
@@ -20,8 +21,9 @@ enum class OffscreenBackend { Qt, Egl };
 OffscreenBackend preferredOffscreenBackend();
 
 // Draws the scene once in a viewer of width x height pixels and returns the
-// picture (RGB888, rows top-down). The Qt backend needs a QGuiApplication.
+// picture (rows top-down) in `format`. The Qt backend needs a QGuiApplication.
 // Throws vorlan::Error when no context can be made or the size is too large.
-QImage renderSceneOffscreen(const TGLScene& scene, int width, int height, OffscreenBackend backend);
+QImage renderSceneOffscreen(const TGLScene& scene, int width, int height, OffscreenBackend backend,
+                            PictureFormat format = PictureFormat::Rgb);
 
 }  // namespace vorlan::preview

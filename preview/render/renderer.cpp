@@ -369,7 +369,7 @@ void SceneRenderer::drawAxes(const TGLScene& scene, const float* viewData, const
     gl.Disable(GL_BLEND);
 }
 
-QImage SceneRenderer::renderImage(const TGLScene& scene, int width, int height) {
+QImage SceneRenderer::renderImage(const TGLScene& scene, int width, int height, PictureFormat format) {
     const GlApi& gl = *m_gl;
     GLint maxRenderbuffer = 0;
     GLint maxViewport[2] = {0, 0};
@@ -404,7 +404,8 @@ QImage SceneRenderer::renderImage(const TGLScene& scene, int width, int height) 
                             std::to_string(height) + " pixels.");
     }
 
-    QImage rgba(width, height, QImage::Format_RGBA8888);
+    const bool withAlpha = format == PictureFormat::PremultipliedRgba;
+    QImage rgba(width, height, withAlpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBA8888);
     if (rgba.isNull()) {
         release();
         throw std::bad_alloc();
@@ -423,7 +424,7 @@ QImage SceneRenderer::renderImage(const TGLScene& scene, int width, int height) 
     for (int row = 0; row < height; ++row)
         std::memcpy(rgba.scanLine(height - 1 - row), pixels.data() + std::size_t(row) * std::size_t(width) * 4,
                     std::size_t(width) * 4);
-    return rgba.convertToFormat(QImage::Format_RGB888);
+    return withAlpha ? rgba : rgba.convertToFormat(QImage::Format_RGB888);
 }
 
 }  // namespace vorlan::preview

@@ -19,6 +19,11 @@ namespace vorlan::preview {
 
 struct GlApi;
 
+// The picture SceneRenderer::renderImage reads back: RGB888, or RGBA with the
+// drawing's alpha, premultiplied by it (which holds for a drawing whose
+// background colour is transparent black, the mesh being opaque).
+enum class PictureFormat { Rgb, PremultipliedRgba };
+
 class SceneRenderer {
 public:
     // Returns the address of an OpenGL function of the current context.
@@ -43,10 +48,10 @@ public:
     // revision changed.
     void render(const TGLScene& scene, int width, int height, unsigned framebuffer);
 
-    // Draws the scene into a framebuffer of its own and reads it back (RGB,
-    // rows top-down). Throws vorlan::Error when the size exceeds what the
-    // driver can render, or with the error of a mesh that cannot be drawn.
-    QImage renderImage(const TGLScene& scene, int width, int height);
+    // Draws the scene into a framebuffer of its own and reads it back (rows
+    // top-down). Throws vorlan::Error when the size exceeds what the driver
+    // can render, or with the error of a mesh that cannot be drawn.
+    QImage renderImage(const TGLScene& scene, int width, int height, PictureFormat format = PictureFormat::Rgb);
 
     // The error of a mesh rebuild that failed, handed out once (empty when
     // there is none left to report). The mesh then draws nothing until its

@@ -1,6 +1,7 @@
 // Sculpt maps in the real window under Xvfb: the two File menu commands, a
-// map opened by the menu, by a drop and from the command line, an export by
-// the menu with its message and its file, and the errors of both.
+// map opened by the menu, by a drop and from the command line and the shape
+// it shows, an export by the menu with its message and its file, and the
+// errors of both.
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -9,7 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <set>
 
 #include "app/application.h"
 #include "app/uAboutDlg.h"
@@ -40,6 +43,21 @@ std::size_t meshPositionCount(TMainFrm& window) {
 
 std::string toFileName(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+// The distinct grey levels of the model's pixels in the viewer's picture: the
+// background is grey 128 and the axes are coloured, so the other grey pixels
+// are the lit white model's.
+std::size_t modelGreyLevels(TMainFrm& window) {
+    const QImage image = window.GLSceneViewer1->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    std::set<int> levels;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qRed(pixel) == qGreen(pixel) && qGreen(pixel) == qBlue(pixel) && qRed(pixel) != 128)
+                levels.insert(qRed(pixel));
+        }
+    return levels.size();
+}
+
 }  // namespace
 
 class SculptWindowTest : public QObject, public WindowFixture {
@@ -69,9 +87,11 @@ private:
         QCOMPARE(meshPositionCount(window), std::size_t{15});
         QCOMPARE(window.ComboBox1->currentIndex(), 0);
         QVERIFY(window.OutputLines->empty());
-        // No material library: the model is white.
+        // No material library: the transparent plain texture, so the model is lit white.
         QVERIFY(window.GLScene1.GLFreeForm1.HasTextureImage());
-        QCOMPARE(window.GLScene1.GLFreeForm1.GetTextureImage().Width, 512);
+        const auto& texture = window.GLScene1.GLFreeForm1.GetTextureImage();
+        QCOMPARE(texture.Width, 512);
+        for (std::size_t alpha = 3; alpha < texture.Pixels.size(); alpha += 4) QCOMPARE(texture.Pixels[alpha], 0);
         QTRY_VERIFY(window.FileExportSculptMap->isEnabled());
         QTRY_VERIFY(!window.FileSave->isEnabled());
         QVERIFY(window.isEnabled());
@@ -170,6 +190,21 @@ private slots:
         TMainFrm& started = showWindow({map});
         QTRY_COMPARE(started.SourceLines->size(), std::size_t{1 + 15 + 15 + 8});
         verifyOpenedRingMap(started, map);
+    }
+
+    void anOpenedMapShowsItsShapeInShadesOfGrey() {
+        // The sample's torus as a map: lit white, its shape shows in many
+        // shades; an OBJ file without a material library stays the white it
+        // always was.
+        QVERIFY(QFile::copy(QStringLiteral(VORLAN_EXAMPLES_DIR "/sample_sculpt.png"), path(QStringLiteral("torus.png"))));
+        TMainFrm& window = showWindow();
+        window.LoadObjFile(path(QStringLiteral("ring.obj")));
+        QTRY_COMPARE(modelGreyLevels(window), std::size_t{1});
+        ModalWatcher watcher;
+        watcher.answerFileDialogs(path(QStringLiteral("torus.png")));
+        window.FileOpenSculptMap1->trigger();
+        QVERIFY(watcher.boxes.empty());
+        QTRY_VERIFY2(modelGreyLevels(window) >= 40, qPrintable(QString::number(modelGreyLevels(window))));
     }
 
     void errorsAreReportedAndChangeNothing() {

@@ -29,11 +29,12 @@ Verdict judge(const QStringList& arguments, const std::string& file, bool withDi
     return verdict;
 }
 
+// A pixel neither of render's background nor of the thumbnail's transparent one.
 bool drawsSomething(const QImage& picture) {
-    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != kBackground) return true;
+            if (qAlpha(image.pixel(x, y)) != 0 && image.pixel(x, y) != kBackground) return true;
     return false;
 }
 

@@ -1,6 +1,7 @@
-// vorlan-cli thumbnail as a file manager runs it: no display, a square PNG
-// of the asked size with the whole model in view whatever its size, and
-// nothing written (exit 1) for a file it cannot or may not draw.
+// vorlan-cli thumbnail as a file manager runs it: no display, a square RGBA
+// PNG of the asked size with the whole model in view whatever its size, the
+// model alone on a transparent background with smooth edges, and nothing
+// written (exit 1) for a file it cannot or may not draw.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,6 +17,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
 
 #include "render_support.h"
 
@@ -28,12 +32,15 @@ CliRun runThumbnail(const QStringList& arguments, bool withDisplay = false, cons
     return runCli(QStringList{"thumbnail"} + arguments, withDisplay ? QStringList{} : kDisplayVariables, extra);
 }
 
-// The box around every pixel of exactly `colour`: left, top, right, bottom.
-QRect extent(const QImage& image, QRgb colour) {
+// The thumbnail at `path` with straight alpha, or a null image.
+QImage readThumbnail(const QString& path) { return QImage(path).convertToFormat(QImage::Format_ARGB32); }
+
+// The box around every pixel that is not fully transparent: left, top, right, bottom.
+QRect extent(const QImage& image) {
     int left = image.width(), top = image.height(), right = -1, bottom = -1;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) == colour) {
+            if (qAlpha(image.pixel(x, y)) != 0) {
                 left = std::min(left, x);
                 right = std::max(right, x);
                 top = std::min(top, y);
@@ -42,9 +49,32 @@ QRect extent(const QImage& image, QRgb colour) {
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+// A sphere of radius 0.5 about the origin with normals and no material
+// library: `rings` x 2 `rings` quads wound counter-clockwise from outside.
+std::string untexturedSphere(int rings) {
+    const double pi = std::acos(-1.0);
+    const int columns = 2 * rings;
+    std::string text;
+    char line[160];
+    for (int i = 0; i <= rings; ++i)
+        for (int j = 0; j <= columns; ++j) {
+            const double theta = pi * i / rings, phi = 2 * pi * j / columns;
+            const double x = std::sin(theta) * std::cos(phi), y = std::sin(theta) * std::sin(phi), z = -std::cos(theta);
+            std::snprintf(line, sizeof line, "v %.6f %.6f %.6f\nvn %.6f %.6f %.6f\n", 0.5 * x, 0.5 * y, 0.5 * z, x, y, z);
+            text += line;
+        }
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < columns; ++j) {
+            const int a = i * (columns + 1) + j + 1, b = a + 1, c = b + columns + 1, d = a + columns + 1;
+            std::snprintf(line, sizeof line, "f %d//%d %d//%d %d//%d %d//%d\n", a, a, b, b, c, c, d, d);
+            text += line;
+        }
+    return text;
+}
+
 TEST(CliThumbnail, TheWholeModelFillsTheSquareWhateverItsSize) {
     // Opaque texture: the decal rule shows its colour exactly, so the quad's
-    // pixels can be told from the axes and the background.
+    // pixels can be told from anything else drawn.
     const QColor skin(40, 200, 120);
     struct Case {
         const char* what;
@@ -65,19 +95,33 @@ TEST(CliThumbnail, TheWholeModelFillsTheSquareWhateverItsSize) {
         const QString out = folder.path() + "/thumb.png";
         const CliRun result = runThumbnail(c.options + QStringList{obj, out});
         ASSERT_EQ(result.exitCode, 0) << result.standardError;
-        const QImage picture(out);
-        ASSERT_EQ(picture.size(), QSize(c.pixels, c.pixels));
-        EXPECT_FALSE(picture.hasAlphaChannel());
-        const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-        EXPECT_EQ(image.pixel(0, 0), kBackground) << describe(image.pixel(0, 0));
-        const QRect quad = extent(image, skin.rgb());
+        const QImage image = readThumbnail(out);
+        ASSERT_EQ(image.size(), QSize(c.pixels, c.pixels));
+        const QRect quad = extent(image);
         ASSERT_FALSE(quad.isNull());
+        // The quad alone on nothing: every pixel that is not transparent has
+        // its colour, so none of the axes, which run from the origin out past
+        // the quad's edges, is drawn.
+        int opaque = 0;
+        for (int y = 0; y < c.pixels; ++y)
+            for (int x = 0; x < c.pixels; ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                if (qAlpha(pixel) == 0) continue;
+                // An edge pixel's colour was divided by its coverage out of 8 bits.
+                ASSERT_TRUE(near(pixel, skin.red(), skin.green(), skin.blue(), 1 + 128 / qAlpha(pixel)))
+                    << x << "," << y << " " << describe(pixel) << " alpha " << qAlpha(pixel);
+                opaque += qAlpha(pixel) == 255 ? 1 : 0;
+            }
+        EXPECT_GT(opaque, (quad.width() - 2) * (quad.height() - 2));
         // The corner farthest from the centre reaches 92 % of the half-width;
         // nothing of the quad is cut off by the picture's edge.
         const double half = c.pixels / 2.0;
         const double reach = std::max({half - quad.left(), quad.right() + 1 - half, half - quad.top(),
                                        quad.bottom() + 1 - half});
         EXPECT_NEAR(reach, 0.92 * half, 1.5);
+        for (const QPoint corner : {QPoint(0, 0), QPoint(c.pixels - 1, 0), QPoint(0, c.pixels - 1),
+                                    QPoint(c.pixels - 1, c.pixels - 1)})
+            EXPECT_EQ(qAlpha(image.pixel(corner)), 0) << corner.x() << "," << corner.y();
         EXPECT_GT(quad.left(), 0);
         EXPECT_GT(quad.top(), 0);
         EXPECT_LT(quad.right(), c.pixels - 1);
@@ -95,17 +139,18 @@ TEST(CliThumbnail, TheSampleWithItsTexture) {
     const QString out = folder.path() + "/sample.png";
     const CliRun result = runThumbnail({"-s", "200", VORLAN_EXAMPLES_DIR "/sample.obj", out});
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
-    const QImage image = QImage(out).convertToFormat(QImage::Format_RGB32);
+    const QImage image = readThumbnail(out);
     ASSERT_EQ(image.size(), QSize(200, 200));
-    // The torus fills the picture: away from the axes through the centre, its
-    // pixels reach 92 % of the half-width from the centre and no farther.
+    // The torus fills the picture: its pixels reach 92 % of the half-width
+    // from the centre and no farther; its hole shows the background.
     double reach = 0;
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 200; ++x) {
-            if (std::abs(x - 100) <= 1 || std::abs(y - 100) <= 1 || image.pixel(x, y) == kBackground) continue;
+            if (qAlpha(image.pixel(x, y)) == 0) continue;
             reach = std::max({reach, std::abs(x + 0.5 - 100), std::abs(y + 0.5 - 100)});
         }
     EXPECT_NEAR(reach, 92, 2);
+    EXPECT_EQ(qAlpha(image.pixel(100, 100)), 0);
     // The texture's colours show, not the plain white material.
     int coloured = 0;
     for (int y = 0; y < 200; ++y)
@@ -114,6 +159,47 @@ TEST(CliThumbnail, TheSampleWithItsTexture) {
             coloured += pixel.saturation() > 100 ? 1 : 0;
         }
     EXPECT_GT(coloured, 200 * 200 / 4);
+}
+
+TEST(CliThumbnail, AnUntexturedModelIsLitWhiteWithSmoothEdgesOnNothing) {
+    // On a white file manager a white silhouette would show nothing: the
+    // model is the lit white material, in shades of grey.
+    QTemporaryDir folder;
+    const QString obj = folder.path() + "/sphere.obj";
+    QFile file(obj);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(untexturedSphere(32)));
+    file.close();
+    const QString out = folder.path() + "/sphere.png";
+    const CliRun result = runThumbnail({"-s", "128", obj, out});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    const QImage image = readThumbnail(out);
+    ASSERT_EQ(image.size(), QSize(128, 128));
+
+    // The sphere's outline is a circle of 92 % of the half-width about the
+    // centre: opaque inside, transparent outside, and between the two the
+    // edge pixels that its coverage makes partly transparent.
+    std::set<int> greys;
+    int partial = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            const double radius = std::hypot(x + 0.5 - 64, y + 0.5 - 64) / 64;
+            if (radius < 0.88) {
+                ASSERT_EQ(qAlpha(pixel), 255) << x << "," << y;
+                ASSERT_TRUE(near(pixel, qRed(pixel), qRed(pixel), qRed(pixel), 1)) << describe(pixel);
+                greys.insert(qRed(pixel));
+            } else if (radius > 0.95) {
+                ASSERT_EQ(qAlpha(pixel), 0) << x << "," << y << " " << describe(pixel);
+            } else {
+                partial += qAlpha(pixel) > 0 && qAlpha(pixel) < 255 ? 1 : 0;
+            }
+        }
+    // Lit from the camera: bright where the surface faces it, darker toward
+    // the outline, in many steps.
+    EXPECT_GE(greys.size(), 40u);
+    EXPECT_GE(*greys.rbegin() - *greys.begin(), 100);
+    EXPECT_GE(partial, 100) << "the edges are not smoothed";
 }
 
 TEST(CliThumbnail, ThePictureIsTheFileQtsPngWriterMakes) {
@@ -128,8 +214,9 @@ TEST(CliThumbnail, ThePictureIsTheFileQtsPngWriterMakes) {
         QFile file(out);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray written = file.readAll();
-        const QImage image = QImage::fromData(written, "png").convertToFormat(QImage::Format_RGB888);
+        const QImage image = QImage::fromData(written, "png").convertToFormat(QImage::Format_RGBA8888);
         ASSERT_EQ(image.size(), QSize(size, size));
+        EXPECT_TRUE(image.hasAlphaChannel());
         EXPECT_GT(image.dotsPerMeterX(), 0);
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
@@ -149,8 +236,7 @@ TEST(CliThumbnail, WithoutSurfacelessEglTheDisplayDrawsTheSamePicture) {
     noEgl.insert("__EGL_VENDOR_LIBRARY_FILENAMES", folder.path() + "/no-such-vendor.json");
     const CliRun qt = runThumbnail({"-s", "96", sample, folder.path() + "/qt.png"}, true, noEgl);
     ASSERT_EQ(qt.exitCode, 0) << qt.standardError;
-    const QImage expected = QImage(folder.path() + "/egl.png").convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(QImage(folder.path() + "/qt.png").convertToFormat(QImage::Format_RGB32), expected);
+    EXPECT_EQ(readThumbnail(folder.path() + "/qt.png"), readThumbnail(folder.path() + "/egl.png"));
 
     // With neither, there is nothing to draw with: exit 1 and no picture.
     const CliRun none = runThumbnail({"-s", "96", sample, folder.path() + "/none.png"}, false, noEgl);

@@ -474,17 +474,24 @@ TEST_F(TextureTest, PictureAtTheSideLimitIsRead) {
     EXPECT_EQ(color.Pixels[32767 * 4], picture.At(32767, 0).b);
 }
 
-TEST_F(TextureTest, ResetMakesBothPlanesWhiteAndOpaque) {
-    ResetTexture(color, alpha);
-    ASSERT_EQ(color.Width, 512);
-    ASSERT_EQ(color.Height, 512);
-    ASSERT_EQ(alpha.Width, 512);
-    ASSERT_EQ(alpha.Height, 512);
-    ASSERT_EQ(color.Pixels.size(), 512u * 512u * 4u);
-    ASSERT_EQ(alpha.Pixels.size(), 512u * 512u);
-    for (std::size_t i = 0; i < alpha.Pixels.size(); ++i) {
-        ASSERT_EQ(alpha.Pixels[i], 255) << i;
-        for (int k = 0; k < 3; ++k) ASSERT_EQ(color.Pixels[i * 4 + k], 255) << i;
+TEST_F(TextureTest, ResetMakesBothPlanesWhiteOpaqueOrTransparent) {
+    const struct {
+        PlainTexture kind;
+        std::uint8_t alpha;
+    } cases[] = {{PlainTexture::OpaqueWhite, 255}, {PlainTexture::Transparent, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.alpha));
+        ResetTexture(color, alpha, c.kind);
+        ASSERT_EQ(color.Width, 512);
+        ASSERT_EQ(color.Height, 512);
+        ASSERT_EQ(alpha.Width, 512);
+        ASSERT_EQ(alpha.Height, 512);
+        ASSERT_EQ(color.Pixels.size(), 512u * 512u * 4u);
+        ASSERT_EQ(alpha.Pixels.size(), 512u * 512u);
+        for (std::size_t i = 0; i < alpha.Pixels.size(); ++i) {
+            ASSERT_EQ(alpha.Pixels[i], c.alpha) << i;
+            for (int k = 0; k < 3; ++k) ASSERT_EQ(color.Pixels[i * 4 + k], 255) << i;
+        }
     }
 }
 
@@ -542,7 +549,7 @@ TEST_F(TextureTest, ApplyTextureGivesTheComposedImageToTheMesh) {
     EXPECT_GT(changes, 0);
 
     // A later reset replaces it with plain white.
-    ResetTexture(color, alpha);
+    ResetTexture(color, alpha, PlainTexture::OpaqueWhite);
     ApplyTexture(color, alpha, scene.GLFreeForm1);
     EXPECT_EQ(scene.GLFreeForm1.GetTextureImage().Width, 512);
     EXPECT_EQ(scene.GLFreeForm1.GetTextureImage().Pixels[0], 255);

@@ -17,7 +17,8 @@
 namespace vorlan::cli {
 
 std::unique_ptr<QCoreApplication> openInPreview(const std::string& file, std::optional<int> mode,
-                                                preview::OffscreenBackend backend, preview::TGLScene& scene) {
+                                                preview::PlainTexture plain, preview::OffscreenBackend backend,
+                                                preview::TGLScene& scene) {
     vorlan::keepFreedMemoryForReuse();
     preview::ObjDocument document(scene.GLFreeForm1, preview::pictureDecoders());
 
@@ -30,7 +31,7 @@ std::unique_ptr<QCoreApplication> openInPreview(const std::string& file, std::op
     else
         application = std::make_unique<QCoreApplication>(argc, argv);
 
-    document.openToShow(file, mode);
+    document.openToShow(file, mode, plain);
     return application;
 }
 
@@ -51,7 +52,8 @@ bool encodePng(std::FILE* file, const QImage& image) {
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8, PNG_COLOR_TYPE_RGB,
+    const int colorType = image.hasAlphaChannel() ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8, colorType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (image.dotsPerMeterX() > 0 || image.dotsPerMeterY() > 0)
         png_set_pHYs(png, info, png_uint_32(image.dotsPerMeterX()), png_uint_32(image.dotsPerMeterY()),
@@ -66,8 +68,10 @@ bool encodePng(std::FILE* file, const QImage& image) {
 }  // namespace
 
 void writePng(const QImage& image, const std::string& path) {
-    if (image.format() != QImage::Format_RGB888) {
-        writePng(image.convertToFormat(QImage::Format_RGB888), path);
+    // PNG keeps straight alpha: a premultiplied picture is divided out here.
+    const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
+    if (image.format() != format) {
+        writePng(image.convertToFormat(format), path);
         return;
     }
     std::FILE* file = std::fopen(path.c_str(), "wb");

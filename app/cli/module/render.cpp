@@ -27,7 +27,7 @@ void applyCameraStep(preview::TGLScene& scene, const CameraStep& step) {
 void renderPreview(const RenderRequest& request) {
     const auto backend = preview::preferredOffscreenBackend();
     preview::TGLScene scene;
-    const auto application = openInPreview(request.file, request.mode, backend, scene);
+    const auto application = openInPreview(request.file, request.mode, preview::PlainTexture::OpaqueWhite, backend, scene);
     for (const auto& step : request.cameraSteps) applyCameraStep(scene, step);
     writePng(preview::renderSceneOffscreen(scene, request.width, request.height, backend), request.target);
 }

@@ -20,13 +20,15 @@ static void check(bool ok, const char *what) {
   if (!ok) ++failures;
 }
 
-// A 2x2 uncompressed true-colour TGA, bottom-up, pixels in BGR order.
+// A 16x16 uncompressed true-colour TGA, bottom-up, pixels in BGR order: red
+// in the bottom-left corner, white elsewhere.
 static void writeTga(const std::string &path) {
-  unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0};
-  const unsigned char pixels[] = {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255};
+  const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 16, 0, 24, 0};
+  std::vector<unsigned char> pixels(16 * 16 * 3, 255);
+  pixels[0] = 0, pixels[1] = 0, pixels[2] = 255;
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char *>(header), sizeof header);
-  out.write(reinterpret_cast<const char *>(pixels), sizeof pixels);
+  out.write(reinterpret_cast<const char *>(pixels.data()), std::streamsize(pixels.size()));
 }
 
 static void graphicsMagick(const std::string &dir, const char *argv0) {
@@ -37,10 +39,13 @@ static void graphicsMagick(const std::string &dir, const char *argv0) {
   try {
     Magick::Image image;
     image.read(tga);
-    Magick::ColorRGB bottomLeft = image.pixelColor(0, 1);
+    Magick::ColorRGB bottomLeft = image.pixelColor(0, 15);
+    Magick::ColorRGB topLeft = image.pixelColor(0, 0);
     std::printf("      TGA %zux%zu, bottom-left red=%.2f, QuantumDepth=%d\n", image.columns(), image.rows(),
                 bottomLeft.red(), QuantumDepth);
-    check(image.columns() == 2 && image.rows() == 2 && bottomLeft.red() > 0.99, "GraphicsMagick++ decodes a TGA");
+    check(image.columns() == 16 && image.rows() == 16 && bottomLeft.red() > 0.99 && bottomLeft.green() < 0.01 &&
+              topLeft.green() > 0.99,
+          "GraphicsMagick++ decodes a TGA");
   } catch (const std::exception &e) {
     std::printf("      %s\n", e.what());
     check(false, "GraphicsMagick++ decodes a TGA");
@@ -71,7 +76,8 @@ static void openJpeg(const std::string &dir) {
   for (int i = 0; i < w * h; ++i) image->comps[0].data[i] = i * 3;
   opj_cparameters_t cp;
   opj_set_default_encoder_parameters(&cp);
-  cp.irreversible = 0;  // lossless, so the values come back exactly
+  cp.irreversible = 0;   // lossless, so the values come back exactly
+  cp.numresolution = 3;  // an 8x8 picture has room for 3 levels only
   opj_codec_t *enc = opj_create_compress(OPJ_CODEC_J2K);
   opj_setup_encoder(enc, &cp, image);
   opj_stream_t *out = opj_stream_create_default_file_stream(path.c_str(), OPJ_FALSE);

@@ -1,7 +1,7 @@
 // The Windows forms of the text and path rules (built for Windows only, run
 // under Wine): "\" and the drive colon, full paths by GetFullPathNameW, UTF-8
-// names of any script, and the replacement of a file in one step that a
-// failure or a kill leaves whole.
+// names of any script, the replacement of a file in one step that a failure
+// or a kill leaves whole, and the version record's reader.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -13,6 +13,8 @@
 
 #include "convert/error.h"
 #include "convert/text.h"
+#include "platform/library.h"
+#include "platform/version_record.h"
 #include "tests/support/temp_folder.h"
 
 namespace vorlan {
@@ -144,6 +146,14 @@ TEST(WindowsReplace, AKilledSaveLeavesTheOldFileWholeAndNoTemporary) {
     ::CloseHandle(child.hThread);
     EXPECT_EQ(test::readBytes(target), "old\r\n");
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"model.obj"});
+}
+
+TEST(WindowsVersionRecord, IsReadUnderItsFirstTranslation) {
+    EXPECT_EQ(platform::readFileVersion(platform::ownProgramPath()), "9.8.7.6 (first translation)");
+    // A file without a record, and no file at all.
+    TempFolder folder;
+    EXPECT_EQ(platform::readFileVersion(folder.write("plain.txt", "x")), "");
+    EXPECT_EQ(platform::readFileVersion(folder / "missing.exe"), "");
 }
 
 }  // namespace

@@ -10,9 +10,16 @@ Paths differ by nature (/tmp/x on Linux, Z:\\tmp\\x under Wine): the Windows
 output has its paths turned into Linux ones before the comparison, nothing
 else. Prints one line a case and a summary; exit status 1 when any differs.
 
+With --window-linux and --window-windows (the two builds' windows_window_driver)
+the windows are compared too: each opens the sample and the model of other
+scripts, chooses a mode and saves through its Save dialog; the saved bytes and
+the About box's product line must agree, and --screenshot keeps the Windows
+window with the sample as a PNG.
+
 Usage: compare_with_linux.py --linux build/bin/vorlan-cli
            --windows build-windows/bin/vorlan-cli.exe --wine packaging/windows/wine-run
            [--lang LANG]   (the locale the Wine runs get, default C.UTF-8)
+           [--window-linux DRIVER --window-windows DRIVER.exe [--screenshot FILE.png]]
 Needs a display for render (xvfb-run). Python 3 standard library only."""
 import argparse
 import os
@@ -42,9 +49,9 @@ class Runner:
     def run_linux(self, args, cwd):
         return subprocess.run([self.linux] + args, cwd=cwd, capture_output=True, timeout=600)
 
-    def run_windows(self, args, cwd):
-        return subprocess.run([self.wine, self.windows] + args, cwd=cwd, capture_output=True, timeout=600,
-                              env=self.env)
+    def run_windows(self, args, cwd, program=None):
+        return subprocess.run([self.wine, program or self.windows] + args, cwd=cwd, capture_output=True,
+                              timeout=600, env=self.env)
 
 
 def to_linux_paths(data, folders):
@@ -173,6 +180,38 @@ class Comparison:
         self.report(name, True)
 
 
+def compare_windows(compare, runner, linux_driver, windows_driver, models, screenshot):
+    """The two windows open each model, choose a mode and save: same bytes,
+    same About line."""
+    for model, shown in models:
+        for mode in (0, 5):
+            out = {}
+            for side in ("linux", "windows"):
+                folder = compare.work / ("window-" + side)
+                shutil.rmtree(folder, ignore_errors=True)
+                folder.mkdir()
+                shot = [] if not (screenshot and side == "windows" and mode == 0 and shown == "examples/sample.obj") \
+                    else [windows_path(screenshot)]
+                if side == "linux":
+                    result = subprocess.run([linux_driver, str(model), str(mode), str(folder / "saved.txt")],
+                                            capture_output=True, timeout=600)
+                else:
+                    result = runner.run_windows([windows_path(model), str(mode), windows_path(folder / "saved.txt")],
+                                                str(compare.work), program=windows_driver)
+                saved = folder / "saved.obj"
+                out[side] = (result, saved.read_bytes() if saved.exists() else None)
+            (lin, lin_saved), (win, win_saved) = out["linux"], out["windows"]
+            name = "window: open %s, mode %d, Save" % (shown, mode)
+            if lin.returncode != 0 or win.returncode != 0:
+                compare.report(name, False, "driver failed: %r / %r" % (lin.stderr[-300:], win.stderr[-300:]))
+            elif lin_saved != win_saved:
+                compare.report(name, False, "the saved bytes differ")
+            elif lin.stdout != win.stdout:
+                compare.report(name, False, "About: %r against %r" % (lin.stdout, win.stdout))
+            else:
+                compare.report(name + " (" + win.stdout.decode().strip() + ")", True)
+
+
 def non_latin_model(folder):
     """Zoë/モデル/モデル.obj with マテリアル.mtl and テクスチャ.png beside it. The
     texts carry a UTF-8 byte-order mark, so their names read alike everywhere."""
@@ -196,6 +235,9 @@ def main():
     parser.add_argument("--wine", required=True)
     parser.add_argument("--lang", default="C.UTF-8")
     parser.add_argument("--skip-render", action="store_true", help="leave out render (no preview module)")
+    parser.add_argument("--window-linux", help="the Linux build's windows_window_driver")
+    parser.add_argument("--window-windows", help="the Windows build's windows_window_driver.exe")
+    parser.add_argument("--screenshot", help="where the Windows window with the sample goes (PNG)")
     args = parser.parse_args()
     runner = Runner(args.linux, args.windows, args.wine, args.lang)
     work = pathlib.Path(tempfile.mkdtemp(prefix="vorlan-compare-"))
@@ -234,6 +276,11 @@ def main():
         if not args.skip_render:
             compare.both("render " + shown, ["render", "{file}", "-o", "{out}/景色.png"], files,
                          outputs=["景色.png"], pixels=True)
+        if args.window_linux and args.window_windows:
+            compare_windows(compare, runner, str(pathlib.Path(args.window_linux).resolve()),
+                            str(pathlib.Path(args.window_windows).resolve()),
+                            [(ROOT / "examples" / "sample.obj", "examples/sample.obj"), (model, shown)],
+                            pathlib.Path(args.screenshot).resolve() if args.screenshot else None)
         print("%d passed, %d failed" % (compare.passed, len(compare.failed)))
         return 1 if compare.failed else 0
     finally:

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "app/application.h"
 #include "app/dropfiles/DROPDST.h"
@@ -80,6 +81,14 @@ public:
 private:
     QPointer<QWidget> m_widget;
 };
+
+// The file the user chose in `dialog`; nothing when it was cancelled.
+std::optional<QString> chosenFile(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList names = dialog.selectedFiles();
+    if (names.isEmpty()) return std::nullopt;
+    return names.first();
+}
 
 // A menu item that carries an action's caption and enabled state and runs it.
 QAction* menuItemFor(QAction* action, const char* name, QMenu* menu) {
@@ -397,16 +406,12 @@ void TMainFrm::openDroppedOrNamedFile(const QString& fileName) {
 }
 
 void TMainFrm::FileLoadExecute() {
-    if (OpenDialog1->exec() != QDialog::Accepted) return;
-    const QStringList names = OpenDialog1->selectedFiles();
-    if (!names.isEmpty()) LoadObjFile(names.first());
+    if (const auto name = chosenFile(*OpenDialog1)) LoadObjFile(*name);
 }
 
 void TMainFrm::FileSaveExecute() {
-    if (SaveDialog1->exec() != QDialog::Accepted) return;
-    const QStringList names = SaveDialog1->selectedFiles();
-    if (names.isEmpty()) return;
-    vorlan::WriteTextLines(*OutputLines, vorlan::ChangeFileExt(toFileName(names.first()), ".obj"));
+    if (const auto name = chosenFile(*SaveDialog1))
+        vorlan::WriteTextLines(*OutputLines, vorlan::ChangeFileExt(toFileName(*name), ".obj"));
 }
 
 void TMainFrm::FileSaveUpdate() {
@@ -415,16 +420,13 @@ void TMainFrm::FileSaveUpdate() {
 }
 
 void TMainFrm::FileOpenSculptMapExecute() {
-    if (OpenSculptMapDialog1->exec() != QDialog::Accepted) return;
-    const QStringList names = OpenSculptMapDialog1->selectedFiles();
-    if (!names.isEmpty()) loadSculptMap(names.first());
+    if (const auto name = chosenFile(*OpenSculptMapDialog1)) loadSculptMap(*name);
 }
 
 void TMainFrm::FileExportSculptMapExecute() {
-    if (ExportSculptMapDialog1->exec() != QDialog::Accepted) return;
-    const QStringList names = ExportSculptMapDialog1->selectedFiles();
-    if (names.isEmpty()) return;
-    const auto result = Document->exportSculptMap({}, vorlan::ChangeFileExt(toFileName(names.first()), ".png"));
+    const auto name = chosenFile(*ExportSculptMapDialog1);
+    if (!name) return;
+    const auto result = Document->exportSculptMap({}, vorlan::ChangeFileExt(toFileName(*name), ".png"));
     QMessageBox::information(this, QStringLiteral("VORLAN"), QString::fromStdString(vorlan::preview::exportReport(result)));
 }
 

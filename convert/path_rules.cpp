@@ -10,6 +10,12 @@ std::string ChangeFileExt(std::string_view name, std::string_view extension) {
     return std::string(name) + std::string(extension);
 }
 
+std::string ExtractFileExt(std::string_view name) {
+    const auto at = name.find_last_of(std::string(".") + std::string(platform::pathDelimiters()));
+    if (at == std::string_view::npos || name[at] != '.') return {};
+    return std::string(name.substr(at + 1));
+}
+
 std::string ExtractFilePath(std::string_view name) {
     const auto at = name.find_last_of(platform::pathDelimiters());
     return at == std::string_view::npos ? std::string() : std::string(name.substr(0, at + 1));

@@ -11,6 +11,9 @@ namespace vorlan {
 // Replaces everything from the last "." after the last "/" ("\" or ":") by
 // `extension`, or appends it when there is no such dot.
 std::string ChangeFileExt(std::string_view name, std::string_view extension);
+// The name's extension without its ".": the text after the last "." that
+// follows the last "/" ("\" or ":"); empty when there is none.
+std::string ExtractFileExt(std::string_view name);
 // The name up to and including its last "/" ("\" or ":"); empty when it has none.
 std::string ExtractFilePath(std::string_view name);
 

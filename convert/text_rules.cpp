@@ -33,4 +33,18 @@ bool StartsWith(std::string_view text, std::string_view pattern) {
            std::memcmp(text.data(), pattern.data(), pattern.size()) == 0;
 }
 
+std::string UpperCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string LowerCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 }  // namespace vorlan

@@ -7,23 +7,15 @@ transparent bands, so the preview shows the picture, the lit material and their 
 import colorsys
 import math
 import pathlib
-import struct
-import zlib
+import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "app" / "resources"))
+from png_file import png_bytes  # noqa: E402  (the icon's PNG writer)
+
 GRID = 32
 MAJOR, MINOR = 0.62, 0.28
 TILT = math.radians(35)  # about the model's y axis, so the ring is seen at a slant
-
-
-def png_rgba(width, height, rows):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-    raw = b"".join(b"\x00" + bytes(row) for row in rows)
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
 def tilt(x, y, z):
@@ -107,7 +99,7 @@ def write_picture(size=256):
             r, g, b = colorsys.hsv_to_rgb(u, 0.75, 0.95 if checker else 0.65)
             row += [int(r * 255), int(g * 255), int(b * 255), alpha]
         rows.append(row)
-    (HERE / "sample.png").write_bytes(png_rgba(size, size, rows))
+    (HERE / "sample.png").write_bytes(png_bytes(size, size, rows, alpha=True))
 
 
 if __name__ == "__main__":

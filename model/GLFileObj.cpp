@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <string_view>
+#include <utility>
 
 #include <fast_float/fast_float.h>
 
@@ -38,37 +39,24 @@ std::string_view stripLeading(std::string_view text) {
     return text.substr(i);
 }
 
-// The text before the next blank; `rest` becomes what follows, stripped.
+// The position of the first `wanted` byte, or npos.
 std::size_t findByte(std::string_view text, char wanted) {
     for (std::size_t i = 0; i < text.size(); ++i)
         if (text[i] == wanted) return i;
     return std::string_view::npos;
 }
 
-std::string_view takeOperand(std::string_view& rest) {
-    const auto blank = findByte(rest, ' ');
-    if (blank == std::string_view::npos) {
-        const auto operand = rest;
-        rest = {};
-        return operand;
-    }
-    const auto operand = rest.substr(0, blank);
-    rest = stripLeading(rest.substr(blank + 1));
-    return operand;
+// The text before the next `separator`; `rest` becomes what follows, stripped.
+std::string_view takeUntil(std::string_view& rest, char separator) {
+    const auto at = findByte(rest, separator);
+    if (at == std::string_view::npos) return std::exchange(rest, {});
+    const auto taken = rest.substr(0, at);
+    rest = stripLeading(rest.substr(at + 1));
+    return taken;
 }
 
-// The text before the next "/"; `rest` becomes what follows, stripped.
-std::string_view takeField(std::string_view& rest) {
-    const auto slash = findByte(rest, '/');
-    if (slash == std::string_view::npos) {
-        const auto field = rest;
-        rest = {};
-        return field;
-    }
-    const auto field = rest.substr(0, slash);
-    rest = stripLeading(rest.substr(slash + 1));
-    return field;
-}
+std::string_view takeOperand(std::string_view& rest) { return takeUntil(rest, ' '); }
+std::string_view takeField(std::string_view& rest) { return takeUntil(rest, '/'); }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 

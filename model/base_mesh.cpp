@@ -1,23 +1,10 @@
 #include "model/base_mesh.h"
 
+#include "convert/path_rules.h"
+#include "convert/text_rules.h"
 #include "model/vector_file.h"
 
 namespace vorlan::model {
-
-namespace {
-
-// The text after the last dot of the name's last path element, in ASCII lower case.
-std::string lowerExtension(const std::string& fileName) {
-    const auto slash = fileName.rfind('/');
-    const auto dot = fileName.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string extension = fileName.substr(dot + 1);
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return extension;
-}
-
-}  // namespace
 
 TGLBaseMesh::TGLBaseMesh() : m_meshObjects(std::make_unique<TMeshObjectList>()) {}
 
@@ -26,7 +13,7 @@ TGLBaseMesh::~TGLBaseMesh() = default;
 void TGLBaseMesh::LoadMeshFromStream(const std::string& fileName, vorlan::TStream& stream) {
     if (fileName.empty()) return;
     m_meshObjects->Clear();
-    const std::string extension = lowerExtension(fileName);
+    const std::string extension = LowerCase(ExtractFileExt(fileName));
     const TVectorFileClass readerClass = vectorFileFormats().FindExt(extension);
     if (!readerClass) throw EInvalidVectorFile("No reader is registered for the file extension \"" + extension + "\".");
     const std::unique_ptr<TVectorFile> reader = readerClass(*this);

@@ -3,6 +3,7 @@
 // bytes, and the file that standard output writes to.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,11 @@ void useBinaryStandardStreams();
 
 // The file standard output writes to; unknown for a terminal, pipe or none.
 FileIdentity standardOutputIdentity();
+
+// Whether standard output, standard error is a terminal (a console).
+bool standardOutputIsTerminal();
+bool standardErrorIsTerminal();
+// The width of the terminal standard error shows on; 0 when unknown.
+std::size_t terminalColumns();
 
 }  // namespace vorlan::platform

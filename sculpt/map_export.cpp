@@ -145,7 +145,7 @@ bool onePoint(const Grid& grid, const std::vector<Rgb>& colours, int r) {
     return true;
 }
 
-TypeRecognition recognise(const Grid& grid, const std::vector<Rgb>& colours) {
+TypeFinding recognise(const Grid& grid, const std::vector<Rgb>& colours) {
     int first = 0, count = 0;
     if (!columnsMeet(grid, colours, first, count))
         return {SculptType::Plane, "column " + std::to_string(grid.T) + " does not meet column 0 (first at row " +
@@ -280,7 +280,7 @@ Grid gridFromMesh(const model::TMeshObject& mesh, const std::string& modelName) 
     return grid;
 }
 
-TypeRecognition recognizeType(const Grid& grid) { return recognise(grid, quantise(grid).colours); }
+TypeFinding recognizeType(const Grid& grid) { return recognise(grid, quantise(grid).colours); }
 
 namespace {
 
@@ -389,7 +389,7 @@ ExportResult exportMap(const Grid& grid, const ExportOptions& options, const std
         result.Type = *options.Type;
         result.TypeReason = "given";
     } else {
-        const TypeRecognition recognised = recognise(grid, q.colours);
+        const TypeFinding recognised = recognise(grid, q.colours);
         result.Type = recognised.Type;
         result.TypeReason = recognised.Reason;
     }

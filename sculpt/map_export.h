@@ -47,10 +47,6 @@ ExportResult exportMap(const Grid& grid, const ExportOptions& options, const std
 // around; row S also equal to row 0 is a torus, rows 0 and S each one point a
 // sphere, otherwise a cylinder; a grid that does not wrap is a plane. Equal
 // means equal once quantised as the map would hold it.
-struct TypeRecognition {
-    SculptType Type = SculptType::Plane;
-    std::string Reason;
-};
-TypeRecognition recognizeType(const Grid& grid);
+TypeFinding recognizeType(const Grid& grid);
 
 }  // namespace vorlan::sculpt

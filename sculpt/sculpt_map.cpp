@@ -152,7 +152,7 @@ Grid gridFromPixels(const Pixels& map, const ImportOptions& options, const std::
     return grid;
 }
 
-TypeGuess guessType(const Pixels& map) {
+TypeFinding guessType(const Pixels& map) {
     if (map.Width < 1 || map.Height < 1) return {SculptType::Sphere, "an empty picture: sphere, the world's default"};
     if (oneColour(map, 0) && oneColour(map, map.Height - 1))
         return {SculptType::Sphere, "the bottom and top pixel rows are each one colour (poles)"};

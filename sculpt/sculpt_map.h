@@ -99,6 +99,12 @@ struct ImportOptions {
     Vec3 Scale{1, 1, 1};  // per axis, after the colour rule and the mirror
 };
 
+// A type found from a map's or a grid's shape, and why.
+struct TypeFinding {
+    SculptType Type = SculptType::Sphere;
+    std::string Reason;
+};
+
 // The grid the viewer makes of the map. Throws vorlan::Error naming `mapName`
 // for a map smaller than 2 x 2, one of fewer than 16 pixels (the rule gives it
 // no row of quads), or a detail that is none of kDetails.
@@ -114,10 +120,6 @@ Grid gridFromPixels(const Pixels& map, const ImportOptions& options, const std::
 //  - else the left and right edges lie apart, and the bottom and top rows too: plane;
 //  - anything else (edges apart left to right but meeting top to bottom, a
 //    shape the four types do not make): sphere, the world's default.
-struct TypeGuess {
-    SculptType Type = SculptType::Sphere;
-    std::string Reason;
-};
-TypeGuess guessType(const Pixels& map);
+TypeFinding guessType(const Pixels& map);
 
 }  // namespace vorlan::sculpt

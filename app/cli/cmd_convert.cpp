@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/cli/cli.h"
+#include "app/cli/progress.h"
 #include "convert/conversion.h"
 #include "convert/conversion_text.h"
 #include "convert/error.h"
@@ -39,6 +40,7 @@ struct Job {
     int mode = 0;
     std::string output;
     bool intoFolder = false;
+    ProgressLine* progress = nullptr;
 };
 
 // Converts one input; `threads` rewrite its lines (0: one per core). What the
@@ -56,7 +58,8 @@ void convertFile(const Job& job, const std::string& input, unsigned threads, std
         if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
             throw writeError();
     };
-    auto write = [&](const TextProducer& produce) {
+    auto write = [&](const TextProducer& uncounted) {
+        const TextProducer produce = job.progress ? job.progress->counting(uncounted) : uncounted;
         if (!toStdout) return writeTextFile(target, produce);
         produce(toStandardOutput);
         if (std::fflush(stdout) != 0) throw writeError();
@@ -106,16 +109,18 @@ Outcome convertReporting(const Job& job, const std::string& input, unsigned thre
     return outcome;
 }
 
-// Says what the input had to say; true when it failed.
-bool reportOutcome(const Outcome& outcome) {
-    for (const std::string& warning : outcome.warnings) printWarning(warning);
-    if (!outcome.error) return false;
-    try {
-        std::rethrow_exception(outcome.error);
-    } catch (const Error& error) {
-        printError(error);
-    }
-    return true;
+// Says what the input had to say, the progress line held off; true when it failed.
+bool reportOutcome(const Outcome& outcome, ProgressLine& progress) {
+    return progress.aside([&] {
+        for (const std::string& warning : outcome.warnings) printWarning(warning);
+        if (!outcome.error) return false;
+        try {
+            std::rethrow_exception(outcome.error);
+        } catch (const Error& error) {
+            printError(error);
+        }
+        return true;
+    });
 }
 
 unsigned parseJobs(const ParsedArgs& args) {
@@ -140,12 +145,17 @@ int runConvert(const ParsedArgs& args) {
         throw UsageError("several inputs need -o DIR/ (a folder name ending in '/')");
     const unsigned jobs = parseJobs(args);
     const auto& inputs = args.positionals;
+    ProgressLine progress(inputs.size(), ProgressLine::wanted(args.has("--quiet") || args.has("-q"), *output == "-"));
+    job.progress = &progress;
 
     if (inputs.size() == 1 || jobs == 1) {
         // An error of one input is reported and the others are still converted.
         int status = 0;
-        for (const auto& input : inputs)
-            if (reportOutcome(convertReporting(job, input, inputs.size() == 1 ? jobs : 1))) status = 1;
+        for (const auto& input : inputs) {
+            const Outcome outcome = convertReporting(job, input, inputs.size() == 1 ? jobs : 1);
+            progress.fileDone();
+            if (reportOutcome(outcome, progress)) status = 1;
+        }
         return status;
     }
 
@@ -160,6 +170,7 @@ int runConvert(const ParsedArgs& args) {
         for (std::size_t i; !stop && (i = next++) < inputs.size();) {
             try {
                 results[i].set_value(convertReporting(job, inputs[i], 1));
+                progress.fileDone();
             } catch (...) {
                 results[i].set_exception(std::current_exception());
             }
@@ -178,20 +189,22 @@ int runConvert(const ParsedArgs& args) {
             for (auto& worker : workers) worker.join();
             throw;
         }
-        if (reportOutcome(outcome)) status = 1;
+        if (reportOutcome(outcome, progress)) status = 1;
     }
     return status;
 }
 
 const Registrar registrar({
     "convert",
-    "[--mode N] [--jobs N] INPUT... -o OUTPUT",
+    "[--mode N] [--jobs N] [--quiet] INPUT... -o OUTPUT",
     "Converts INPUT under mode N and writes it as Save does (extension .obj); "
     "several INPUTs need -o DIR/, '-o -' writes to standard output.",
     {
         {"--mode", "N", "conversion mode 0..7 (default 0), see 'vorlan-cli modes'"},
         {"--jobs", "N", "files converted at once, or threads for one file (default: one per core)"},
         {"-o", "OUTPUT", "output file, folder ending in '/', or '-' for standard output"},
+        {"--quiet", "", "no progress line on a terminal (shown for several files or a slow one)"},
+        {"-q", "", "the same as --quiet"},
     },
     runConvert,
 });

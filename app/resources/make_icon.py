@@ -13,8 +13,8 @@ Python 3 standard library only."""
 import argparse
 import math
 import pathlib
-import struct
-import zlib
+
+from png_file import png_bytes
 
 HICOLOR_SIZES = (16, 24, 32, 48, 64, 128, 256)
 ICO_SIZES = (16, 32, 48, 256)
@@ -38,16 +38,6 @@ def tile_colour(t):
 
 def light_at(x, y, z):
     return max(0.0, LIGHT[0] * x + LIGHT[1] * y + LIGHT[2] * z) * 0.8 + 0.2
-
-
-def png_rgb(width, height, rows):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-    raw = b"".join(b"\x00" + bytes(row) for row in rows)
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
 def sample(size, fx, fy):
@@ -85,7 +75,7 @@ def draw_png(size):
                         total[i] += colour[i] / (n * n)
             row.extend(max(0, min(255, int(round(c)))) for c in total)
         rows.append(row)
-    return png_rgb(size, size, rows)
+    return png_bytes(size, size, rows)
 
 
 def grid_lines():

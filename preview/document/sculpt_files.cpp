@@ -49,7 +49,7 @@ ImportedSculptMap importSculptMap(const PictureReaders& pictures, const std::str
             imported.Type = *stored;
             imported.TypeSource = "from the map's text chunk";
         } else {
-            const sculpt::TypeGuess guess = sculpt::guessType(pixels);
+            const sculpt::TypeFinding guess = sculpt::guessType(pixels);
             imported.Type = guess.Type;
             imported.TypeSource = "guessed: " + guess.Reason;
         }

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "convert/error.h"
+#include "convert/path_rules.h"
+#include "convert/text_rules.h"
 
 namespace vorlan::preview {
 
@@ -46,19 +48,8 @@ constexpr FormatRow kFormats[] = {
     {"SR2", Decoder::Raw, ""},       {"PSD", Decoder::Psd, ""},
 };
 
-// The extension after the last "." of the file name, in capitals; empty when none.
-std::string upperExtension(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return extension;
-}
-
 const FormatRow* findFormat(const std::string& path) {
-    const std::string extension = upperExtension(path);
+    const std::string extension = UpperCase(ExtractFileExt(path));
     for (const FormatRow& row : kFormats)
         if (row.Extension == extension) return &row;
     return nullptr;

@@ -1,7 +1,7 @@
 // The OpenGL 3.3 core functions the renderer calls, loaded at run time through
 // whatever the context offers (Qt's getProcAddress or eglGetProcAddress), so
 // one renderer serves the widget, Qt's offscreen context and a bare EGL one.
-// Private to preview/core: it pulls in the GL headers.
+// Private to preview/render: it pulls in the GL headers.
 #pragma once
 
 #include <GL/glcorearb.h>

@@ -99,19 +99,29 @@ void main() {
 }
 )";
 
+// A shader or program whose `status` is not true is deleted, and its info log
+// ends `failure` in the error; each kind has its own three functions.
+template <class GetNumber, class GetLog, class Delete>
+void requireStatus(GLuint id, GLenum status, GetNumber getNumber, GetLog getLog, Delete remove,
+                   const std::string& failure) {
+    GLint ok = GL_FALSE;
+    getNumber(id, status, &ok);
+    if (ok == GL_TRUE) return;
+    GLint length = 0;
+    getNumber(id, GL_INFO_LOG_LENGTH, &length);
+    std::string log(std::size_t(std::max(length, 1)), '\0');
+    getLog(id, GLsizei(log.size()), nullptr, log.data());
+    remove(id);
+    throw vorlan::Error(failure + log.c_str());
+}
+
 unsigned compileShader(const GlApi& gl, GLenum kind, const char* source, const char* what) {
     const GLuint shader = gl.CreateShader(kind);
     gl.ShaderSource(shader, 1, &source, nullptr);
     gl.CompileShader(shader);
-    GLint ok = GL_FALSE;
-    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok == GL_TRUE) return shader;
-    GLint length = 0;
-    gl.GetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::string log(std::size_t(std::max(length, 1)), '\0');
-    gl.GetShaderInfoLog(shader, GLsizei(log.size()), nullptr, log.data());
-    gl.DeleteShader(shader);
-    throw vorlan::Error(std::string("Cannot compile the preview's ") + what + ": " + log.c_str());
+    requireStatus(shader, GL_COMPILE_STATUS, gl.GetShaderiv, gl.GetShaderInfoLog, gl.DeleteShader,
+                  std::string("Cannot compile the preview's ") + what + ": ");
+    return shader;
 }
 
 }  // namespace
@@ -135,15 +145,9 @@ unsigned linkProgram(const GlApi& gl, const ShaderSource& source) {
     gl.LinkProgram(program);
     gl.DeleteShader(vertex);
     gl.DeleteShader(fragment);
-    GLint ok = GL_FALSE;
-    gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (ok == GL_TRUE) return program;
-    GLint length = 0;
-    gl.GetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::string log(std::size_t(std::max(length, 1)), '\0');
-    gl.GetProgramInfoLog(program, GLsizei(log.size()), nullptr, log.data());
-    gl.DeleteProgram(program);
-    throw vorlan::Error(std::string("Cannot link the preview's ") + what + " shaders: " + log.c_str());
+    requireStatus(program, GL_LINK_STATUS, gl.GetProgramiv, gl.GetProgramInfoLog, gl.DeleteProgram,
+                  "Cannot link the preview's " + what + " shaders: ");
+    return program;
 }
 
 }  // namespace vorlan::preview

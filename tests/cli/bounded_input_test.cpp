@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "tests/support/temp_folder.h"
 
 namespace vorlan {
 namespace {
@@ -45,15 +46,10 @@ bool isUtf8(const std::string& text) {
 
 class BoundedInput : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vorlan-bounded-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern + "/";
-    }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
-    std::string path(const std::string& name) const { return m_folder + name; }
+    std::string path(const std::string& name) const { return m_files / name; }
 
-    std::string m_folder;
+    test::TempFolder m_files;
+    const std::string m_folder = m_files.path();
 };
 
 TEST_F(BoundedInput, DevZeroEndsAtOnceAsAnEmptyDocumentWithAWarning) {

@@ -17,22 +17,19 @@
 namespace vorlan {
 namespace {
 
+using test::readBytes;
+
 using test::runCli;
 
 const std::string kData = std::string(VORLAN_TEST_DATA) + "/convert/";
 
-std::string readBytes(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 class ConvertCli : public testing::Test {
 protected:
-    std::string path(const std::string& name) const { return m_folder + name; }
+    std::string path(const std::string& name) const { return m_files / name; }
     std::string expected(int mode) const { return readBytes(kData + "expected/model.mode" + std::to_string(mode) + ".obj"); }
 
-    test::TempFolder m_temp;
-    const std::string m_folder = m_temp.path();
+    test::TempFolder m_files;
+    const std::string m_folder = m_files.path();
 };
 
 TEST_F(ConvertCli, ModesListsTheCaptions) {

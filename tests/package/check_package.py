@@ -2,7 +2,6 @@
 """Makes the Debian package of this build with CPack, unpacks it into a scratch
 root with dpkg -x, and checks that every file lies where the freedesktop and
 Debian conventions look for it, validates, and works from there."""
-import argparse
 import configparser
 import gzip
 import os
@@ -13,6 +12,9 @@ import struct
 import subprocess
 import sys
 import unittest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+import test_program  # noqa: E402
 import xml.etree.ElementTree as ET
 import zlib
 
@@ -104,12 +106,17 @@ class Package(unittest.TestCase):
 
     def test_only_the_programs_and_their_desktop_files(self):
         files = sorted(str(p.relative_to(self.root)) for p in self.root.rglob("*") if p.is_file())
-        allowed = re.compile(r"^usr/(bin/vorlan(-cli)?|share/(applications|metainfo|icons/hicolor|man/man1|thumbnailers)/.+)$")
-        # vorlan-cli's drawing and decoders: a private module in the library folder.
-        module = re.compile(r"^usr/lib/([^/]+/)?vorlan/vorlan-cli-preview\.so$")
+        allowed = re.compile(r"^usr/(bin/vorlan(-cli)?|share/(applications|metainfo|icons/hicolor|man/man1|thumbnailers)/.+"
+                             r"|share/doc/vorlan/(copyright|THIRD_PARTY\.md|changelog\.gz|changelog\.Debian\.gz)"
+                             r"|share/lintian/overrides/vorlan|share/bash-completion/completions/vorlan-cli)$")
+        # vorlan-cli's drawing and decoders: a private module in the multiarch
+        # library folder, which ldconfig does not read.
+        module = re.compile(r"^usr/lib/[^/]+-linux-[^/]+/vorlan/vorlan-cli-preview\.so$")
         self.assertEqual([f for f in files if not allowed.match(f) and not module.match(f)], [])
         self.assertIn("usr/bin/vorlan", files)
         self.assertIn("usr/bin/vorlan-cli", files)
+        # Where Debian's bash-completion loads it from on first use.
+        self.assertIn("usr/share/bash-completion/completions/vorlan-cli", files)
         self.assertEqual(len([f for f in files if module.match(f)]), 1, files)
 
     def test_programs_carry_no_path_into_the_source_or_build_tree(self):
@@ -136,6 +143,47 @@ class Package(unittest.TestCase):
                 else:
                     self.assertRegex(result.stdout, r"(?i)^usage: %s " % program)
 
+    def test_lintian_finds_no_error_or_warning(self):
+        if not shutil.which("lintian"):
+            self.skipTest("lintian is not installed")
+        # Informational tags may stay (the hardening flags and strip options
+        # of Debian's own build tools, which CPack does not use).
+        result = run(["lintian", "--fail-on", "error,warning", "--no-tag-display-limit", str(self.deb)])
+        found = [line for line in result.stdout.splitlines() if re.match(r"^[EW]: ", line)]
+        self.assertEqual((result.returncode, found), (0, []), result.stdout + result.stderr)
+
+    def test_licence_and_changelogs_where_debian_looks(self):
+        doc = self.share / "doc/vorlan"
+        copyright = (doc / "copyright").read_text(encoding="utf-8")
+        # Machine-readable: a header paragraph naming the format, then Files
+        # paragraphs, each of whose licences has a paragraph with its text.
+        paragraphs = [dict(re.findall(r"(?m)^([A-Za-z-]+):[ \t]*(.*)$", p)) for p in copyright.strip().split("\n\n")]
+        self.assertEqual(paragraphs[0].get("Format"),
+                         "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        files = [p for p in paragraphs if "Files" in p]
+        self.assertEqual(files[0]["Files"], "*")
+        self.assertEqual(files[0]["License"], "Expat")
+        self.assertIn("The VORLAN developers", files[0]["Copyright"])
+        texts = {p["License"] for p in paragraphs if "Files" not in p and "License" in p}
+        for paragraph in files:
+            for name in re.split(r" or | and ", paragraph["License"]):
+                self.assertIn(name, texts, paragraph["Files"])
+        licence = (pathlib.Path(ARGS.source_dir) / "LICENSE").read_text(encoding="utf-8")
+        self.assertIn("Copyright (c) 2026 The VORLAN developers", licence)
+        self.assertTrue((doc / "THIRD_PARTY.md").is_file())
+        for name in ("changelog.gz", "changelog.Debian.gz"):
+            text = gzip.decompress((doc / name).read_bytes()).decode("utf-8")
+            self.assertIn(ARGS.version, text, name)
+        parsed = run(["dpkg-parsechangelog", "-l", str(doc / "changelog.Debian.gz"), "-S", "Version"])
+        self.assertEqual(parsed.stdout.strip(), self.field("Version"), parsed.stderr)
+
+    def test_no_maintainer_scripts(self):
+        # Nothing to do at install time: the desktop, icon and MIME caches are
+        # dpkg triggers of their own packages, and no library is public.
+        control = run(["dpkg-deb", "-I", str(self.deb)]).stdout
+        for script in ("preinst", "postinst", "prerm", "postrm", "triggers"):
+            self.assertNotRegex(control, r"\b%s\b" % script)
+
     def test_desktop_entry(self):
         path = self.share / "applications" / (APP_ID + ".desktop")
         result = run(["desktop-file-validate", str(path)])
@@ -159,7 +207,18 @@ class Package(unittest.TestCase):
         self.assertEqual(component.findtext("launchable"), APP_ID + ".desktop")
         releases = [r.get("version") for r in component.iter("release")]
         self.assertEqual(releases[:1], [ARGS.version])
-        self.assertTrue(component.findtext("screenshots/screenshot/image"))
+        self.assertTrue(component.findtext("releases/release/description/ul/li"))
+        self.assertEqual(component.findtext("project_license"), "MIT")
+        # The window, and a sculpt map beside its model: the README's two pictures.
+        images = [i.text for i in component.iterfind("screenshots/screenshot/image")]
+        self.assertEqual([i.rsplit("/", 1)[-1] for i in images], ["screenshot.png", "sculpt_map.png"])
+        for image in images:
+            self.assertTrue((pathlib.Path(ARGS.source_dir) / "docs" / image.rsplit("/", 1)[-1]).is_file())
+            self.assertTrue(image.startswith(component.findtext("url[@type='homepage']")), image)
+        self.assertTrue(component.findtext("url[@type='bugtracker']"))
+        provides = component.find("provides")
+        self.assertEqual({b.text for b in provides.iter("binary")}, {"vorlan", "vorlan-cli"})
+        self.assertEqual({m.text for m in provides.iter("mediatype")}, {"model/obj"})
 
     def test_icons_in_the_hicolor_theme(self):
         for size in ICON_SIZES:
@@ -209,18 +268,5 @@ class Package(unittest.TestCase):
             self.assertIn("SYNOPSIS", shown.stdout)
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--cpack", required=True)
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--source-dir", required=True)
-    parser.add_argument("--scratch", required=True)
-    parser.add_argument("--version", required=True)
-    parser.add_argument("--sanitized", action="store_true")
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    test_program.run(sys.modules[__name__], ["--cpack", "--build-dir", "--source-dir", "--scratch", "--version"], flags=("--sanitized",))

@@ -147,7 +147,7 @@ TEST(RecognizeType, FromTheGridsSeamsAndPoles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const TypeRecognition recognised = recognizeType(c.grid);
+        const TypeFinding recognised = recognizeType(c.grid);
         EXPECT_EQ(recognised.Type, c.type);
         EXPECT_EQ(recognised.Reason, c.reason);
         EXPECT_EQ(exportMap(c.grid, {}, "m.obj").TypeReason, c.reason);

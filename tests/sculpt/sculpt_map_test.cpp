@@ -453,7 +453,7 @@ TEST(GuessType, FromTheEdgesOfThePicture) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const TypeGuess guess = guessType(c.map);
+        const TypeFinding guess = guessType(c.map);
         EXPECT_EQ(guess.Type, c.type);
         EXPECT_EQ(guess.Reason, c.reason);
     }

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
         if (!frame.grab().save(arguments[4], "PNG")) return fail("the window could not be grabbed");
     }
 
-    ModalWatcher watcher;
+    vorlan::test::ModalWatcher watcher;
     watcher.answerFileDialogs(target);
     frame.FileSave1->trigger();
     if (!watcher.boxes.empty()) return fail(qPrintable(watcher.boxes.front().text));

@@ -29,7 +29,7 @@ FileCreateError createError(const std::string& path, const std::string& reason) 
     return FileCreateError("Cannot create file \"" + FullPathOrName(path) + "\". " + reason);
 }
 
-StreamWriteError writeError() { return writeError({}, 0); }
+StreamWriteError writeError() { return writeError({}, std::error_code()); }
 
 StreamWriteError writeError(const std::string& path, const std::error_code& error) {
     return StreamWriteError("Stream write error", path, error);

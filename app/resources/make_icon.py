@@ -13,6 +13,7 @@ Python 3 standard library only."""
 import argparse
 import math
 import pathlib
+import struct
 
 from png_file import png_bytes
 

@@ -1,12 +1,11 @@
 // vorlan [FILE]: the desktop program. FILE, when given, is opened at the first
 // show of the main window.
-#if defined(__linux__)
-#endif
-
 #include <cstdio>
 #include <cstring>
 
 #include "app/application.h"
+#include "app/uAboutDlg.h"
+#include "platform/library.h"
 
 namespace {
 
@@ -45,7 +44,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-        std::fputs("VORLAN " VORLAN_VERSION_TEXT "\n", stdout);
+        // The About box's version: on Windows the program file's own record.
+        const QString version = vorlan::app::ReadFileVersion(QString::fromStdString(vorlan::platform::ownProgramPath()));
+        std::fputs(("VORLAN " + version.toStdString() + "\n").c_str(), stdout);
         return 0;
     }
     return vorlan::app::runWindow(argc, argv);

@@ -1,6 +1,7 @@
 #include "app/uAboutDlg.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGuiApplication>
@@ -11,6 +12,8 @@
 #include <QStyle>
 #include <QUrl>
 #include <qdrawutil.h>
+
+#include "platform/version_record.h"
 
 namespace vorlan::app {
 
@@ -54,7 +57,10 @@ void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
 }
 
-QString ReadFileVersion(const QString&) { return QStringLiteral(VORLAN_VERSION_TEXT); }
+QString ReadFileVersion(const QString& fileName) {
+    const auto recorded = platform::readFileVersion(QDir::toNativeSeparators(fileName).toStdString());
+    return recorded ? QString::fromStdString(*recorded) : QStringLiteral(VORLAN_VERSION_TEXT);
+}
 
 TAboutDlg::TAboutDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |

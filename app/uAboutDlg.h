@@ -44,8 +44,9 @@ public:
     void L1Click();
 };
 
-// The version of the program file: here the version the build compiled in
-// (there is no version record in a Linux program file). Empty when none.
+// The version of the program file: on Windows the FileVersion of its version
+// record (empty when it has none), elsewhere the version the build compiled
+// in (a Linux program file has no version record).
 QString ReadFileVersion(const QString& fileName);
 
 }  // namespace vorlan::app

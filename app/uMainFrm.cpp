@@ -5,7 +5,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QFile>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
@@ -41,7 +41,11 @@ namespace {
 constexpr int kClientWidth = 378;
 constexpr int kClientHeight = 394;
 
-std::string toFileName(const QString& name) { return QFile::encodeName(name).toStdString(); }
+// Names inside the program are UTF-8 with the system's separators ("\" on
+// Windows, where the path rules look for it); Qt's own 8-bit form would be
+// the ANSI code page there. On Linux Qt's 8-bit form is UTF-8 as well.
+std::string toFileName(const QString& name) { return QDir::toNativeSeparators(name).toStdString(); }
+QString fromFileName(const std::string& name) { return QString::fromStdString(name); }
 
 // The client area: lays out its controls by the window's resize rules.
 class TClientArea : public QWidget {
@@ -320,7 +324,7 @@ void TMainFrm::FormShow() {
         // A bare name must become a full path, or the material library beside
         // the model would be looked for in the wrong folder.
         if (!m_arguments.isEmpty())
-            openDroppedOrNamedFile(QFile::decodeName(vorlan::ExpandFileName(toFileName(m_arguments.first())).c_str()));
+            openDroppedOrNamedFile(fromFileName(vorlan::ExpandFileName(toFileName(m_arguments.first()))));
     }
     GLSceneViewer1->setFocus();
 }
@@ -373,9 +377,8 @@ void TMainFrm::reloadDocument() {
 QStringList TMainFrm::watchedFiles() const { return m_fileWatch->files(); }
 
 void TMainFrm::watchDocument() {
-    m_fileWatch->watch({QFile::decodeName(Document->fileName().c_str()),
-                        QFile::decodeName(Document->materialLibrary().c_str()),
-                        QFile::decodeName(Document->texturePath().c_str())});
+    m_fileWatch->watch({fromFileName(Document->fileName()), fromFileName(Document->materialLibrary()),
+                        fromFileName(Document->texturePath())});
 }
 
 void TMainFrm::loadSculptMap(const QString& fileName) {

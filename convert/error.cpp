@@ -1,29 +1,37 @@
 #include "convert/error.h"
 
-#include <cstring>
 #include <new>
 
 #include "convert/path_rules.h"
+#include "platform/system_error.h"
 
 namespace vorlan {
 
-FileOpenError openError(const std::string& path, int error) { return openError(path, std::string(std::strerror(error))); }
+FileOpenError openError(const std::string& path, int error) { return openError(path, platform::errnoError(error)); }
+
+FileOpenError openError(const std::string& path, const std::error_code& error) {
+    return openError(path, platform::errorText(error));
+}
 
 FileOpenError openError(const std::string& path, const std::string& reason) {
     return FileOpenError("Cannot open file \"" + FullPathOrName(path) + "\". " + reason);
 }
 
 FileCreateError createError(const std::string& path, int error) {
-    return createError(path, std::string(std::strerror(error)));
+    return createError(path, platform::errnoError(error));
+}
+
+FileCreateError createError(const std::string& path, const std::error_code& error) {
+    return createError(path, platform::errorText(error));
 }
 
 FileCreateError createError(const std::string& path, const std::string& reason) {
     return FileCreateError("Cannot create file \"" + FullPathOrName(path) + "\". " + reason);
 }
 
-StreamWriteError writeError() { return writeError({}, 0); }
+StreamWriteError writeError() { return writeError({}, std::error_code()); }
 
-StreamWriteError writeError(const std::string& path, int error) {
+StreamWriteError writeError(const std::string& path, const std::error_code& error) {
     return StreamWriteError("Stream write error", path, error);
 }
 
@@ -44,7 +52,7 @@ Error previewModuleError(const std::string& reason) { return Error("Cannot load 
 std::string describeError(const std::exception& error) {
     if (dynamic_cast<const std::bad_alloc*>(&error)) return "Out of memory";
     if (const auto* write = dynamic_cast<const StreamWriteError*>(&error); write && !write->file.empty())
-        return "Cannot write file \"" + FullPathOrName(write->file) + "\". " + std::strerror(write->reason);
+        return "Cannot write file \"" + FullPathOrName(write->file) + "\". " + platform::errorText(write->reason);
     return error.what();
 }
 

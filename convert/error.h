@@ -7,6 +7,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace vorlan {
@@ -29,27 +30,31 @@ public:
 };
 
 // "Stream write error". When the failed write went to a file, `file` names it
-// and `reason` holds the system's errno value, for a front end that says more
+// and `reason` holds the system's failure, for a front end that says more
 // than the window's message does (describeError).
 class StreamWriteError : public Error {
 public:
     using Error::Error;
-    StreamWriteError(const std::string& message, std::string fileName, int errorNumber)
-        : Error(message), file(std::move(fileName)), reason(errorNumber) {}
+    StreamWriteError(const std::string& message, std::string fileName, std::error_code failure)
+        : Error(message), file(std::move(fileName)), reason(failure) {}
     std::string file;
-    int reason = 0;
+    std::error_code reason;
 };
 
 // The message texts, built here only. A file is named by its full path
-// (ExpandFileName; as given when none can be formed); `error` is an errno
-// value, `reason` a text of its own (an image library's words, say).
+// (ExpandFileName; as given when none can be formed); `error` is the system's
+// failure (an errno value, or a Windows error; platform/system_error.h) told
+// in the system's words, `reason` a text of its own (an image library's words,
+// say).
 FileOpenError openError(const std::string& path, int error);
+FileOpenError openError(const std::string& path, const std::error_code& error);
 FileOpenError openError(const std::string& path, const std::string& reason);
 FileCreateError createError(const std::string& path, int error);
+FileCreateError createError(const std::string& path, const std::error_code& error);
 FileCreateError createError(const std::string& path, const std::string& reason);
 // "Stream write error", of a stream or of the file `path` that failed with `error`.
 StreamWriteError writeError();
-StreamWriteError writeError(const std::string& path, int error);
+StreamWriteError writeError(const std::string& path, const std::error_code& error);
 // "Cannot read picture "<full path>": <reason>"
 Error pictureError(const std::string& path, const std::string& reason);
 // "Cannot read sculpt map "<name>": <reason>"

@@ -1,4 +1,6 @@
-// The path rules. Paths use "/" and have no drive colon.
+// The path rules. Names are UTF-8. On POSIX systems paths use "/" and have no
+// drive colon; on Windows "\" and the drive colon end a folder part, and full
+// paths are the system's (platform/path.h).
 #pragma once
 
 #include <string>
@@ -6,17 +8,18 @@
 
 namespace vorlan {
 
-// Replaces everything from the last "." after the last "/" by `extension`, or
-// appends it when there is no such dot.
+// Replaces everything from the last "." after the last "/" ("\" or ":") by
+// `extension`, or appends it when there is no such dot.
 std::string ChangeFileExt(std::string_view name, std::string_view extension);
 // The name's extension without its ".": the text after the last "." that
-// follows the last "/"; empty when there is none.
+// follows the last "/" ("\" or ":"); empty when there is none.
 std::string ExtractFileExt(std::string_view name);
-// The name up to and including its last "/"; empty when it has none.
+// The name up to and including its last "/" ("\" or ":"); empty when it has none.
 std::string ExtractFilePath(std::string_view name);
 
 // The full path: a relative name against the current working folder, "." and
-// ".." resolved on the text alone; empty when it cannot be resolved.
+// ".." resolved on the text alone (Windows: GetFullPathNameW); empty when it
+// cannot be resolved.
 std::string ExpandFileName(std::string_view name);
 // The full path of `name` as above, or `name` as given when none can be
 // formed: how messages and commands name a file the user gave.

@@ -7,11 +7,7 @@
 
 #include "convert/block_memory.h"
 #include "convert/error.h"
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
+#include "platform/memory.h"
 
 namespace vorlan {
 
@@ -64,16 +60,8 @@ void TMemoryStream::Reserve(std::size_t bytes, std::size_t resident) {
     resident = std::min(resident, m_capacity) - std::min(resident, m_size);
     if (resident == 0) return;
     std::uint8_t* const start = m_data + m_size;
-#if defined(__linux__)
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) & ~(page - 1);
-    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(start) + resident) & ~(page - 1);
-    if (last > first && ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE) == 0) return;
-#endif
-    // Without that advice (an older kernel): one write per page. The bytes lie
+    if (platform::populatePages(start, resident)) return;
+    // Without that advice (an older kernel, another system): one write per page. The bytes lie
     // behind the size, so their contents do not matter.
     for (std::size_t i = 0; i < resident; i += 4096) static_cast<volatile std::uint8_t*>(start)[i] = 0;
 }

@@ -1,12 +1,7 @@
 #include "convert/text_chunks.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <string.h>
 #include <utility>
 
 #include "convert/encoding.h"
@@ -16,13 +11,10 @@
 namespace vorlan {
 
 std::unique_ptr<TextChunkReader> TextChunkReader::open(const std::string& fileName) {
-    struct stat info {};
-    const int fd = detail::openTextFile(fileName, info);
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    std::unique_ptr<TextChunkReader> reader(new TextChunkReader(fd, fileName, info.st_dev, info.st_ino));
+    platform::FileStatus info;
+    platform::InputFile file = detail::openTextFile(fileName, info);
+    if (info.kind != platform::FileKind::Regular) return nullptr;
+    std::unique_ptr<TextChunkReader> reader(new TextChunkReader(std::move(file), fileName, info.identity));
     // The first three bytes tell whether a byte-order mark leads the text.
     char first[3];
     std::size_t known = 0;
@@ -34,43 +26,45 @@ std::unique_ptr<TextChunkReader> TextChunkReader::open(const std::string& fileNa
     return reader;
 }
 
-TextChunkReader::TextChunkReader(int fd, std::string fileName, dev_t device, ino_t inode)
-    : m_fd(fd), m_fileName(std::move(fileName)), m_device(device), m_inode(inode) {}
+namespace {
 
-TextChunkReader::~TextChunkReader() { ::close(m_fd); }
-
-bool TextChunkReader::sameFileAs(int fd) const {
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 && info.st_dev == m_device && info.st_ino == m_inode;
+// The last `byte` in [data, data + size), or nullptr.
+const char* lastOf(const char* data, std::size_t size, char byte) {
+    for (std::size_t i = size; i > 0; --i)
+        if (data[i - 1] == byte) return data + i - 1;
+    return nullptr;
 }
 
+}  // namespace
+
+TextChunkReader::TextChunkReader(platform::InputFile file, std::string fileName, platform::FileIdentity identity)
+    : m_file(std::move(file)), m_fileName(std::move(fileName)), m_identity(identity) {}
+
+TextChunkReader::~TextChunkReader() = default;
+
 std::size_t TextChunkReader::readSome(char* at, std::size_t room) {
-    for (;;) {
-        const ssize_t n = ::read(m_fd, at, std::min<std::size_t>(room, std::size_t(1) << 30));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            m_failed = true;
-            m_ended = true;
-            m_notes = {};
-            throw openError(m_fileName, error);
-        }
-        if (n == 0) {
-            m_ended = true;
-            return 0;
-        }
-        const auto got = static_cast<std::size_t>(n);
-        m_offset += got;
-        // Past a zero byte nothing more belongs to the text, and nothing more is read.
-        if (const void* zero = std::memchr(at, 0, got)) {
-            const auto kept = static_cast<std::size_t>(static_cast<const char*>(zero) - at);
-            m_ended = true;
-            m_notes.EndedAtZeroByte = true;
-            m_notes.ZeroByteOffset = m_offset - got + kept;
-            return kept;
-        }
-        return got;
+    std::error_code error;
+    const std::size_t got = m_file.read(at, room, error);
+    if (error) {
+        m_failed = true;
+        m_ended = true;
+        m_notes = {};
+        throw openError(m_fileName, error);
     }
+    if (got == 0) {
+        m_ended = true;
+        return 0;
+    }
+    m_offset += got;
+    // Past a zero byte nothing more belongs to the text, and nothing more is read.
+    if (const void* zero = std::memchr(at, 0, got)) {
+        const auto kept = static_cast<std::size_t>(static_cast<const char*>(zero) - at);
+        m_ended = true;
+        m_notes.EndedAtZeroByte = true;
+        m_notes.ZeroByteOffset = m_offset - got + kept;
+        return kept;
+    }
+    return got;
 }
 
 std::size_t TextChunkReader::next(std::unique_ptr<char[]>& buffer, std::size_t& capacity) {
@@ -92,8 +86,8 @@ std::size_t TextChunkReader::next(std::unique_ptr<char[]>& buffer, std::size_t& 
         // The piece ends behind its last LF, which ends a line whatever came
         // before it; or behind a CR that is not the last byte read, since a
         // LF right after it would belong to the same line end.
-        const char* cut = static_cast<const char*>(::memrchr(buffer.get(), '\n', size));
-        if (cut == nullptr && size >= 2) cut = static_cast<const char*>(::memrchr(buffer.get(), '\r', size - 1));
+        const char* cut = lastOf(buffer.get(), size, '\n');
+        if (cut == nullptr && size >= 2) cut = lastOf(buffer.get(), size - 1, '\r');
         if (cut != nullptr) {
             const auto kept = static_cast<std::size_t>(cut - buffer.get()) + 1;
             m_carry.assign(buffer.get() + kept, buffer.get() + size);

@@ -4,8 +4,6 @@
 // the rest, while the next one is read.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "convert/text_file.h"
+#include "platform/file.h"
 
 namespace vorlan {
 
@@ -43,21 +42,20 @@ public:
     // read error.
     const TextReadNotes& notes() const { return m_notes; }
 
-    // True when the open file descriptor `fd` reads or writes this very file.
-    bool sameFileAs(int fd) const;
+    // True when `other` is this very file.
+    bool sameFileAs(const platform::FileIdentity& other) const { return other.known && other == m_identity; }
 
     // The piece size `next` aims at.
     static constexpr std::size_t kPieceBytes = std::size_t(1) << 20;
 
 private:
-    TextChunkReader(int fd, std::string fileName, dev_t device, ino_t inode);
+    TextChunkReader(platform::InputFile file, std::string fileName, platform::FileIdentity identity);
     // Reads into [at, at + room); returns the bytes that belong to the text.
     std::size_t readSome(char* at, std::size_t room);
 
-    int m_fd;
+    platform::InputFile m_file;
     std::string m_fileName;
-    dev_t m_device;
-    ino_t m_inode;
+    platform::FileIdentity m_identity;
     std::vector<char> m_carry;  // read, not yet handed out
     std::uint64_t m_offset = 0;  // bytes of the file read so far
     bool m_ended = false;

@@ -2,14 +2,13 @@
 // converter.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "convert/line_list.h"
+#include "platform/file.h"
 
 namespace vorlan {
 class ByteBlock;
@@ -29,10 +28,10 @@ bool decodeTextBlock(LineList::Storage& storage, std::shared_ptr<ByteBlock> bloc
 // bytes for each one; returns the size written.
 std::size_t decodeCp1252(std::string_view bytes, char* out);
 
-// Opens a file for reading as ReadTextLines does and returns its descriptor,
-// `info` its status; throws the same FileOpenError for a file that cannot be
-// opened, a folder, and a regular file larger than this program can hold.
-int openTextFile(const std::string& fileName, struct stat& info);
+// Opens a file for reading as ReadTextLines does, `info` its status; throws
+// the same FileOpenError for a file that cannot be opened, a folder, and a
+// regular file larger than this program can hold.
+platform::InputFile openTextFile(const std::string& fileName, platform::FileStatus& info);
 
 // ReadTextLines with that normalisation.
 void readNormalisedTextLines(LineList& lines, const std::string& fileName, TextReadNotes* notes);

@@ -1,44 +1,22 @@
 #include "convert/text_file.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <utility>
 
 #include "convert/encoding.h"
 #include "convert/error.h"
 #include "convert/line_storage.h"
-#include "convert/path_rules.h"
 #include "convert/text_detail.h"
+#include "platform/memory.h"
+#include "platform/replace_file.h"
 
 namespace vorlan {
 
 namespace {
-
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : m_fd(fd) {}
-    ~FileHandle() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
 
 // Finds where the text ends at a zero character: a zero byte, or in UTF-16 a
 // zero code unit. Fed the bytes as they arrive; remembers how far it looked.
@@ -82,23 +60,11 @@ private:
     std::size_t m_next = 0;
 };
 
-// The most a regular file may hold to be read: the physical memory, or the
-// address-space or data limit when one is set lower.
-std::uint64_t holdableBytes() {
-    std::uint64_t limit = static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
-        struct rlimit bound {};
-        if (::getrlimit(resource, &bound) == 0 && bound.rlim_cur != RLIM_INFINITY)
-            limit = std::min<std::uint64_t>(limit, bound.rlim_cur);
-    }
-    return limit;
-}
-
 std::shared_ptr<ByteBlock> readWholeFile(const std::string& fileName, ZeroFinder& zero) {
-    struct stat info {};
-    FileHandle file(detail::openTextFile(fileName, info));
-    const bool regular = S_ISREG(info.st_mode);
-    std::size_t capacity = regular ? static_cast<std::size_t>(info.st_size) : 0;
+    platform::FileStatus info;
+    platform::InputFile file = detail::openTextFile(fileName, info);
+    const bool regular = info.kind == platform::FileKind::Regular;
+    std::size_t capacity = regular ? static_cast<std::size_t>(info.size) : 0;
     auto block = std::make_shared<ByteBlock>(capacity + 1);
     std::size_t used = 0;
     for (;;) {
@@ -114,13 +80,11 @@ std::shared_ptr<ByteBlock> readWholeFile(const std::string& fileName, ZeroFinder
             std::memcpy(bigger->data(), block->data(), used);
             block = std::move(bigger);
         }
-        const ssize_t n = ::read(file.get(), block->data() + used, std::min<std::size_t>(block->capacity() - used, 1u << 30));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw openError(fileName, errno);
-        }
+        std::error_code error;
+        const std::size_t n = file.read(block->data() + used, block->capacity() - used, error);
+        if (error) throw openError(fileName, error);
         if (n == 0) break;
-        used += static_cast<std::size_t>(n);
+        used += n;
         // Past a zero character nothing more belongs to the text.
         if (zero.look(reinterpret_cast<const unsigned char*>(block->data()), used, false) && zero.endsReading()) break;
     }
@@ -141,43 +105,6 @@ void readInto(LineList& lines, const std::string& fileName, bool normalise, Text
     notes->EndedAtZeroByte = valid && zero.found;
     notes->ZeroByteOffset = zero.offset;
 }
-
-void writeAll(int fd, const char* data, std::size_t size, const std::string& fileName) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, std::min<std::size_t>(size, 1u << 30));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw writeError(fileName, errno);
-        }
-        if (n == 0) throw writeError(fileName, ENOSPC);
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
-// Starts writing back what has been written so far, so that the flush at the
-// end finds little left to do and the disk works while the text is encoded.
-class EarlyWriteback {
-public:
-    explicit EarlyWriteback(int fd) : m_fd(fd) {}
-    void written(std::size_t bytes) {
-#if defined(__linux__)
-        m_pending += bytes;
-        if (m_pending < kStep) return;
-        ::sync_file_range(m_fd, static_cast<off_t>(m_done), static_cast<off_t>(m_pending), SYNC_FILE_RANGE_WRITE);
-        m_done += m_pending;
-        m_pending = 0;
-#else
-        (void)bytes;
-#endif
-    }
-
-private:
-    static constexpr std::size_t kStep = std::size_t(8) << 20;
-    int m_fd;
-    std::size_t m_done = 0;
-    std::size_t m_pending = 0;
-};
 
 // Encodes the lines in pieces through one reused buffer into `sink`.
 void encodeInPieces(const LineList& lines, const TextSink& sink) {
@@ -204,59 +131,31 @@ void encodeInPieces(const LineList& lines, const TextSink& sink) {
     sink(std::string_view(buffer.get(), static_cast<std::size_t>(out - buffer.get())));
 }
 
-std::string baseName(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-// Writing straight into the target, for targets that are no regular file (a
-// device such as /dev/null, a FIFO): they cannot be replaced by a rename.
-void writeInPlace(const std::string& fileName, const TextProducer& produce) {
-    FileHandle file(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.get() < 0) throw createError(fileName, errno);
-    produce([&](std::string_view bytes) { writeAll(file.get(), bytes.data(), bytes.size(), fileName); });
-    if (::close(file.release()) != 0) throw writeError(fileName, errno);
-}
-
-// An unnamed file in `folder` (O_TMPFILE), or -1 where the filesystem or the
-// system does not offer one.
-int openUnnamed(const std::string& folder) {
-#if defined(O_TMPFILE)
-    // It is named later through /proc/self/fd; without /proc it could not be.
-    if (::access("/proc/self/fd", X_OK) != 0) return -1;
-    return ::open(folder.empty() ? "." : folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
-#else
-    (void)folder;
-    return -1;
-#endif
-}
-
-// Gives the unnamed file `fd` the name `name`; false when that cannot be done.
-bool nameUnnamed(int fd, const std::string& name) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+// The error a failed step of a replacement is told as.
+[[noreturn]] void throwFailure(const std::string& fileName, const platform::ReplaceFailure& failure) {
+    if (failure.step == platform::ReplaceFailure::Step::Write) throw writeError(fileName, failure.error);
+    throw createError(fileName, failure.error);
 }
 
 }  // namespace
 
 namespace detail {
 
-int openTextFile(const std::string& fileName, struct stat& info) {
-    // Non-blocking open so that a FIFO without a writer cannot hang the open.
-    FileHandle file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.get() < 0) throw openError(fileName, errno);
-    if (::fstat(file.get(), &info) != 0) throw openError(fileName, errno);
-    if (S_ISDIR(info.st_mode)) throw openError(fileName, EISDIR);
-    const int status = ::fcntl(file.get(), F_GETFL);
-    if (status >= 0) ::fcntl(file.get(), F_SETFL, status & ~O_NONBLOCK);
-    if (S_ISREG(info.st_mode)) {
-        const std::uint64_t holdable = holdableBytes();
-        if (static_cast<std::uint64_t>(info.st_size) >= holdable)
-            throw openError(fileName, "The file is " + std::to_string(info.st_size) +
-                                              " bytes, more than this program can hold (" + std::to_string(holdable) +
-                                              " bytes)");
+platform::InputFile openTextFile(const std::string& fileName, platform::FileStatus& info) {
+    std::error_code error;
+    platform::InputFile file = platform::InputFile::open(fileName, error);
+    if (error) throw openError(fileName, error);
+    info = file.status(error);
+    if (error) throw openError(fileName, error);
+    if (info.kind == platform::FileKind::Folder) throw openError(fileName, EISDIR);
+    if (info.kind == platform::FileKind::Regular) {
+        const std::uint64_t holdable = platform::holdableBytes();
+        if (info.size >= holdable)
+            throw openError(fileName, "The file is " + std::to_string(info.size) +
+                                          " bytes, more than this program can hold (" + std::to_string(holdable) +
+                                          " bytes)");
     }
-    return file.release();
+    return file;
 }
 
 void readNormalisedTextLines(LineList& lines, const std::string& fileName, TextReadNotes* notes) {
@@ -292,96 +191,15 @@ void WriteTextLines(const LineList& lines, const std::string& fileName) {
 }
 
 void writeTextFile(const std::string& fileName, const TextProducer& produce) {
-    if (fileName.empty() || fileName.find('\0') != std::string::npos) throw createError(fileName, ENOENT);
-    std::string target = fileName;
-    struct stat link {};
-    if (::lstat(fileName.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        // Writing through a link replaces the file it points to, not the link.
-        char* resolved = ::realpath(fileName.c_str(), nullptr);
-        if (resolved == nullptr) return writeInPlace(fileName, produce);
-        target = resolved;
-        std::free(resolved);
-    }
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) throw createError(fileName, EISDIR);
-    if (exists && !S_ISREG(existing.st_mode)) return writeInPlace(fileName, produce);
-    // A file that could not be opened for writing must not be replaced either.
-    if (exists && ::access(target.c_str(), W_OK) != 0) throw createError(fileName, errno);
-
-    const std::string folder = ExtractFilePath(target);
-    const std::string base = baseName(target);
-    std::random_device seedSource;
-    std::mt19937_64 random(seedSource() ^ static_cast<std::uint64_t>(::getpid()));
-    auto tempName = [&] {
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFULL));
-        return folder + "." + base.substr(0, 200) + suffix;
-    };
-    // The text goes into an unnamed file where the filesystem allows, so a kill
-    // during the write leaves nothing behind; otherwise into a named temporary.
-    std::string temp;
-    int fd = openUnnamed(folder);
-    const bool unnamed = fd >= 0;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = tempName();
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) throw createError(fileName, errno);
-    FileHandle file(fd);
-    auto discard = [&] {
-        ::close(file.release());
-        if (!temp.empty()) ::unlink(temp.c_str());
-    };
-    try {
-        if (exists) {
-            // The replacement keeps the owner where allowed.
-            if (::fchown(file.get(), existing.st_uid, existing.st_gid) != 0) {
-                // Not the owner: the file becomes the writer's, as a new file would.
-            }
-            // The permission bits it must keep. chmod drops the set-group-ID
-            // bit without an error when the writer is not in the file's group,
-            // so the bits are read back: a replacement that lost one is refused.
-            const mode_t wanted = existing.st_mode & 07777;
-            if (::fchmod(file.get(), wanted) != 0) throw createError(fileName, errno);
-            struct stat made {};
-            if (::fstat(file.get(), &made) != 0) throw createError(fileName, errno);
-            if ((made.st_mode & 07777) != wanted) throw createError(fileName, EPERM);
-        }
-        EarlyWriteback writeback(file.get());
-        produce([&](std::string_view bytes) {
-            writeAll(file.get(), bytes.data(), bytes.size(), fileName);
-            writeback.written(bytes.size());
-        });
-        if (::fsync(file.get()) != 0) throw writeError(fileName, errno);
-        // Named only now, complete and flushed; the name lives until the rename
-        // just below.
-        if (unnamed) {
-            for (int attempt = 0; attempt < 100 && temp.empty(); ++attempt) {
-                const std::string candidate = tempName();
-                if (nameUnnamed(file.get(), candidate)) temp = candidate;
-                else if (errno != EEXIST) throw createError(fileName, errno);
-            }
-            if (temp.empty()) throw createError(fileName, EEXIST);
-        }
-    } catch (...) {
-        discard();
-        throw;
-    }
-    if (::close(file.release()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        throw writeError(fileName, error);
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        throw createError(fileName, error);
-    }
-    // Makes the rename itself durable; a folder that cannot be synced changes nothing.
-    FileHandle directory(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.get() >= 0) ::fsync(directory.get());
+    // The temporary is removed with `replacement` when anything below throws,
+    // `produce` included, so the old file stays whole.
+    platform::FileReplacement replacement(fileName);
+    platform::ReplaceFailure failure;
+    if (!replacement.begin(failure)) throwFailure(fileName, failure);
+    produce([&](std::string_view bytes) {
+        if (!replacement.write(bytes, failure)) throwFailure(fileName, failure);
+    });
+    if (!replacement.commit(failure)) throwFailure(fileName, failure);
 }
 
 void WriteFileBytes(std::string_view bytes, const std::string& fileName) {

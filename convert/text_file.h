@@ -34,13 +34,12 @@ inline constexpr std::uint64_t kMaxStreamedInput = std::uint64_t{256} << 20;
 // `lines` is then unchanged. `notes`, when given, receives what the read found.
 void ReadTextLines(LineList& lines, const std::string& fileName, TextReadNotes* notes = nullptr);
 
-// Writes the lines encoded as encodeTextLines does. The file is replaced
-// atomically: the text goes to a temporary file in the same folder, which gets
-// the old file's permission bits, is flushed and renamed over the target, so a
-// failure leaves an existing file untouched. Throws FileCreateError ("Cannot
-// create file "%s". %s") or StreamWriteError ("Stream write error", naming the
-// file and the system's reason in its fields). Where the filesystem allows, the
-// temporary file has no name until it is complete, so a killed write leaves none.
+// Writes the lines encoded as encodeTextLines does. The file is replaced in
+// one step (platform/replace_file.h): the text goes to a temporary file in the
+// same folder, which is flushed and put in the target's place, so a failure
+// leaves an existing file untouched. Throws FileCreateError ("Cannot create
+// file "%s". %s") or StreamWriteError ("Stream write error", naming the file
+// and the system's reason in its fields).
 void WriteTextLines(const LineList& lines, const std::string& fileName);
 // Receives a text piece by piece, in order; what it throws ends the writing.
 using TextSink = std::function<void(std::string_view bytes)>;

@@ -1,7 +1,5 @@
 #include "convert/text_lines_stream.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -9,13 +7,13 @@
 #include "convert/error.h"
 #include "convert/line_storage.h"
 #include "convert/text_detail.h"
+#include "platform/memory.h"
 
 namespace vorlan {
 
 namespace {
 
 constexpr std::uintptr_t kReleaseStep = std::uintptr_t(8) << 20;
-constexpr std::uintptr_t kPage = std::uintptr_t(2) << 20;
 
 // True when the lines that lie in [begin, end) follow each other upwards:
 // the text behind a reading position is then never needed again.
@@ -31,9 +29,7 @@ bool linesInAddressOrder(const LineList::Storage& storage, const char* begin, co
 }
 
 void giveBack(std::uintptr_t from, std::uintptr_t to) {
-    from = (from + kPage - 1) & ~(kPage - 1);
-    to &= ~(kPage - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    if (to > from) platform::discardPages(reinterpret_cast<void*>(from), to - from);
 }
 
 }  // namespace

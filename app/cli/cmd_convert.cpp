@@ -2,8 +2,6 @@
 // under the mode and writes the output document as Save does, the name's
 // extension forced to ".obj". One file is rewritten on every core; several
 // files are shared out, one file to a core.
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -24,14 +22,18 @@
 #include "convert/source_document.h"
 #include "convert/text.h"
 #include "convert/text_chunks.h"
+#include "platform/console.h"
+#include "platform/path.h"
 
 namespace vorlan::cli {
 
 namespace {
 
-std::string baseName(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+std::string baseName(const std::string& path) { return path.substr(ExtractFilePath(path).size()); }
+
+// "DIR/" (Windows also "DIR\\"): a folder the outputs go into.
+bool namesFolder(const std::string& output) {
+    return output.back() == '/' || (output.back() != ':' && platform::pathDelimiters().find(output.back()) != std::string_view::npos);
 }
 
 struct Job {
@@ -67,7 +69,7 @@ void convertFile(const Job& job, const std::string& input, unsigned threads, std
     // converted and written. Standard output appending to the input itself
     // would feed the read without end: that input is read whole first.
     std::unique_ptr<TextChunkReader> reader = TextChunkReader::open(fileName);
-    if (reader && toStdout && reader->sameFileAs(STDOUT_FILENO)) reader.reset();
+    if (reader && toStdout && reader->sameFileAs(platform::standardOutputIdentity())) reader.reset();
     if (reader) {
         try {
             write([&](const TextSink& sink) { writeConvertedFile(job.mode, *reader, format, settings, sink, threads); });
@@ -138,7 +140,7 @@ int runConvert(const ParsedArgs& args) {
     if (output->empty()) throw UsageError("-o needs a file name, a folder ending in '/', or '-'");
     if (args.positionals.empty()) throw UsageError("missing INPUT");
     job.output = *output;
-    job.intoFolder = output->back() == '/';
+    job.intoFolder = namesFolder(*output);
     if (args.positionals.size() > 1 && !job.intoFolder)
         throw UsageError("several inputs need -o DIR/ (a folder name ending in '/')");
     const unsigned jobs = parseJobs(args);

@@ -6,24 +6,13 @@
 // A file manager runs this on whatever file it finds, so the drawing runs in
 // a child process with a ceiling on its address space and a deadline: a huge
 // or hostile file, a hanging read, or a crash in a decoder or driver ends
-// with exit status 1 and no picture. The picture is written under a
-// temporary name beside OUTPUT and renamed into place only when complete.
-// The child loads the preview module (module/thumbnail.cpp) for the drawing,
-// so the parent that waits never maps Qt or OpenGL.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <charconv>
-#include <cstdio>
-#include <cstring>
+// with exit status 1 and no picture (on Windows, which has no fork, the
+// drawing runs in the process itself, without either). The picture is
+// written under a temporary name beside OUTPUT and put in its place only when
+// complete. The child loads the preview module (module/thumbnail.cpp) for the
+// drawing, so the parent that waits never maps Qt or OpenGL.
+#include <exception>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +20,9 @@
 #include "app/cli/module_loader.h"
 #include "convert/error.h"
 #include "convert/text.h"
+#include "platform/contained_run.h"
+#include "platform/replace_file.h"
+#include "platform/system_error.h"
 
 namespace vorlan::cli {
 
@@ -69,105 +61,77 @@ vorlan::Error gaveUp(const std::string& file, const std::string& reason) {
     return vorlan::Error("Gave up on \"" + file + "\": " + reason);
 }
 
-// The child: limits first, then the drawing; its errors go to standard error
-// as the command's own would.
-[[noreturn]] void runChild(const std::string& file, int size, const std::string& target, long mebibytes) {
-    // The sanitizers reserve terabytes of address space for their shadow
-    // memory, so under them only the deadline bounds the drawing.
-    if (!kSanitized) {
-        const rlim_t bytes = static_cast<rlim_t>(mebibytes) << 20;
-        const rlimit limit{bytes, bytes};
-        ::setrlimit(RLIMIT_AS, &limit);
-    }
-    int status = 1;
-    try {
-        loadPreviewModule().drawThumbnail(file, size, target);
-        status = 0;
-    } catch (const std::exception& e) {
-        printError(e);
-    }
-    std::cerr.flush();
-    // Skips the teardown of Qt and the OpenGL driver: nothing is left to save.
-    ::_exit(status);
+struct ThumbnailJob {
+    std::string file;    // a full path
+    std::string target;  // a full path
+    int size = kDefaultSize;
+    int seconds = kDefaultSeconds;
+    long mebibytes = kDefaultMebibytes;
+};
+
+ThumbnailJob parseJob(const ParsedArgs& args) {
+    if (args.positionals.size() != 2) throw UsageError("thumbnail takes INPUT and OUTPUT.png");
+    ThumbnailJob job;
+    job.size = parsePositive(args, "-s", kDefaultSize, kLargestSize, "size");
+    job.seconds = parsePositive(args, "--time-limit", kDefaultSeconds, 3600, "time limit");
+    job.mebibytes = parsePositive(args, "--memory-limit", kDefaultMebibytes, 1L << 20, "memory limit");
+    job.file = FullPathOrName(args.positionals[0]);
+    job.target = FullPathOrName(args.positionals[1]);
+    return job;
 }
 
-// Waits for the child at most `seconds`; kills it when the time is up.
-// Returns the wait status, or nothing when the child was killed for time.
-std::optional<int> waitWithDeadline(pid_t child, int seconds, const sigset_t& childSignal) {
-    timespec left{seconds, 0};
-    timespec start{};
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
-    for (;;) {
-        int status = 0;
-        const pid_t done = ::waitpid(child, &status, WNOHANG);
-        if (done == child) return status;
-        if (done < 0 && errno != EINTR) return status;
-        if (::sigtimedwait(&childSignal, nullptr, &left) < 0 && errno == EAGAIN) {
-            ::kill(child, SIGKILL);
-            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+// Draws the picture into `temporary` where a crash, a hang or a runaway
+// allocation cannot take this process down (platform/contained_run.h). The
+// drawing's own errors go to standard error as the command's would.
+platform::ContainedOutcome drawContained(const ThumbnailJob& job, const std::string& temporary) {
+    // The sanitizers reserve terabytes of address space for their shadow
+    // memory, so under them only the deadline bounds the drawing.
+    const long ceiling = kSanitized ? 0 : job.mebibytes;
+    return platform::runContained(
+        [&] {
+            try {
+                loadPreviewModule().drawThumbnail(job.file, job.size, temporary);
+                return 0;
+            } catch (const std::exception& e) {
+                printError(e);
+                return 1;
             }
-            return std::nullopt;
-        }
-        timespec now{};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        const long long used = (now.tv_sec - start.tv_sec) * 1000000000LL + (now.tv_nsec - start.tv_nsec);
-        const long long total = seconds * 1000000000LL - used;
-        left = total > 0 ? timespec{time_t(total / 1000000000LL), long(total % 1000000000LL)} : timespec{0, 0};
+        },
+        ceiling, job.seconds);
+}
+
+// Why a drawing gave no picture; 1 when it has said so itself.
+int reportFailure(const ThumbnailJob& job, const platform::ContainedOutcome& outcome) {
+    using End = platform::ContainedOutcome::End;
+    switch (outcome.end) {
+        case End::NotStarted:
+            throw vorlan::Error("Cannot start the drawing: " + platform::errorText(outcome.error));
+        case End::TimedOut:
+            throw gaveUp(job.file, "no picture after " + std::to_string(job.seconds) + " s");
+        case End::Signalled:
+            throw gaveUp(job.file, "the drawing stopped with signal " + std::to_string(outcome.value));
+        case End::Exited:
+            break;
     }
+    // The drawing has already said what went wrong.
+    return 1;
 }
 
 int runThumbnail(const ParsedArgs& args) {
-    if (args.positionals.size() != 2) throw UsageError("thumbnail takes INPUT and OUTPUT.png");
-    const int size = parsePositive(args, "-s", kDefaultSize, kLargestSize, "size");
-    const int seconds = parsePositive(args, "--time-limit", kDefaultSeconds, 3600, "time limit");
-    const long mebibytes = parsePositive(args, "--memory-limit", kDefaultMebibytes, 1L << 20, "memory limit");
-
-    const std::string file = FullPathOrName(args.positionals[0]);
-    const std::string target = FullPathOrName(args.positionals[1]);
-
-    // The temporary picture beside OUTPUT, so the rename stays on one file system.
-    const auto slash = target.rfind('/');
-    std::string temporary = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        throw createError(target, errno);
-    ::close(fd);
-
-    // SIGCHLD is blocked so the parent can wait for it with a deadline.
-    sigset_t childSignal;
-    sigemptyset(&childSignal);
-    sigaddset(&childSignal, SIGCHLD);
-    sigset_t previous;
-    ::sigprocmask(SIG_BLOCK, &childSignal, &previous);
-    std::cout.flush();
-    std::cerr.flush();
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::unlink(temporary.c_str());
-        throw vorlan::Error(std::string("Cannot start the drawing: ") + std::strerror(errno));
+    const ThumbnailJob job = parseJob(args);
+    // The picture is drawn under a temporary name beside OUTPUT and takes its
+    // place only when complete: the one commit of platform/replace_file.h.
+    std::error_code error;
+    const std::string temporary = platform::createTemporaryBeside(job.target, error);
+    if (temporary.empty()) throw createError(job.target, error);
+    const platform::ContainedOutcome outcome = drawContained(job, temporary);
+    if (outcome.end == platform::ContainedOutcome::End::Exited && outcome.value == 0) {
+        if (const std::error_code failed = platform::commitReplacement(temporary, job.target))
+            throw createError(job.target, failed);
+        return 0;
     }
-    if (child == 0) {
-        ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-        runChild(file, size, temporary, mebibytes);
-    }
-    const auto status = waitWithDeadline(child, seconds, childSignal);
-    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-
-    if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) {
-        // mkstemp made the file private; the picture gets the usual permissions.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(temporary.c_str(), 0666 & ~mask);
-        if (::rename(temporary.c_str(), target.c_str()) == 0) return 0;
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        throw createError(target, error);
-    }
-    ::unlink(temporary.c_str());
-    if (!status) throw gaveUp(file, "no picture after " + std::to_string(seconds) + " s");
-    if (WIFSIGNALED(*status)) throw gaveUp(file, "the drawing stopped with signal " + std::to_string(WTERMSIG(*status)));
-    // The child has already said what went wrong.
-    return 1;
+    platform::removeTemporary(temporary);
+    return reportFailure(job, outcome);
 }
 
 const Registrar thumbnail({

@@ -7,8 +7,11 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "convert/error.h"
+#include "platform/console.h"
 
 namespace vorlan::cli {
 
@@ -136,8 +139,17 @@ void printError(const std::exception& error) { std::cerr << describeError(error)
 
 }  // namespace vorlan::cli
 
-int main(int argc, char** argv) {
+int main(int rawArgc, char** rawArgv) {
     using namespace vorlan::cli;
+    // `-o -` writes the very bytes Save writes, and names are UTF-8 on every
+    // system (Windows hands them over as UTF-16).
+    vorlan::platform::useBinaryStandardStreams();
+    std::vector<std::string> arguments = vorlan::platform::programArguments(rawArgc, rawArgv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    const int argc = static_cast<int>(arguments.size());
+    char** const argv = pointers.data();
     if (argc < 2) {
         printHelp(std::cerr);
         return 2;

@@ -1,24 +1,16 @@
 #include "app/cli/module_loader.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
 #include <string>
 
 #include "convert/error.h"
+#include "convert/path_rules.h"
+#include "platform/library.h"
 
 namespace vorlan::cli {
 
 namespace {
 
-std::string ownFolder() {
-    char path[PATH_MAX];
-    const ssize_t size = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (size <= 0) return {};
-    const std::string self(path, static_cast<std::size_t>(size));
-    return self.substr(0, self.rfind('/') + 1);
-}
+std::string ownFolder() { return ExtractFilePath(platform::ownProgramPath()); }
 
 const PreviewModule* load() {
     const std::string folder = ownFolder();
@@ -26,15 +18,16 @@ const PreviewModule* load() {
     // The installed layout first, then the build tree's.
     for (const char* relative : {VORLAN_PREVIEW_MODULE_INSTALLED, VORLAN_PREVIEW_MODULE_BUILT}) {
         const std::string path = folder + relative;
-        if (::access(path.c_str(), F_OK) != 0) {
+        if (!FileExists(path)) {
             tried += (tried.empty() ? "" : ", ") + path;
             continue;
         }
-        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) throw previewModuleError(::dlerror());
+        std::string reason;
+        void* library = platform::loadLibrary(path, reason);
+        if (library == nullptr) throw previewModuleError(reason);
         using Entry = const PreviewModule* (*)();
-        const auto entry = reinterpret_cast<Entry>(::dlsym(handle, "vorlan_cli_preview_module"));
-        if (entry == nullptr) throw previewModuleError(::dlerror());
+        const auto entry = reinterpret_cast<Entry>(platform::findSymbol(library, "vorlan_cli_preview_module", reason));
+        if (entry == nullptr) throw previewModuleError(reason);
         return entry();
     }
     throw Error("Cannot find the preview module (looked for " + tried + ")");

@@ -1,11 +1,10 @@
 #include "app/cli/progress.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+
+#include "platform/console.h"
 
 namespace vorlan::cli {
 
@@ -17,16 +16,15 @@ constexpr auto kUpdateEvery = std::chrono::milliseconds(250);
 constexpr auto kSingleFileQuiet = std::chrono::seconds(1);
 
 std::size_t terminalColumns() {
-    winsize size{};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-    return 80;
+    const std::size_t columns = platform::terminalColumns();
+    return columns > 0 ? columns : 80;
 }
 
 }  // namespace
 
 bool ProgressLine::wanted(bool quiet, bool toStandardOutput) {
-    if (quiet || !::isatty(STDERR_FILENO)) return false;
-    return !(toStandardOutput && ::isatty(STDOUT_FILENO));
+    if (quiet || !platform::standardErrorIsTerminal()) return false;
+    return !(toStandardOutput && platform::standardOutputIsTerminal());
 }
 
 ProgressLine::ProgressLine(std::size_t files, bool show) : m_files(files), m_show(show) {

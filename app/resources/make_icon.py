@@ -5,16 +5,20 @@ prim is a grid wrapped onto a shape, on a blue tile.
 Without arguments it writes vorlan.png beside this script: the 48 x 48 RGB PNG
 without alpha that the About box and the window icon show. With --hicolor DIR
 it writes the desktop's icon set from the same drawing: DIR/NxN/apps/NAME.png
-for every size the desktop asks for and DIR/scalable/apps/NAME.svg.
+for every size the desktop asks for and DIR/scalable/apps/NAME.svg. With
+--ico FILE it writes the Windows icon: FILE holds the drawing at 16, 32, 48
+and 256 pixels, each as a PNG.
 
 Python 3 standard library only."""
 import argparse
 import math
 import pathlib
+import struct
 
 from png_file import png_bytes
 
 HICOLOR_SIZES = (16, 24, 32, 48, 64, 128, 256)
+ICO_SIZES = (16, 32, 48, 256)
 
 # The drawing, in units of the icon's size: the sphere's radius, the grid's
 # cells per turn and per half turn, how far the grid is tilted toward the
@@ -181,11 +185,28 @@ def write_hicolor(folder, name):
     out.write_text(draw_svg(), encoding="utf-8")
 
 
+def write_ico(path):
+    """An icon directory whose images are PNGs, as Windows reads them since Vista."""
+    images = [draw_png(size) for size in ICO_SIZES]
+    header = struct.pack("<HHH", 0, 1, len(images))
+    offset = len(header) + 16 * len(images)
+    entries = b""
+    for size, image in zip(ICO_SIZES, images):
+        # A side of 256 is written as 0; 24 bits a pixel, RGB without alpha.
+        entries += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 24, len(image), offset)
+        offset += len(image)
+    pathlib.Path(path).write_bytes(header + entries + b"".join(images))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--hicolor", metavar="DIR", help="write the icon set of the hicolor theme into DIR")
     parser.add_argument("--name", default="org.example.Vorlan", help="the icon's name in the theme")
+    parser.add_argument("--ico", metavar="FILE", help="write the Windows icon (16, 32, 48, 256) into FILE")
     args = parser.parse_args()
+    if args.ico:
+        write_ico(args.ico)
+        return
     if args.hicolor:
         write_hicolor(args.hicolor, args.name)
         return

@@ -6,17 +6,18 @@
 #include <fstream>
 
 #include "convert/error.h"
+#include "platform/file.h"
 
 namespace vorlan::preview {
 
 void checkReadable(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = platform::openStdioFile(path, "rb");
     if (!file) throw openError(path, errno);
     std::fclose(file);
 }
 
 bool hasPngSignature(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(platform::filePath(path), std::ios::binary);
     char head[8] = {};
     return in.read(head, sizeof head) && std::memcmp(head, kPngSignature, sizeof head) == 0;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "convert/error.h"
+#include "platform/file.h"
 #include "preview/pictures/picture_decoders.h"
 
 namespace vorlan::preview::texture_detail {
@@ -136,7 +137,7 @@ std::string textValue(DicomReader& in, const Element& e) {
 
 bool isRunLengthDicom(const std::string& path) {
     // The transfer syntax sits in the file meta group right after the preamble.
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(platform::filePath(path), std::ios::binary);
     std::string bytes(4096, '\0');
     file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(file.gcount()));
@@ -268,7 +269,7 @@ void composeColours(const DicomPicture& picture, const std::vector<std::vector<s
 }  // namespace
 
 DecodedPicture decodeRunLengthDicom(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(platform::filePath(path), std::ios::binary);
     if (!file) throw openError(path, errno);
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     DicomReader in(path, bytes);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/file.h"
 #include "preview/pictures/picture_decoders.h"
 
 namespace vorlan::preview::texture_detail {
@@ -21,10 +22,18 @@ void check(const std::string& path, int result) {
 }  // namespace
 
 DecodedPicture decodeCameraRaw(const std::string& path) {
+    // The file's bytes, where LibRaw cannot open the name itself; it reads
+    // them in place, so they outlive it.
+    std::string bytes;
     // LibRaw's working state is large: keep it off the stack.
     auto raw = std::make_unique<LibRaw>();
     raw->imgdata.params.output_bps = 8;
-    check(path, raw->open_file(path.c_str()));
+    if (platform::narrowNamesOpenEveryFile()) {
+        check(path, raw->open_file(path.c_str()));
+    } else {
+        bytes = readPictureBytes(path);
+        check(path, raw->open_buffer(bytes.data(), bytes.size()));
+    }
     // The developed picture is at most the raw frame, possibly turned by 90 degrees.
     checkPictureSize(path, raw->imgdata.sizes.width, raw->imgdata.sizes.height);
     checkPictureSize(path, raw->imgdata.sizes.raw_width, raw->imgdata.sizes.raw_height);

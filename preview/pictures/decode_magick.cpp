@@ -4,8 +4,10 @@
 #include <Magick++.h>
 
 #include <mutex>
+#include <optional>
 #include <string_view>
 
+#include "platform/file.h"
 #include "preview/pictures/picture_decoders.h"
 
 namespace vorlan::preview::texture_detail {
@@ -25,13 +27,28 @@ void initialiseMagick() {
     });
 }
 
+// What GraphicsMagick reads: "CODER:path", or, where it cannot open the name
+// itself, the file's bytes with the coder named.
+struct MagickSource {
+    std::string coderPath;
+    std::string coder;
+    std::optional<Magick::Blob> bytes;
+};
+
 // Reads into `image`; a warning leaves a usable picture and is not an error.
-void readImage(Magick::Image& image, const std::string& path, const std::string& coderPath, bool ping) {
+void readImage(Magick::Image& image, const std::string& path, const MagickSource& source, bool ping) {
     try {
-        if (ping)
-            image.ping(coderPath);
-        else
-            image.read(coderPath);
+        if (source.bytes) {
+            image.magick(source.coder);
+            if (ping)
+                image.ping(*source.bytes);
+            else
+                image.read(*source.bytes);
+        } else if (ping) {
+            image.ping(source.coderPath);
+        } else {
+            image.read(source.coderPath);
+        }
     } catch (const Magick::Warning&) {
         if (image.columns() == 0 || image.rows() == 0) throw pictureError(path, "the decoder gave no picture");
     } catch (const Magick::Exception& error) {
@@ -47,19 +64,23 @@ DecodedPicture decodeWithMagick(const std::string& path, const char* coder) {
     if (name == "TGA") checkTargaData(path);
     else if (name == "PCX") checkPcxData(path);
     else if (name == "DCM" && isRunLengthDicom(path)) return decodeRunLengthDicom(path);
-    const std::string coderPath = std::string(coder) + ":" + path;
+    MagickSource source{std::string(coder) + ":" + path, std::string(coder), std::nullopt};
+    if (!platform::narrowNamesOpenEveryFile()) {
+        const std::string bytes = readPictureBytes(path);
+        source.bytes.emplace(bytes.data(), bytes.size());
+    }
 
     // The header alone first, so an oversized picture is refused by its size.
     {
         Magick::Image header;
         header.subRange(1);
-        readImage(header, path, coderPath, true);
+        readImage(header, path, source, true);
         checkPictureSize(path, header.columns(), header.rows());
     }
 
     Magick::Image image;
     image.subRange(1);
-    readImage(image, path, coderPath, false);
+    readImage(image, path, source, false);
     const std::int64_t width = image.columns();
     const std::int64_t height = image.rows();
     DecodedPicture picture;

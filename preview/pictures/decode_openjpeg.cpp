@@ -2,8 +2,12 @@
 #include <openjpeg.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 
+#include "platform/file.h"
 #include "preview/pictures/picture_decoders.h"
 
 namespace vorlan::preview::texture_detail {
@@ -44,11 +48,58 @@ std::uint8_t clampByte(double value) {
     return static_cast<std::uint8_t>(std::clamp(value + 0.5, 0.0, 255.0));
 }
 
+// An OpenJPEG input stream over bytes in memory.
+class MemoryStream {
+public:
+    opj_stream_t* open(std::string bytes) {
+        m_bytes = std::move(bytes);
+        opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
+        if (stream == nullptr) return nullptr;
+        opj_stream_set_read_function(stream, read);
+        opj_stream_set_skip_function(stream, skip);
+        opj_stream_set_seek_function(stream, seek);
+        opj_stream_set_user_data(stream, this, nullptr);
+        opj_stream_set_user_data_length(stream, m_bytes.size());
+        return stream;
+    }
+
+private:
+    static OPJ_SIZE_T read(void* buffer, OPJ_SIZE_T count, void* self) {
+        auto& s = *static_cast<MemoryStream*>(self);
+        const std::size_t left = s.m_bytes.size() - s.m_at;
+        if (left == 0) return static_cast<OPJ_SIZE_T>(-1);
+        const std::size_t n = std::min<std::size_t>(count, left);
+        std::memcpy(buffer, s.m_bytes.data() + s.m_at, n);
+        s.m_at += n;
+        return n;
+    }
+    static OPJ_OFF_T skip(OPJ_OFF_T count, void* self) {
+        auto& s = *static_cast<MemoryStream*>(self);
+        const auto to = std::clamp<OPJ_OFF_T>(static_cast<OPJ_OFF_T>(s.m_at) + count, 0, static_cast<OPJ_OFF_T>(s.m_bytes.size()));
+        const OPJ_OFF_T moved = to - static_cast<OPJ_OFF_T>(s.m_at);
+        s.m_at = static_cast<std::size_t>(to);
+        return moved;
+    }
+    static OPJ_BOOL seek(OPJ_OFF_T to, void* self) {
+        auto& s = *static_cast<MemoryStream*>(self);
+        if (to < 0 || to > static_cast<OPJ_OFF_T>(s.m_bytes.size())) return OPJ_FALSE;
+        s.m_at = static_cast<std::size_t>(to);
+        return OPJ_TRUE;
+    }
+
+    std::string m_bytes;
+    std::size_t m_at = 0;
+};
+
 }  // namespace
 
 DecodedPicture decodeJpeg2000(const std::string& path, bool codeStream) {
     checkJpeg2000Data(path, codeStream);
-    std::unique_ptr<opj_stream_t, StreamCloser> stream(opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE));
+    // The file's bytes, where OpenJPEG cannot open the name itself.
+    MemoryStream memory;
+    std::unique_ptr<opj_stream_t, StreamCloser> stream(
+        platform::narrowNamesOpenEveryFile() ? opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE)
+                                             : memory.open(readPictureBytes(path)));
     if (!stream) throw pictureError(path, "the file cannot be opened");
     std::unique_ptr<opj_codec_t, CodecCloser> codec(opj_create_decompress(codeStream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
     if (!codec) throw pictureError(path, "the decoder cannot be created");

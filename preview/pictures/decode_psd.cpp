@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "convert/error.h"
+#include "platform/file.h"
 #include "preview/pictures/picture_decoders.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -54,7 +55,7 @@ struct StbFree {
 };
 
 std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(platform::filePath(path), std::ios::binary);
     if (!in) {
         throw openError(path, errno);
     }

@@ -26,6 +26,9 @@ DecodedPicture decodePicture(const std::string& path, Decoder kind, const char* 
 
 // Throws the size-limit error unless width x height lies within the limit.
 void checkPictureSize(const std::string& path, std::int64_t width, std::int64_t height);
+// The whole file, for a library that cannot open the name itself
+// (platform::narrowNamesOpenEveryFile); throws FileOpenError.
+std::string readPictureBytes(const std::string& path);
 // Checks the size, then sizes both buffers (alpha 255 everywhere).
 void allocatePicture(const std::string& path, DecodedPicture& picture, std::int64_t width, std::int64_t height);
 

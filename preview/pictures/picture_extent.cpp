@@ -5,14 +5,10 @@
 // header and the structure around the pixel data (never the pixels) and refuses
 // a file that cannot hold what its header promises. Anything the check does not
 // understand is left to the decoder, which has the last word on the content.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "convert/error.h"
+#include "platform/file.h"
 #include "preview/pictures/picture_decoders.h"
 
 namespace vorlan::preview::texture_detail {
@@ -24,16 +20,12 @@ namespace {
 class ByteReader {
 public:
     explicit ByteReader(const std::string& path) : m_path(path) {
-        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat info {};
-        if (m_fd < 0 || ::fstat(m_fd, &info) != 0) {
-            const int error = errno;
-            if (m_fd >= 0) ::close(m_fd);
-            throw openError(path, error);
-        }
-        m_size = info.st_size;
+        std::error_code error;
+        m_file = platform::InputFile::open(path, error);
+        const platform::FileStatus info = error ? platform::FileStatus() : m_file.status(error);
+        if (error) throw openError(path, error);
+        m_size = static_cast<std::int64_t>(info.size);
     }
-    ~ByteReader() { ::close(m_fd); }
     ByteReader(const ByteReader&) = delete;
     ByteReader& operator=(const ByteReader&) = delete;
 
@@ -81,19 +73,41 @@ private:
     void fill() {
         m_bufferStart = m_offset;
         m_bufferLength = 0;
-        const ssize_t got = ::pread(m_fd, m_buffer, sizeof m_buffer, m_offset);
-        if (got <= 0) throw pictureError(m_path, "the file cannot be read");
-        m_bufferLength = got;
+        std::error_code error;
+        const std::size_t got = m_file.readAt(m_buffer, sizeof m_buffer, static_cast<std::uint64_t>(m_offset), error);
+        if (error || got == 0) throw pictureError(m_path, "the file cannot be read");
+        m_bufferLength = static_cast<std::int64_t>(got);
     }
 
     const std::string& m_path;
-    int m_fd = -1;
+    platform::InputFile m_file;
     std::int64_t m_size = 0;
     std::int64_t m_offset = 0;
     std::int64_t m_bufferStart = 0;
     std::int64_t m_bufferLength = 0;
     unsigned char m_buffer[65536];
 };
+
+}  // namespace
+
+std::string readPictureBytes(const std::string& path) {
+    std::error_code error;
+    platform::InputFile file = platform::InputFile::open(path, error);
+    const platform::FileStatus info = error ? platform::FileStatus() : file.status(error);
+    if (error) throw openError(path, error);
+    std::string bytes(static_cast<std::size_t>(info.size), '\0');
+    std::size_t used = 0;
+    while (used < bytes.size()) {
+        const std::size_t got = file.read(bytes.data() + used, bytes.size() - used, error);
+        if (error) throw openError(path, error);
+        if (got == 0) break;
+        used += got;
+    }
+    bytes.resize(used);
+    return bytes;
+}
+
+namespace {
 
 [[noreturn]] void throwCutShort(const std::string& path, std::int64_t width, std::int64_t height,
                                 std::int64_t needed, std::int64_t held) {

@@ -1,7 +1,6 @@
 // vorlan-cli modes and convert, run as a program: every mode against expected
 // files byte for byte, the output forms, and the error paths.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +10,8 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "convert/path_rules.h"
+#include "tests/support/system_words.h"
 #include "tests/support/temp_folder.h"
 
 namespace vorlan {
@@ -82,7 +83,7 @@ TEST_F(ConvertCli, SeveralInputsIntoAFolderAndRelativeNames) {
     // An input that fails is reported; the others are still converted.
     result = runCli({"convert", "--mode", "6", "missing.obj", "first.obj", "-o", "out/"}, m_folder);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "Cannot open file \"" + path("missing.obj") + "\". No such file or directory\n");
+    EXPECT_EQ(result.err, "Cannot open file \"" + path("missing.obj") + "\". " + test::openFailureWords(path("missing.obj")) + "\n");
     EXPECT_EQ(readBytes(path("out/first.obj")), expected(6));
     EXPECT_FALSE(std::filesystem::exists(path("out/missing.obj")));
 }
@@ -102,10 +103,11 @@ TEST_F(ConvertCli, ErrorsOfTheWorkExitWithOne) {
         std::string err;
     } const cases[] = {
         {{"convert", path("missing.obj"), "-o", path("x")},
-         "Cannot open file \"" + path("missing.obj") + "\". No such file or directory\n"},
-        {{"convert", m_folder, "-o", path("x")}, "Cannot open file \"" + m_folder + "\". Is a directory\n"},
+         "Cannot open file \"" + path("missing.obj") + "\". " + test::openFailureWords(path("missing.obj")) + "\n"},
+        {{"convert", m_folder, "-o", path("x")}, "Cannot open file \"" + m_folder + "\". " + test::openFailureWords(m_folder) + "\n"},
         {{"convert", kData + "model.obj", "-o", path("no/such/out.obj")},
-         "Cannot create file \"" + path("no/such/out.obj") + "\". No such file or directory\n"},
+         "Cannot create file \"" + FullPathOrName(path("no/such/out.obj")) + "\". " +
+             test::createFailureWords(path("no/such/out.obj")) + "\n"},
         {{"convert", kData + "model.obj", "-o", path("dir")}, "Cannot create file \"" + path("dir.obj") + "\". Is a directory\n"},
     };
     for (const auto& c : cases) {

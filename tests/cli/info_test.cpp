@@ -11,24 +11,19 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "tests/support/temp_folder.h"
 
 namespace vorlan::test {
 namespace {
 
 namespace fs = std::filesystem;
+using test::TempFolder;
 
 const fs::path kInfoData = fs::path(VORLAN_TEST_DATA) / "info";
 
 class InfoFolder {
 public:
-    InfoFolder() {
-        std::string pattern = (fs::temp_directory_path() / "vorlan-info-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) m_path = pattern;
-    }
-    ~InfoFolder() {
-        std::error_code ignored;
-        if (!m_path.empty()) fs::remove_all(m_path, ignored);
-    }
+    InfoFolder() : m_path(TempFolder::fromUtf8(m_temp.path())) {}
     const fs::path& path() const { return m_path; }
 
     // Copies a fixture file or folder of tests/data/info into the folder.
@@ -39,8 +34,19 @@ public:
     }
 
 private:
+    TempFolder m_temp;
     fs::path m_path;
 };
+
+// A name as JSON text writes it (the backslashes of Windows names doubled).
+std::string jsonText(const std::string& name) {
+    std::string text;
+    for (const char c : name) {
+        if (c == '\\') text += '\\';
+        text += c;
+    }
+    return text;
+}
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -86,7 +92,8 @@ TEST(CliInfo, JsonFullDescribesTheMeshThePreviewWouldGet) {
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, "");
         const std::string expected = readFile(kInfoData / "expected" / (model.stem().string() + ".json"));
-        EXPECT_EQ(result.out, replaceAll(expected, "@DIR@", model.parent_path().string()));
+        EXPECT_EQ(result.out, replaceAll(expected, "@DIR@/", jsonText(model.parent_path().string() +
+                                                                      char(fs::path::preferred_separator))));
     }
 }
 
@@ -147,12 +154,12 @@ TEST(CliInfo, PlainTextSummarisesTheSameFacts) {
     const fs::path model = folder.add("textured") / "model.obj";
     const CliResult result = runCli({"info", "model.obj"}, model.parent_path().string());
     ASSERT_EQ(result.status, 0) << result.err;
-    const std::string dir = model.parent_path().string();
+    const std::string dir = model.parent_path().string() + char(fs::path::preferred_separator);
     EXPECT_EQ(result.out,
-              "file:             " + dir + "/model.obj\n"
+              "file:             " + dir + "model.obj\n"
               "lines:            8\n"
-              "material library: " + dir + "/lib.mtl\n"
-              "texture:          " + dir + "/tex.png\n"
+              "material library: " + dir + "lib.mtl\n"
+              "texture:          " + dir + "tex.png\n"
               "texture size:     3x2\n"
               "positions:        3\n"
               "texcoords:        3\n"

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "convert/path_rules.h"
+#include "tests/support/system_words.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/png_chunks.h"
 
@@ -21,6 +23,16 @@ using test::runCli;
 using test::TempFolder;
 
 const std::string kSample = VORLAN_SOURCE_DIR "/examples/sample.obj";
+
+// A name as JSON text writes it (the backslashes of Windows names doubled).
+std::string jsonText(const std::string& name) {
+    std::string text;
+    for (const char c : name) {
+        if (c == '\\') text += '\\';
+        text += c;
+    }
+    return text;
+}
 
 std::vector<std::string> chunkKinds(const std::string& file) {
     std::vector<std::string> kinds;
@@ -58,7 +70,7 @@ TEST(SculptCli, ExportsTheSampleAndReportsTheBuildersNumbers) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out,
               "{\n"
-              "  \"map\": \"" + folder / "turned.png" + "\",\n"
+              "  \"map\": \"" + jsonText(folder / "turned.png") + "\",\n"
               "  \"width\": 128, \"height\": 96,\n"
               "  \"quads\": [32, 32],\n"
               "  \"type\": \"cylinder\",\n"
@@ -117,17 +129,18 @@ TEST(SculptCli, WorkErrorsNameTheFileAndWriteNothing) {
         std::string message;
     } const cases[] = {
         {{"sculpt", "import", folder / "missing.png", "-o", folder / "out.obj"},
-         "Cannot open file \"" + folder / "missing.png" + "\". No such file or directory"},
+         "Cannot open file \"" + folder / "missing.png" + "\". " + test::openFailureWords(folder / "missing.png")},
         {{"sculpt", "import", grey, "-o", folder / "out.obj"},
          "Cannot read picture \"" + grey + "\": a sculpt map needs colour channels, and this PNG is grey"},
         {{"sculpt", "export", VORLAN_TEST_DATA "/sculpt/off_grid.obj", "-o", folder / "out.png"},
-         "Cannot export a sculpt map from \"" VORLAN_TEST_DATA "/sculpt/off_grid.obj\": corner 3 of face 1 has the "
+         "Cannot export a sculpt map from \"" + FullPathOrName(VORLAN_TEST_DATA "/sculpt/off_grid.obj") +
+             "\": corner 3 of face 1 has the "
          "texture coordinate (0.4, 1), which is off the grid of 2 x 1 quads that the other corners make"},
         // The preview's reader refuses the text first, with its line.
         {{"sculpt", "export", VORLAN_TEST_DATA "/convert/model.obj", "-o", folder / "out.png"},
-         VORLAN_TEST_DATA "/convert/model.obj:5: 'x' is not a valid floating-point constant."},
+         FullPathOrName(VORLAN_TEST_DATA "/convert/model.obj") + ":5: 'x' is not a valid floating-point constant."},
         {{"sculpt", "export", folder / "missing.obj", "-o", folder / "out.png"},
-         "Cannot open file \"" + folder / "missing.obj" + "\". No such file or directory"},
+         "Cannot open file \"" + folder / "missing.obj" + "\". " + test::openFailureWords(folder / "missing.obj")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

@@ -1,6 +1,8 @@
 // The mesh model's operations, its consistency errors and the format registry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
@@ -156,6 +158,9 @@ TEST(FormatRegistry, LoadMeshFromStreamPicksTheReaderByTheExtension) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fileName);
+        // Folders are named with the system's separator ("\\" on Windows).
+        std::string fileName = c.fileName;
+        std::replace(fileName.begin(), fileName.end(), '/', char(std::filesystem::path::preferred_separator));
         TGLBaseMesh mesh;
         mesh.MeshObjects().Add();
         mesh.MeshObjects().Add();
@@ -163,14 +168,14 @@ TEST(FormatRegistry, LoadMeshFromStreamPicksTheReaderByTheExtension) {
         stream.Write(text.data(), text.size());
         stream.SetPosition(0);
         if (!c.error) {
-            mesh.LoadMeshFromStream(c.fileName, stream);
+            mesh.LoadMeshFromStream(fileName, stream);
             ASSERT_EQ(mesh.MeshObjects().Count(), 1u);  // the old objects went first
             EXPECT_EQ(mesh.MeshObjects()[0].Positions.size(), 3u);
             EXPECT_EQ(mesh.StructureRevision(), 1u);
             continue;
         }
         try {
-            mesh.LoadMeshFromStream(c.fileName, stream);
+            mesh.LoadMeshFromStream(fileName, stream);
             ADD_FAILURE() << "no error";
         } catch (const EInvalidVectorFile& e) {
             EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();

@@ -1,13 +1,11 @@
 // A temporary folder for tests that need real files; removed with everything in it.
 #pragma once
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,19 +16,35 @@ namespace vorlan::test {
 
 class TempFolder {
 public:
+    // Names use the system's separator ("\\" on Windows, where the path rules
+    // look for it) and are UTF-8.
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vorlan-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        m_path = pattern + "/";
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
+            const auto folder = std::filesystem::temp_directory_path() / ("vorlan-test-" + std::to_string(random()));
+            if (std::filesystem::create_directory(folder))
+                m_path = toUtf8(folder) + char(std::filesystem::path::preferred_separator);
+        }
+        if (m_path.empty()) throw std::runtime_error("no temporary folder");
     }
     ~TempFolder() {
         std::error_code ignored;
         // Folders made read-only by a test must become writable again to be removed.
-        for (auto it = std::filesystem::recursive_directory_iterator(m_path, ignored);
+        const std::filesystem::path root = fromUtf8(m_path);
+        for (auto it = std::filesystem::recursive_directory_iterator(root, ignored);
              it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
-            if (it->is_directory(ignored)) ::chmod(it->path().c_str(), 0700);
-        ::chmod(m_path.c_str(), 0700);
-        std::filesystem::remove_all(m_path, ignored);
+            if (it->is_directory(ignored))
+                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, ignored);
+        std::filesystem::permissions(root, std::filesystem::perms::owner_all, ignored);
+        std::filesystem::remove_all(root, ignored);
+    }
+
+    static std::string toUtf8(const std::filesystem::path& path) {
+        const std::u8string text = path.u8string();
+        return std::string(text.begin(), text.end());
+    }
+    static std::filesystem::path fromUtf8(std::string_view text) {
+        return std::filesystem::path(std::u8string(text.begin(), text.end()));
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
@@ -41,7 +55,7 @@ public:
 
     std::string write(std::string_view name, std::string_view bytes) const {
         const std::string file = *this / name;
-        std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(fromUtf8(file), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return file;
     }
 
@@ -50,7 +64,7 @@ private:
 };
 
 inline std::string readBytes(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(TempFolder::fromUtf8(file), std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 

@@ -4,7 +4,7 @@
 #include "app/cli/module/preview_open.h"
 #include "preview/pictures/picture_decoders.h"
 
-extern "C" __attribute__((visibility("default"))) const vorlan::cli::PreviewModule* vorlan_cli_preview_module() {
+extern "C" VORLAN_MODULE_EXPORT const vorlan::cli::PreviewModule* vorlan_cli_preview_module() {
     static const vorlan::cli::PreviewModule module{vorlan::cli::renderPreview, vorlan::cli::drawThumbnail,
                                                   &vorlan::preview::pictureDecoders()};
     return &module;

@@ -11,6 +11,7 @@
 
 #include "convert/block_memory.h"
 #include "convert/error.h"
+#include "platform/file.h"
 #include "preview/document/obj_document.h"
 #include "preview/pictures/picture_decoders.h"
 
@@ -74,7 +75,7 @@ void writePng(const QImage& image, const std::string& path) {
         writePng(image.convertToFormat(format), path);
         return;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = platform::openStdioFile(path, "wb");
     if (!file) throw createError(path, errno);
     const bool encoded = encodePng(file, image);
     const bool flushed = std::fflush(file) == 0 && !std::ferror(file);

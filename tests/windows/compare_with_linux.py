@@ -1,0 +1,291 @@
+#!/usr/bin/env python3
+"""vorlan-cli.exe under Wine against the Linux vorlan-cli, byte for byte.
+
+For every OBJ fixture under tests/data and examples/sample.obj: convert in all
+eight modes to standard output, info --json --full, sculpt export; sculpt
+import of the sculpt maps; render's pixels (decoded, not the PNG's bytes).
+Then the same commands on a model in a folder and under names of non-Latin
+scripts (Zoë/モデル/モデル.obj naming マテリアル.mtl naming テクスチャ.png).
+Paths differ by nature (/tmp/x on Linux, Z:\\tmp\\x under Wine): the Windows
+output has its paths turned into Linux ones before the comparison, nothing
+else. Prints one line a case and a summary; exit status 1 when any differs.
+
+With --window-linux and --window-windows (the two builds' windows_window_driver)
+the windows are compared too: each opens the sample and the model of other
+scripts, chooses a mode and saves through its Save dialog; the saved bytes and
+the About box's product line must agree, and --screenshot keeps the Windows
+window with the sample as a PNG.
+
+Usage: compare_with_linux.py --linux build/bin/vorlan-cli
+           --windows build-windows/bin/vorlan-cli.exe --wine packaging/windows/wine-run
+           [--lang LANG]   (the locale the Wine runs get, default C.UTF-8)
+           [--window-linux DRIVER --window-windows DRIVER.exe [--screenshot FILE.png]]
+Needs a display for render (xvfb-run). Python 3 standard library only."""
+import argparse
+import os
+import pathlib
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+
+
+def windows_path(path):
+    """The name under which a Windows program under Wine sees a host file."""
+    return "Z:" + str(path).replace("/", "\\")
+
+
+class Runner:
+    def __init__(self, linux, windows, wine, lang):
+        self.linux = str(pathlib.Path(linux).resolve())
+        self.windows = str(pathlib.Path(windows).resolve())
+        self.wine = str(pathlib.Path(wine).resolve())
+        self.env = dict(os.environ, LANG=lang, LC_ALL=lang)
+
+    def run_linux(self, args, cwd):
+        return subprocess.run([self.linux] + args, cwd=cwd, capture_output=True, timeout=600)
+
+    def run_windows(self, args, cwd, program=None):
+        return subprocess.run([self.wine, program or self.windows] + args, cwd=cwd, capture_output=True,
+                              timeout=600, env=self.env)
+
+
+def to_linux_paths(data, folders):
+    """Windows output with the names of `folders` (host folders) in Linux form."""
+    text = data
+    for folder in sorted(folders, key=lambda f: -len(str(f))):
+        win = windows_path(folder).encode("utf-8")
+        linux = str(folder).encode("utf-8")
+        # As JSON writes it (backslashes doubled) and as plain text does.
+        for form_win, form_sep in ((win.replace(b"\\", b"\\\\"), b"\\\\"), (win, b"\\")):
+            start = 0
+            while True:
+                at = text.find(form_win, start)
+                if at < 0:
+                    break
+                end = at + len(form_win)
+                # The rest of the name, up to its end, takes "/" for "\".
+                stop = end
+                while stop < len(text) and text[stop:stop + 1] not in (b'"', b"\n", b"\r", b":", b" "):
+                    stop += 1
+                rest = text[end:stop].replace(form_sep, b"/")
+                text = text[:at] + linux + rest + text[stop:]
+                start = at + len(linux) + len(rest)
+    return text
+
+
+def png_pixels(data):
+    """The decoded rows of an 8-bit RGB or RGBA PNG without interlacing."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "no PNG"
+    at, idat, header = 8, b"", None
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    assert depth == 8 and colour in (2, 6) and interlace == 0, "unexpected PNG layout"
+    step = 3 if colour == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * step
+    rows, previous, at = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
+        at += 1 + stride
+        for i in range(stride):
+            left = line[i - step] if i >= step else 0
+            up = previous[i]
+            corner = previous[i - step] if i >= step else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append(bytes(line))
+        previous = line
+    return width, height, b"".join(rows)
+
+
+class Comparison:
+    def __init__(self, runner, work):
+        self.runner = runner
+        self.work = work
+        self.passed = 0
+        self.failed = []
+
+    def report(self, name, same, why=""):
+        if same:
+            self.passed += 1
+            print("same     " + name)
+        else:
+            self.failed.append(name)
+            print("DIFFERS  " + name + ("  (" + why + ")" if why else ""))
+        sys.stdout.flush()
+
+    def both(self, name, args, files=(), outputs=(), pixels=False):
+        """Runs `args` (with {file} and {out} placeholders) in both programs and
+        compares status, standard output, standard error and each output file."""
+        results = {}
+        folders = [self.work, ROOT]
+        for side in ("linux", "windows"):
+            out_dir = self.work / ("out-" + side)
+            shutil.rmtree(out_dir, ignore_errors=True)
+            out_dir.mkdir()
+            conv = (lambda p: str(p)) if side == "linux" else windows_path
+            made = [a.format(**{k: conv(v) for k, v in files}, out=conv(out_dir)) for a in args]
+            run = self.runner.run_linux if side == "linux" else self.runner.run_windows
+            result = run(made, cwd=str(self.work))
+            produced = {}
+            for output in outputs:
+                path = out_dir / output
+                produced[output] = path.read_bytes() if path.exists() else None
+            results[side] = (result, produced)
+        (lin, lin_files), (win, win_files) = results["linux"], results["windows"]
+        fold = folders + [self.work / "out-windows"]
+        win_out = to_linux_paths(win.stdout, fold).replace(str(self.work / "out-windows").encode(),
+                                                           str(self.work / "out-linux").encode())
+        win_err = to_linux_paths(win.stderr, fold).replace(str(self.work / "out-windows").encode(),
+                                                           str(self.work / "out-linux").encode())
+        if lin.returncode != win.returncode:
+            return self.report(name, False, "exit %d against %d: %s" % (lin.returncode, win.returncode,
+                                                                       win.stderr.decode("utf-8", "replace")[:300]))
+        if lin.stdout != win_out:
+            return self.report(name, False, "standard output: %d against %d bytes" % (len(lin.stdout), len(win_out)))
+        if lin.stderr != win_err:
+            return self.report(name, False, "standard error: %r against %r" % (lin.stderr[:200], win_err[:200]))
+        for output in outputs:
+            a, b = lin_files[output], win_files[output]
+            if a is None or b is None:
+                if a is not b:
+                    return self.report(name, False, output + " made by one side only")
+                continue
+            if pixels:
+                if png_pixels(a) != png_pixels(b):
+                    return self.report(name, False, output + ": the pixels differ")
+            elif a != to_linux_paths(b, fold).replace(str(self.work / "out-windows").encode(),
+                                                        str(self.work / "out-linux").encode()):
+                return self.report(name, False, output + ": the bytes differ")
+        self.report(name, True)
+
+
+def compare_windows(compare, runner, linux_driver, windows_driver, models, screenshot):
+    """The two windows open each model, choose a mode and save: same bytes,
+    same About line."""
+    for model, shown in models:
+        for mode in (0, 5):
+            out = {}
+            for side in ("linux", "windows"):
+                folder = compare.work / ("window-" + side)
+                shutil.rmtree(folder, ignore_errors=True)
+                folder.mkdir()
+                shot = [] if not (screenshot and side == "windows" and mode == 0 and shown == "examples/sample.obj") \
+                    else [windows_path(screenshot)]
+                if side == "linux":
+                    result = subprocess.run([linux_driver, str(model), str(mode), str(folder / "saved.txt")],
+                                            capture_output=True, timeout=600)
+                else:
+                    result = runner.run_windows([windows_path(model), str(mode), windows_path(folder / "saved.txt")],
+                                                str(compare.work), program=windows_driver)
+                saved = folder / "saved.obj"
+                out[side] = (result, saved.read_bytes() if saved.exists() else None)
+            (lin, lin_saved), (win, win_saved) = out["linux"], out["windows"]
+            name = "window: open %s, mode %d, Save" % (shown, mode)
+            if lin.returncode != 0 or win.returncode != 0:
+                compare.report(name, False, "driver failed: %r / %r" % (lin.stderr[-300:], win.stderr[-300:]))
+            elif lin_saved != win_saved:
+                compare.report(name, False, "the saved bytes differ")
+            elif lin.stdout != win.stdout:
+                compare.report(name, False, "About: %r against %r" % (lin.stdout, win.stdout))
+            else:
+                compare.report(name + " (" + win.stdout.decode().strip() + ")", True)
+
+
+def non_latin_model(folder):
+    """Zoë/モデル/モデル.obj with マテリアル.mtl and テクスチャ.png beside it. The
+    texts carry a UTF-8 byte-order mark, so their names read alike everywhere."""
+    model_folder = folder / "Zoë" / "モデル"
+    model_folder.mkdir(parents=True)
+    bom = b"\xef\xbb\xbf"
+    sample = (ROOT / "examples" / "sample.obj").read_bytes().decode("latin-1").splitlines()
+    lines = ["mtllib マテリアル.mtl" if line.startswith("mtllib") else line for line in sample]
+    (model_folder / "モデル.obj").write_bytes(bom + "\r\n".join(lines).encode("utf-8") + b"\r\n")
+    material = (ROOT / "examples" / "sample.mtl").read_bytes().decode("latin-1").splitlines()
+    lines = ["map_Kd テクスチャ.png" if line.strip().startswith("map_Kd") else line for line in material]
+    (model_folder / "マテリアル.mtl").write_bytes(bom + "\r\n".join(lines).encode("utf-8") + b"\r\n")
+    shutil.copy(ROOT / "examples" / "sample.png", model_folder / "テクスチャ.png")
+    return model_folder / "モデル.obj"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--linux", required=True)
+    parser.add_argument("--windows", required=True)
+    parser.add_argument("--wine", required=True)
+    parser.add_argument("--lang", default="C.UTF-8")
+    parser.add_argument("--skip-render", action="store_true", help="leave out render (no preview module)")
+    parser.add_argument("--window-linux", help="the Linux build's windows_window_driver")
+    parser.add_argument("--window-windows", help="the Windows build's windows_window_driver.exe")
+    parser.add_argument("--screenshot", help="where the Windows window with the sample goes (PNG)")
+    args = parser.parse_args()
+    runner = Runner(args.linux, args.windows, args.wine, args.lang)
+    work = pathlib.Path(tempfile.mkdtemp(prefix="vorlan-compare-"))
+    try:
+        compare = Comparison(runner, work)
+        fixtures = sorted((ROOT / "tests" / "data").rglob("*.obj")) + [ROOT / "examples" / "sample.obj"]
+        for fixture in fixtures:
+            name = str(fixture.relative_to(ROOT))
+            files = [("file", fixture)]
+            for mode in range(8):
+                compare.both("convert --mode %d %s" % (mode, name), ["convert", "--mode", str(mode), "{file}", "-o", "-"],
+                             files)
+            compare.both("info --json --full " + name, ["info", "--json", "--full", "{file}"], files)
+            compare.both("sculpt export " + name, ["sculpt", "export", "{file}", "-o", "{out}/map.png"], files,
+                         outputs=["map.png"])
+        maps = [ROOT / "examples" / "sample_sculpt.png"]
+        for sculpt_map in maps:
+            name = str(sculpt_map.relative_to(ROOT))
+            compare.both("sculpt import " + name, ["sculpt", "import", "{file}", "-o", "{out}/grid.obj"],
+                         [("file", sculpt_map)], outputs=["grid.obj"])
+        if not args.skip_render:
+            for mode in (None, 3):
+                extra = [] if mode is None else ["--mode", str(mode)]
+                compare.both("render %sexamples/sample.obj" % ("" if mode is None else "--mode 3 "),
+                             ["render"] + extra + ["{file}", "-o", "{out}/view.png"],
+                             [("file", ROOT / "examples" / "sample.obj")], outputs=["view.png"], pixels=True)
+
+        model = non_latin_model(work / "names")
+        files = [("file", model)]
+        shown = "Zoë/モデル/モデル.obj"
+        compare.both("convert --mode 2 " + shown + " into the same folder",
+                     ["convert", "--mode", "2", "{file}", "-o", "{out}/変換.obj"], files, outputs=["変換.obj"])
+        compare.both("info --json --full " + shown, ["info", "--json", "--full", "{file}"], files)
+        compare.both("sculpt export " + shown, ["sculpt", "export", "{file}", "-o", "{out}/地図.png"], files,
+                     outputs=["地図.png"])
+        if not args.skip_render:
+            compare.both("render " + shown, ["render", "{file}", "-o", "{out}/景色.png"], files,
+                         outputs=["景色.png"], pixels=True)
+        if args.window_linux and args.window_windows:
+            compare_windows(compare, runner, str(pathlib.Path(args.window_linux).resolve()),
+                            str(pathlib.Path(args.window_windows).resolve()),
+                            [(ROOT / "examples" / "sample.obj", "examples/sample.obj"), (model, shown)],
+                            pathlib.Path(args.screenshot).resolve() if args.screenshot else None)
+        print("%d passed, %d failed" % (compare.passed, len(compare.failed)))
+        return 1 if compare.failed else 0
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

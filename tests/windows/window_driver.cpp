@@ -1,0 +1,65 @@
+// windows_window_driver MODEL MODE OUT [SHOT.png]: the real window, driven as a
+// user drives it, for the comparison of the Windows window with the Linux one
+// (scripts/windows test): opens MODEL as the command line does, chooses MODE,
+// saves through the Save dialog as OUT, optionally grabs the window with the
+// preview into SHOT.png, and prints the About box's product line. Exit status
+// 0 when all of it happened, 1 otherwise (with the reason).
+#include <QApplication>
+#include <QOpenGLWidget>
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+
+#include "app/uAboutDlg.h"
+#include "app/uMainFrm.h"
+#include "preview/widget/scene_viewer.h"
+#include "tests/support/gui_support.h"
+#include "tests/support/window_driver.h"
+
+namespace {
+
+int fail(const char* why) {
+    std::fprintf(stderr, "window driver: %s\n", why);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    vorlan::preview::configureDefaultSurfaceFormat();
+    vorlan::app::TApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.size() < 4) return fail("usage: windows_window_driver MODEL MODE OUT [SHOT.png]");
+    const QString model = arguments[1];
+    const int mode = arguments[2].toInt();
+    const QString target = arguments[3];
+
+    std::unique_ptr<vorlan::app::TMainFrm> window;
+    std::unique_ptr<vorlan::app::TAboutDlg> about;
+    vorlan::app::TMainFrm& frame = showMainWindow(window, about, {model});
+    bool drawn = false;
+    QObject::connect(frame.GLSceneViewer1, &QOpenGLWidget::frameSwapped, [&drawn] { drawn = true; });
+    if (!QTest::qWaitFor([&] { return frame.SourceLines && !frame.SourceLines->empty(); }, 120000))
+        return fail("the model never opened");
+    chooseMode(frame, mode);
+    if (!QTest::qWaitFor([&] { return frame.FileSave->isEnabled(); }, 120000)) return fail("Save never became enabled");
+
+    if (arguments.size() > 4) {
+        // The converted model on screen: a frame drawn after the choice.
+        drawn = false;
+        frame.GLSceneViewer1->update();
+        if (!QTest::qWaitFor([&] { return drawn; }, 120000)) return fail("the preview never drew");
+        if (!frame.grab().save(arguments[4], "PNG")) return fail("the window could not be grabbed");
+    }
+
+    vorlan::test::ModalWatcher watcher;
+    watcher.answerFileDialogs(target);
+    frame.FileSave1->trigger();
+    if (!watcher.boxes.empty()) return fail(qPrintable(watcher.boxes.front().text));
+    std::printf("about: %s\n", qPrintable(about->ProductName->text()));
+    std::fflush(stdout);
+    about.reset();
+    window.reset();
+    return 0;
+}

@@ -6,6 +6,7 @@
 #include <climits>
 #include <string>
 
+#include "convert/code_page.h"
 #include "convert/error.h"
 
 namespace vorlan::cli {
@@ -43,7 +44,11 @@ const PreviewModule* load() {
 }  // namespace
 
 const PreviewModule& loadPreviewModule() {
-    static const PreviewModule* const module = load();
+    static const PreviewModule* const module = [] {
+        const PreviewModule* loaded = load();
+        loaded->useAnsiCodePage(ansiCodePage());
+        return loaded;
+    }();
     return *module;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorlan::test {
@@ -18,8 +19,10 @@ struct CliResult {
     std::string err;
 };
 
-// Runs vorlan-cli with `args` in the folder `cwd` (the test's own when empty).
-inline CliResult runCli(const std::vector<std::string>& args, const std::string& cwd = {}) {
+// Runs vorlan-cli with `args` in the folder `cwd` (the test's own when empty),
+// `environment` added to the test's own.
+inline CliResult runCli(const std::vector<std::string>& args, const std::string& cwd = {},
+                        const std::vector<std::pair<std::string, std::string>>& environment = {}) {
     int outPipe[2];
     int errPipe[2];
     CliResult result;
@@ -36,6 +39,7 @@ inline CliResult runCli(const std::vector<std::string>& args, const std::string&
         ::dup2(outPipe[1], 1);
         ::dup2(errPipe[1], 2);
         if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
+        for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }

@@ -144,6 +144,51 @@ std::size_t decodeUtf16(const unsigned char* p, std::size_t size, bool bigEndian
     return static_cast<std::size_t>(out - start);
 }
 
+// The rest of a line from its first byte beyond ASCII, then CR LF. Apart from
+// encodeLine's loop, which thus stays free of calls for the ASCII lines that
+// make up a model. The code page writes each character; one "?" for every
+// byte that starts no well-formed sequence and for an overlong form.
+[[gnu::noinline]] char* encodeFromHighByte(const unsigned char* p, const unsigned char* end, char* out) {
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            *out++ = static_cast<char>(c);
+            ++p;
+            continue;
+        }
+        std::size_t length = 0;
+        std::uint32_t cp = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            cp = c & 0x07;
+        }
+        bool wellFormed = length != 0 && static_cast<std::size_t>(end - p) >= length;
+        for (std::size_t i = 1; wellFormed && i < length; ++i) {
+            if (!isContinuation(p[i])) wellFormed = false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        if (!wellFormed) {
+            *out++ = '?';
+            ++p;
+            continue;
+        }
+        if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            *out++ = '?';
+        else
+            out = detail::encodeAnsi(cp, out);
+        p += length;
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+    return out;
+}
+
 }  // namespace
 
 Marking markingOf(const unsigned char* bytes, std::size_t used, bool complete) {
@@ -212,40 +257,9 @@ char* encodeLine(std::string_view line, char* out) {
             }
         }
         const unsigned char c = *p;
-        if (c < 0x80) {
-            *out++ = static_cast<char>(c);
-            ++p;
-            continue;
-        }
-        // The code page writes each character; one "?" for every byte that
-        // starts no well-formed sequence and for an overlong form.
-        std::size_t length = 0;
-        std::uint32_t cp = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            cp = c & 0x07;
-        }
-        bool wellFormed = length != 0 && static_cast<std::size_t>(end - p) >= length;
-        for (std::size_t i = 1; wellFormed && i < length; ++i) {
-            if (!isContinuation(p[i])) wellFormed = false;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        if (!wellFormed) {
-            *out++ = '?';
-            ++p;
-            continue;
-        }
-        if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-            *out++ = '?';
-        else
-            out = encodeAnsi(cp, out);
-        p += length;
+        if (c >= 0x80) return encodeFromHighByte(p, end, out);
+        *out++ = static_cast<char>(c);
+        ++p;
     }
     *out++ = '\r';
     *out++ = '\n';

@@ -2,10 +2,13 @@
 
 #include <QIcon>
 #include <QMessageBox>
+#include <QTimer>
 
 #include "app/uAboutDlg.h"
 #include "app/uMainFrm.h"
 #include "convert/block_memory.h"
+#include "convert/code_page.h"
+#include "convert/error.h"
 #include "preview/widget/scene_viewer.h"
 
 namespace vorlan::app {
@@ -58,6 +61,14 @@ void handleUnknownException(QObject*) {
     showErrorBox(QStringLiteral("Unknown error"));
 }
 
+void useCodePageSetting(QObject* window) {
+    try {
+        useCodePageFromEnvironment();
+    } catch (const Error& error) {
+        QTimer::singleShot(0, window, [window, error] { handleException(window, error); });
+    }
+}
+
 int runWindow(int argc, char** argv, const std::function<void(TMainFrm&)>& beforeLoop) {
     keepFreedMemoryForReuse();
     // The surface format must be set before any widget exists.
@@ -65,6 +76,8 @@ int runWindow(int argc, char** argv, const std::function<void(TMainFrm&)>& befor
     TApplication application(argc, argv);
 
     TMainFrm MainFrm(application.arguments().mid(1));
+    // Before the first show, which opens the first argument.
+    useCodePageSetting(&MainFrm);
     TAboutDlg AboutDlg(&MainFrm);
     MainFrm.AboutDlg = &AboutDlg;
     if (beforeLoop) beforeLoop(MainFrm);

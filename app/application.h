@@ -30,6 +30,12 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// The program's start: VORLAN_CODEPAGE, when set, chooses the ANSI code page
+// (convert/code_page.h). An unknown one is shown once through the error
+// handler when the event loop runs (on `window`), and the default code page
+// stays: 1252, or the system's on Windows.
+void useCodePageSetting(QObject* window);
+
 // The text as the message box shows it: a full stop appended unless the last
 // character's code is 46 (".") or less.
 QString errorMessageText(const QString& text);

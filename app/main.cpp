@@ -33,6 +33,15 @@ constexpr const char* kHelpText =
     "Any other first argument is the file to open; to open a file whose name\n"
     "starts with a dash, give it as ./NAME.\n"
     "\n"
+    "Environment:\n"
+    "  VORLAN_CODEPAGE=N  the ANSI code page of text without a byte-order mark\n"
+    "                     and of all text saved: 874, 932, 936, 949, 950 or 1250\n"
+    "                     to 1258 (default 1252, on Windows the system's). A byte\n"
+    "                     the code page cannot map reads as Windows reads it; a\n"
+    "                     character it cannot hold is saved as \"?\" (on Windows\n"
+    "                     as Windows writes it). An unknown code page is reported\n"
+    "                     and the default is used\n"
+    "\n"
     "See also vorlan-cli --help: the same core from the command line.\n";
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "convert/code_page.h"
 #include "convert/conversion_detail.h"
 #include "convert/line_scan.h"
 #include "convert/line_storage.h"
@@ -83,11 +84,11 @@ struct FilePiece {
     std::unique_ptr<char[]> out;
     std::size_t outCapacity = 0;
     std::size_t outSize = 0;
-    std::string decoded;  // a line's Windows-1252 text as UTF-8
+    std::string decoded;  // a line's ANSI text as UTF-8
 };
 
 // Cuts a piece of an unmarked file into lines as the source document's read
-// does (CR, LF or CR LF; tabs to blanks; trimmed; Windows-1252 decoded) and
+// does (CR, LF or CR LF; tabs to blanks; trimmed; the ANSI code page decoded) and
 // writes each as convertRange would.
 void convertPiece(FilePiece& piece, const TransformSettings& settings, const NumberFormat& format) {
     std::string& decoded = piece.decoded;
@@ -111,7 +112,7 @@ void convertPiece(FilePiece& piece, const TransformSettings& settings, const Num
         std::string_view line(first, static_cast<std::size_t>(last - first));
         if (flags & kLineHasHighByte) {
             decoded.resize(line.size() * 3);
-            decoded.resize(detail::decodeCp1252(line, decoded.data()));
+            decoded.resize(detail::decodeAnsi(line, decoded.data()));
             line = decoded;
         }
         const std::size_t room = std::max(line.size(), detail::kMaxRewrittenLine) + 2;

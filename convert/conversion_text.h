@@ -16,7 +16,7 @@
 namespace vorlan {
 
 // Converts `SourceLines` under the mode and hands the encoded output text
-// (Windows-1252, CR LF after every line) to `sink`. `threads` 0 means one per
+// (the ANSI code page, CR LF after every line) to `sink`. `threads` 0 means one per
 // core. Never throws for bad content; `settings` receives the mode's
 // transform settings.
 void writeConvertedText(int ConversionMode, const LineList& SourceLines, const NumberFormat& format,

@@ -10,6 +10,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "convert/code_page.h"
+#include "convert/code_page_tables.h"
 #include "convert/line_scan.h"
 #include "convert/line_storage.h"
 #include "convert/text_detail.h"
@@ -17,40 +19,6 @@
 namespace vorlan {
 
 namespace {
-
-// Windows-1252 bytes 0x80..0x9F; the five bytes the code page leaves undefined
-// stand for the C1 controls of the same value, so every byte round-trips.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-char* putUtf8(char* out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        *out++ = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (cp >> 6));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | (cp >> 12));
-        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | (cp >> 18));
-        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
-
-char toCp1252(std::uint32_t cp) {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
-    for (int i = 0; i < 32; ++i)
-        if (kCp1252High[i] == cp) return static_cast<char>(0x80 + i);
-    return '?';
-}
 
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
@@ -118,10 +86,12 @@ std::size_t countLineBreaks(const char* p, const char* end) {
 }
 
 // Cuts the decoded text [begin, end) into lines. The text lies in a block that
-// this list owns alone, so normalising writes into it. With `cp1252` the bytes
-// are Windows-1252 and lines holding bytes >= 0x80 are decoded into the arena;
-// otherwise they are UTF-8 already and stay where they are.
-void cutLines(LineList::Storage& storage, char* begin, char* end, bool cp1252, bool normalise) {
+// this list owns alone, so normalising writes into it. With `ansi` the bytes
+// are in the ANSI code page and lines holding bytes >= 0x80 are decoded into
+// the arena; otherwise they are UTF-8 already and stay where they are. Line
+// ends and the zero byte are found in the bytes: no ANSI code page uses them
+// inside a character of two bytes.
+void cutLines(LineList::Storage& storage, char* begin, char* end, bool ansi, bool normalise) {
     if (const void* nul = std::memchr(begin, 0, static_cast<std::size_t>(end - begin)))
         end = static_cast<char*>(const_cast<void*>(nul));
     // Room for every line at once: growing the list would copy it again and again.
@@ -140,9 +110,9 @@ void cutLines(LineList::Storage& storage, char* begin, char* end, bool cp1252, b
             while (last > first && static_cast<unsigned char>(last[-1]) <= 0x20) --last;
             if (flags & kLineHasTab) std::replace(first, last, '\t', ' ');
         }
-        if (cp1252 && (flags & kLineHasHighByte)) {
+        if (ansi && (flags & kLineHasHighByte)) {
             char* const start = storage.reserveBytes(static_cast<std::size_t>(last - first) * 3);
-            const std::size_t size = detail::decodeCp1252(std::string_view(first, static_cast<std::size_t>(last - first)), start);
+            const std::size_t size = detail::decodeAnsi(std::string_view(first, static_cast<std::size_t>(last - first)), start);
             storage.commit(size);
             storage.lines.push_back(storage.spanOf(start, size));
             continue;
@@ -169,9 +139,54 @@ std::size_t decodeUtf16(const unsigned char* p, std::size_t size, bool bigEndian
                 ++i;
             }
         }
-        out = putUtf8(out, cp);
+        out = detail::putUtf8(out, cp);
     }
     return static_cast<std::size_t>(out - start);
+}
+
+// The rest of a line from its first byte beyond ASCII, then CR LF. Apart from
+// encodeLine's loop, which thus stays free of calls for the ASCII lines that
+// make up a model. The code page writes each character; one "?" for every
+// byte that starts no well-formed sequence and for an overlong form.
+[[gnu::noinline]] char* encodeFromHighByte(const unsigned char* p, const unsigned char* end, char* out) {
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            *out++ = static_cast<char>(c);
+            ++p;
+            continue;
+        }
+        std::size_t length = 0;
+        std::uint32_t cp = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            cp = c & 0x07;
+        }
+        bool wellFormed = length != 0 && static_cast<std::size_t>(end - p) >= length;
+        for (std::size_t i = 1; wellFormed && i < length; ++i) {
+            if (!isContinuation(p[i])) wellFormed = false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        if (!wellFormed) {
+            *out++ = '?';
+            ++p;
+            continue;
+        }
+        if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            *out++ = '?';
+        else
+            out = detail::encodeAnsi(cp, out);
+        p += length;
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+    return out;
 }
 
 }  // namespace
@@ -184,18 +199,6 @@ Marking markingOf(const unsigned char* bytes, std::size_t used, bool complete) {
 }
 
 namespace detail {
-
-std::size_t decodeCp1252(std::string_view bytes, char* out) {
-    char* const start = out;
-    for (const char byte : bytes) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (c < 0x80)
-            *out++ = static_cast<char>(c);
-        else
-            out = putUtf8(out, c < 0xA0 ? kCp1252High[c - 0x80] : c);
-    }
-    return static_cast<std::size_t>(out - start);
-}
 
 bool decodeTextBlock(LineList::Storage& storage, std::shared_ptr<ByteBlock> block, bool normalise) {
     auto* bytes = reinterpret_cast<unsigned char*>(block->data());
@@ -254,38 +257,9 @@ char* encodeLine(std::string_view line, char* out) {
             }
         }
         const unsigned char c = *p;
-        if (c < 0x80) {
-            *out++ = static_cast<char>(c);
-            ++p;
-            continue;
-        }
-        // One "?" for every character 1252 cannot hold, for a character beyond
-        // U+FFFF (one character, not two halves), and for every byte that
-        // starts no well-formed sequence.
-        std::size_t length = 0;
-        std::uint32_t cp = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            cp = c & 0x07;
-        }
-        bool wellFormed = length != 0 && static_cast<std::size_t>(end - p) >= length;
-        for (std::size_t i = 1; wellFormed && i < length; ++i) {
-            if (!isContinuation(p[i])) wellFormed = false;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        if (!wellFormed) {
-            *out++ = '?';
-            ++p;
-            continue;
-        }
-        *out++ = (length == 4 || (length == 3 && cp < 0x800)) ? '?' : toCp1252(cp);
-        p += length;
+        if (c >= 0x80) return encodeFromHighByte(p, end, out);
+        *out++ = static_cast<char>(c);
+        ++p;
     }
     *out++ = '\r';
     *out++ = '\n';

@@ -18,12 +18,14 @@ enum class Marking { Undecided, None, Utf16, Utf8 };
 Marking markingOf(const unsigned char* bytes, std::size_t used, bool complete);
 
 // Decodes bytes into `lines` as ReadTextLines does a file's contents
-// (byte-order mark table: UTF-16 LE/BE, strict UTF-8, otherwise Windows-1252;
-// lines cut at CR, LF, CR LF; the text ends at the first U+0000).
+// (byte-order mark table: UTF-16 LE/BE, strict UTF-8, otherwise the ANSI code
+// page of code_page.h; lines cut at CR, LF, CR LF; the text ends at the first
+// U+0000).
 void decodeTextLines(LineList& lines, std::string_view bytes);
 
-// Appends the bytes WriteTextLines writes: every line followed by CR LF in
-// Windows-1252 without a mark ("?" for a character 1252 cannot hold).
+// Appends the bytes WriteTextLines writes: every line followed by CR LF in the
+// ANSI code page without a mark (a character it cannot hold as the code page
+// writes it: "?" without Windows). Never longer than the lines' UTF-8 and CR LF.
 void encodeTextLines(const LineList& lines, std::string& out);
 
 }  // namespace vorlan

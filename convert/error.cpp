@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "convert/code_page.h"
 #include "convert/path_rules.h"
 #include "platform/system_error.h"
 
@@ -48,6 +49,15 @@ Error sculptExportError(const std::string& modelName, const std::string& reason)
 }
 
 Error previewModuleError(const std::string& reason) { return Error("Cannot load the preview module: " + reason); }
+
+Error codePageError(const std::string& text, const std::string& source) {
+    std::string message = "Unknown code page \"" + text + "\" (" + source + "): accepted are ";
+    for (std::size_t i = 0; i < kOfferedCodePages.size(); ++i) {
+        if (i > 0) message += i + 1 < kOfferedCodePages.size() ? ", " : " and ";
+        message += std::to_string(kOfferedCodePages[i]);
+    }
+    return Error(message);
+}
 
 std::string describeError(const std::exception& error) {
     if (dynamic_cast<const std::bad_alloc*>(&error)) return "Out of memory";

@@ -63,6 +63,9 @@ Error sculptMapError(const std::string& mapName, const std::string& reason);
 Error sculptExportError(const std::string& modelName, const std::string& reason);
 // "Cannot load the preview module: <reason>"
 Error previewModuleError(const std::string& reason);
+// "Unknown code page "<text>" (<source>): accepted are 874, 932, ... and 1258",
+// `source` naming the variable or option that gave the text.
+Error codePageError(const std::string& text, const std::string& source);
 
 // The text vorlan-cli prints for an error: the window's text, except that a
 // write error names its file and the system's reason ("Cannot write file

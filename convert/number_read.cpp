@@ -1,11 +1,13 @@
 #include "convert/number.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "convert/number_detail.h"
+#include "convert/text_detail.h"
 
 namespace vorlan {
 
@@ -84,6 +86,19 @@ ScannedNumber scanNumber(std::string_view text, const NumberFormat& format) {
     return result;
 }
 
+// The syntax is over the text's bytes in the ANSI code page. A valid number
+// is ASCII, which every code page writes as itself, so only an invalid text
+// beyond ASCII is looked at again in that form: Windows writes some
+// characters as ASCII ("1" for a full-width one in 1252). Out of line: valid
+// numbers take the path they always took.
+[[gnu::noinline]] ScannedNumber scanInAnsiBytes(std::string_view text, const NumberFormat& format) {
+    if (std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return {};
+    std::string bytes(text.size() + 2, '\0');
+    bytes.resize(static_cast<std::size_t>(detail::encodeLine(text, bytes.data()) - bytes.data()) - 2);
+    return scanNumber(bytes, format);
+}
+
 // The value of a valid number in extended precision.
 long double extendedValue(const ScannedNumber& number, long double defaultValue) {
     long double value = number.wide ? number.value : static_cast<long double>(number.exact);
@@ -122,16 +137,22 @@ const std::array<ExtendedPower, 55>& extendedPowers() {
 }  // namespace
 
 long double ParseNumber(std::string_view text, const NumberFormat& format, long double defaultValue) {
-    const ScannedNumber number = scanNumber(text, format);
-    if (!number.valid) return defaultValue;
+    ScannedNumber number = scanNumber(text, format);
+    if (!number.valid) [[unlikely]] {
+        number = scanInAnsiBytes(text, format);
+        if (!number.valid) return defaultValue;
+    }
     return extendedValue(number, defaultValue);
 }
 
 namespace detail {
 
 double parseNumberAsDouble(std::string_view text, const NumberFormat& format) {
-    const ScannedNumber number = scanNumber(text, format);
-    if (!number.valid) return 0.0;
+    ScannedNumber number = scanNumber(text, format);
+    if (!number.valid) [[unlikely]] {
+        number = scanInAnsiBytes(text, format);
+        if (!number.valid) return 0.0;
+    }
     if (number.wide || number.scale < -27 || number.scale > 27)
         return static_cast<double>(extendedValue(number, 0.0L));
     if (number.exact == 0) return number.negative ? -0.0 : 0.0;

@@ -24,10 +24,6 @@ namespace vorlan::detail {
 // UTF-8 (the document is then empty).
 bool decodeTextBlock(LineList::Storage& storage, std::shared_ptr<ByteBlock> block, bool normalise);
 
-// Decodes Windows-1252 bytes into UTF-8 at `out`, which has room for three
-// bytes for each one; returns the size written.
-std::size_t decodeCp1252(std::string_view bytes, char* out);
-
 // Opens a file for reading as ReadTextLines does, `info` its status; throws
 // the same FileOpenError for a file that cannot be opened, a folder, and a
 // regular file larger than this program can hold.
@@ -36,8 +32,9 @@ platform::InputFile openTextFile(const std::string& fileName, platform::FileStat
 // ReadTextLines with that normalisation.
 void readNormalisedTextLines(LineList& lines, const std::string& fileName, TextReadNotes* notes);
 
-// Encodes one UTF-8 line as Windows-1252 followed by CR LF; `out` must have room
-// for line.size() + 2 bytes (the encoding never gets longer). Returns the end.
+// Encodes one UTF-8 line in the ANSI code page followed by CR LF; `out` must
+// have room for line.size() + 2 bytes (the encoding never gets longer).
+// Returns the end.
 char* encodeLine(std::string_view line, char* out);
 
 // SplitFields without allocating: calls `next` until it returns false.

@@ -1,5 +1,5 @@
 // A line list's text read as a stream: the bytes WriteTextLines would write
-// (Windows-1252, CR LF after every line), made as they are read, so a reader
+// (the ANSI code page, CR LF after every line), made as they are read, so a reader
 // takes a whole document's text without a second whole copy of it in memory.
 #pragma once
 

@@ -9,6 +9,7 @@
 
 #include <fast_float/fast_float.h>
 
+#include "convert/code_page.h"
 #include "convert/line_scan.h"
 
 namespace vorlan::model {
@@ -17,19 +18,11 @@ namespace {
 
 constexpr std::size_t kChunkSize = 10240;
 
-// Characters are bytes 0..255; this turns them into UTF-8 for names and messages.
-std::string latin1ToUtf8(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto code = static_cast<unsigned char>(c);
-        if (code < 0x80) {
-            text.push_back(c);
-            continue;
-        }
-        text.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
+// The text's bytes are in the ANSI code page (WriteTextLines wrote them);
+// names and messages are UTF-8, decoded as the open decoded the file.
+std::string ansiToUtf8(std::string_view bytes) {
+    std::string text(bytes.size() * 3, '\0');
+    text.resize(vorlan::detail::decodeAnsi(bytes, text.data()));
     return text;
 }
 
@@ -342,14 +335,14 @@ private:
         std::string upperKeyword(keyword);
         for (char& c : upperKeyword)
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        fail(std::string("Unsupported Command '").append(latin1ToUtf8(upperKeyword)).append("'"));
+        fail(std::string("Unsupported Command '").append(ansiToUtf8(upperKeyword)).append("'"));
     }
 
     void readValues(std::string_view rest, int wanted, float (&values)[4]) {
         for (int i = 0; i < wanted && !rest.empty(); ++i) {
             const auto operand = takeOperand(rest);
             if (!parseFloat(operand, values[i]))
-                fail(std::string("'").append(latin1ToUtf8(operand)).append("' is not a valid floating-point constant."));
+                fail(std::string("'").append(ansiToUtf8(operand)).append("' is not a valid floating-point constant."));
         }
     }
 
@@ -409,7 +402,7 @@ private:
             return;
         }
         auto& group = m_mesh.FaceGroups.Add<TOBJFGVertexNormalTexIndexList>();
-        group.GroupName = latin1ToUtf8(name);
+        group.GroupName = ansiToUtf8(name);
         group.SetMode(objfgmmPolygons);
         RegisteredGroup entry{std::string(name), &group};
         if (found != m_registry.end())

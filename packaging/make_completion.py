@@ -7,7 +7,9 @@ The help text is read in the layout vorlan-cli prints it:
     (one or two lower-case words), then its usage;
   - a line below it indented by six blanks that starts with "-" is one of its
     options: the name, the value's name when it takes one, then after two or
-    more blanks the option's help.
+    more blanks the option's help;
+  - under "global options ...:", a line indented by two blanks that starts
+    with "-" is an option every command takes, read the same way.
 The usage names the positional arguments ("INPUT...", "MAP", "OUTPUT.png")
 and may name an option's value more exactly than the table does ("-o OUT.png").
 
@@ -31,12 +33,13 @@ KINDS = {
     # A sculpt map: the window's Open Sculpt Map filter.
     "MAP": "map",
     # Words.
-    "--mode N": "mode", "--type T": "type",
+    "--mode N": "mode", "--type T": "type", "--codepage N": "codepage",
     # Numbers and lists of numbers: nothing to offer.
     "N": "none", "T": "none", "WxH": "none", "PITCH,TURN": "none", "DELTA": "none", "X,Y,Z": "none",
     "SIZE": "none", "SECONDS": "none", "MIB": "none", "OUT": "none",
 }
 SCULPT_TYPES = "sphere torus plane cylinder"
+CODE_PAGES = "874 932 936 949 950 1250 1251 1252 1253 1254 1255 1256 1257 1258"
 
 
 class HelpError(Exception):
@@ -44,12 +47,20 @@ class HelpError(Exception):
 
 
 def parse_help(text):
-    """[(name, usage, [(option, value or "")])] in the order of the help."""
+    """[(name, usage, [(option, value or "")])] in the order of the help; the
+    global options end every command's list."""
     commands = []
-    in_commands = False
+    global_options = []
+    in_commands = in_global = False
     for line in text.splitlines():
         if not line.startswith(" "):
             in_commands = line == "commands:"
+            in_global = line.startswith("global options")
+            continue
+        if in_global:
+            option = re.match(r"^  (-[-\w]*)(?: (\S+))?(?:\s{2,}.*)?$", line)
+            if option:
+                global_options.append((option.group(1), option.group(2) or ""))
             continue
         if not in_commands:
             continue
@@ -62,6 +73,8 @@ def parse_help(text):
             commands[-1][2].append((option.group(1), option.group(2) or ""))
     if not commands:
         raise HelpError("no commands found in vorlan-cli --help")
+    for _, _, options in commands:
+        options.extend(global_options)
     return commands
 
 
@@ -137,6 +150,7 @@ def bash_script(commands, modes):
         "blocks": "\n".join(blocks),
         "modes": " ".join(modes),
         "types": SCULPT_TYPES,
+        "code_pages": CODE_PAGES,
     }
     return script, unknown
 
@@ -154,6 +168,7 @@ _vorlan_cli_offer()
         map) _filedir 'png|tga|bmp' ;;
         mode) COMPREPLY=($(compgen -W '%(modes)s' -- "$cur")) ;;
         type) COMPREPLY=($(compgen -W '%(types)s' -- "$cur")) ;;
+        codepage) COMPREPLY=($(compgen -W '%(code_pages)s' -- "$cur")) ;;
     esac
 }
 

@@ -10,12 +10,27 @@
 #include <string>
 #include <vector>
 
+#include "convert/code_page.h"
 #include "convert/error.h"
 #include "platform/console.h"
 
 namespace vorlan::cli {
 
 namespace {
+
+// Options that every command takes, before its name or among its own.
+const std::vector<OptionSpec> kGlobalOptions = {
+    {"--codepage", "N",
+     "before or after the command's name: the ANSI code page of text without a byte-order mark and of all "
+     "text written, 874, 932, 936, 949, 950 or 1250 to 1258 (default: VORLAN_CODEPAGE, else 1252, on "
+     "Windows the system's)"},
+};
+
+const OptionSpec* findOption(const std::vector<OptionSpec>& options, std::string_view name) {
+    const auto found =
+        std::find_if(options.begin(), options.end(), [&](const OptionSpec& o) { return o.name == name; });
+    return found == options.end() ? nullptr : &*found;
+}
 
 std::vector<Command>& registry() {
     static std::vector<Command> commands;
@@ -56,8 +71,15 @@ std::string usageLine(const Command& command) {
     return line.append(command.name).append(" ").append(command.usage);
 }
 
+void printOption(std::ostream& out, const OptionSpec& option, std::size_t indent) {
+    std::string left = std::string(option.name);
+    if (!option.valueName.empty()) left.append(" ").append(option.valueName);
+    out << std::string(indent, ' ') << left << std::string(left.size() < 22 ? 22 - left.size() : 2, ' ')
+        << option.help << "\n";
+}
+
 void printHelp(std::ostream& out) {
-    out << "usage: vorlan-cli COMMAND [OPTIONS] ARGS...\n"
+    out << "usage: vorlan-cli [--codepage N] COMMAND [OPTIONS] ARGS...\n"
            "       vorlan-cli --help | --version\n\n"
            "The VORLAN core from the command line, for scripts, batch work and the file\n"
            "manager's thumbnails. Every command loads a file exactly as the window's open\n"
@@ -66,14 +88,15 @@ void printHelp(std::ostream& out) {
     for (const auto& command : commands()) {
         out << "  " << command.name << (command.usage.empty() ? "" : " ") << command.usage << "\n      "
             << command.summary << "\n";
-        for (const auto& option : command.options) {
-            std::string left = std::string(option.name);
-            if (!option.valueName.empty()) left.append(" ").append(option.valueName);
-            out << "      " << left << std::string(left.size() < 22 ? 22 - left.size() : 2, ' ') << option.help
-                << "\n";
-        }
+        for (const auto& option : command.options) printOption(out, option, 6);
     }
-    out << "\nexit status:\n"
+    out << "\nglobal options (every command):\n";
+    for (const auto& option : kGlobalOptions) printOption(out, option, 2);
+    out << "\nenvironment:\n"
+           "  VORLAN_CODEPAGE=N     the code page when --codepage is not given. A byte the code page\n"
+           "                        cannot map reads as Windows reads it; a character it cannot hold\n"
+           "                        is written as \"?\" (on Windows as Windows writes it)\n"
+           "\nexit status:\n"
            "  0  success\n"
            "  1  an error of the work, its text on standard error\n"
            "  2  a usage error, with a usage line on standard error\n";
@@ -99,11 +122,12 @@ ParsedArgs parse(const Command& command, int argc, char** argv) {
             name = arg.substr(0, eq);
             inlineValue = std::string(arg.substr(eq + 1));
         }
-        const auto option = std::find_if(command.options.begin(), command.options.end(),
-                                       [&](const OptionSpec& o) { return o.name == name; });
-        if (option == command.options.end()) {
+        const OptionSpec* option = findOption(command.options, name);
+        if (option == nullptr) option = findOption(kGlobalOptions, name);
+        if (option == nullptr) {
             std::vector<std::string_view> names;
             for (const auto& o : command.options) names.push_back(o.name);
+            for (const auto& o : kGlobalOptions) names.push_back(o.name);
             std::string message = "unknown option '" + std::string(name) + "'";
             if (auto hint = nearest(name, names); !hint.empty()) message += " (did you mean '" + hint + "'?)";
             throw UsageError(message);
@@ -120,6 +144,47 @@ ParsedArgs parse(const Command& command, int argc, char** argv) {
         parsed.options.emplace_back(std::string(name), *inlineValue);
     }
     return parsed;
+}
+
+// The global options given before the command's name, from argv[1] on; `next`
+// becomes the index of the command's name. Throws UsageError.
+ParsedArgs parseLeadingOptions(int argc, char** argv, int& next) {
+    ParsedArgs leading;
+    for (next = 1; next < argc; ++next) {
+        const std::string_view arg = argv[next];
+        if (!arg.starts_with("--") || arg == "--help" || arg == "--version") break;
+        const auto eq = arg.find('=');
+        const std::string_view name = arg.substr(0, eq);
+        if (findOption(kGlobalOptions, name) == nullptr) {
+            std::vector<std::string_view> names{"--help", "--version"};
+            for (const auto& o : kGlobalOptions) names.push_back(o.name);
+            std::string message = "unknown option '" + std::string(name) + "'";
+            if (auto hint = nearest(name, names); !hint.empty()) message += " (did you mean '" + hint + "'?)";
+            throw UsageError(message);
+        }
+        if (eq != std::string_view::npos) {
+            leading.options.emplace_back(std::string(name), std::string(arg.substr(eq + 1)));
+        } else {
+            if (next + 1 >= argc) throw UsageError("option '" + std::string(name) + "' needs a value");
+            leading.options.emplace_back(std::string(name), argv[++next]);
+        }
+    }
+    return leading;
+}
+
+// The code page of the run: the last --codepage, before or after the
+// command's name, else VORLAN_CODEPAGE. Throws UsageError for one not offered.
+void useChosenCodePage(const ParsedArgs& leading, const ParsedArgs& parsed) {
+    try {
+        std::optional<std::string> chosen = parsed.value("--codepage");
+        if (!chosen) chosen = leading.value("--codepage");
+        if (chosen)
+            useAnsiCodePage(parseCodePage(*chosen, "--codepage"));
+        else
+            useCodePageFromEnvironment();
+    } catch (const Error& e) {
+        throw UsageError(e.what());
+    }
 }
 
 }  // namespace
@@ -148,8 +213,19 @@ int main(int rawArgc, char** rawArgv) {
     std::vector<char*> pointers;
     for (std::string& argument : arguments) pointers.push_back(argument.data());
     pointers.push_back(nullptr);
-    const int argc = static_cast<int>(arguments.size());
-    char** const argv = pointers.data();
+    int argc = static_cast<int>(arguments.size());
+    char** argv = pointers.data();
+    int at = 1;
+    ParsedArgs leading;
+    try {
+        leading = parseLeadingOptions(argc, argv, at);
+    } catch (const UsageError& e) {
+        std::cerr << "vorlan-cli: " << e.what() << "\nusage: vorlan-cli [--codepage N] COMMAND [OPTIONS] ARGS... (see vorlan-cli --help)\n";
+        return 2;
+    }
+    // The command's name and what follows it, as if no global option came first.
+    argv += at - 1;
+    argc -= at - 1;
     if (argc < 2) {
         printHelp(std::cerr);
         return 2;
@@ -201,7 +277,9 @@ int main(int rawArgc, char** rawArgv) {
                 return 0;
             }
         }
-        return command->run(parse(*command, argc - consumed, argv + consumed));
+        const ParsedArgs parsed = parse(*command, argc - consumed, argv + consumed);
+        useChosenCodePage(leading, parsed);
+        return command->run(parsed);
     } catch (const UsageError& e) {
         std::cerr << "vorlan-cli " << command->name << ": " << e.what() << "\n" << usageLine(*command) << "\n";
         return 2;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "convert/code_page.h"
 #include "convert/error.h"
 #include "convert/path_rules.h"
 #include "platform/library.h"
@@ -36,7 +37,11 @@ const PreviewModule* load() {
 }  // namespace
 
 const PreviewModule& loadPreviewModule() {
-    static const PreviewModule* const module = load();
+    static const PreviewModule* const module = [] {
+        const PreviewModule* loaded = load();
+        loaded->useAnsiCodePage(ansiCodePage());
+        return loaded;
+    }();
     return *module;
 }
 

@@ -18,6 +18,7 @@
 #include "tests/support/gui_support.h"
 #include "preview/widget/scene_viewer.h"
 #include "app/uAboutDlg.h"
+#include "convert/code_page.h"
 
 using namespace vorlan::app;
 using namespace vorlan::test;
@@ -67,6 +68,24 @@ private slots:
             const QString text = QString::fromUtf8(c.text);
             QCOMPARE(errorMessageText(text), QString::fromUtf8(c.shown));
         }
+    }
+
+    void unknownCodePageIsShownAndTheDefaultStays() {
+        const unsigned before = vorlan::ansiCodePage();
+        QWidget window;
+        ModalWatcher watcher;
+        qputenv("VORLAN_CODEPAGE", "437");
+        useCodePageSetting(&window);
+        QTRY_COMPARE(watcher.boxes.size(), std::size_t{1});
+        QCOMPARE(watcher.boxes[0].text,
+                 QStringLiteral("Unknown code page \"437\" (VORLAN_CODEPAGE): accepted are 874, 932, 936, 949, 950, "
+                                "1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257 and 1258."));
+        QCOMPARE(vorlan::ansiCodePage(), before);
+        qputenv("VORLAN_CODEPAGE", "932");
+        useCodePageSetting(&window);
+        QCOMPARE(vorlan::ansiCodePage(), 932u);
+        qunsetenv("VORLAN_CODEPAGE");
+        vorlan::useAnsiCodePage(before);
     }
 
     void errorBoxHasTitleIconTextAndOk() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorlan::test {
@@ -13,7 +14,9 @@ struct CliResult {
     std::string err;
 };
 
-// Runs vorlan-cli with `args` (UTF-8) in the folder `cwd` (the test's own when empty).
-CliResult runCli(const std::vector<std::string>& args, const std::string& cwd = {});
+// Runs vorlan-cli with `args` (UTF-8) in the folder `cwd` (the test's own when
+// empty), `environment` added to the test's own.
+CliResult runCli(const std::vector<std::string>& args, const std::string& cwd = {},
+                 const std::vector<std::pair<std::string, std::string>>& environment = {});
 
 }  // namespace vorlan::test

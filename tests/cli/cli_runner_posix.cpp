@@ -9,7 +9,8 @@
 
 namespace vorlan::test {
 
-CliResult runCli(const std::vector<std::string>& args, const std::string& cwd) {
+CliResult runCli(const std::vector<std::string>& args, const std::string& cwd,
+                 const std::vector<std::pair<std::string, std::string>>& environment) {
     int outPipe[2];
     int errPipe[2];
     CliResult result;
@@ -26,6 +27,7 @@ CliResult runCli(const std::vector<std::string>& args, const std::string& cwd) {
         ::dup2(outPipe[1], 1);
         ::dup2(errPipe[1], 2);
         if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
+        for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }

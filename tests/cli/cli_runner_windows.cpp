@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <thread>
 
 namespace vorlan::test {
@@ -49,7 +50,8 @@ void drain(HANDLE pipe, std::string& sink) {
 
 }  // namespace
 
-CliResult runCli(const std::vector<std::string>& args, const std::string& cwd) {
+CliResult runCli(const std::vector<std::string>& args, const std::string& cwd,
+                 const std::vector<std::pair<std::string, std::string>>& environment) {
     CliResult result;
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
@@ -68,8 +70,18 @@ CliResult runCli(const std::vector<std::string>& args, const std::string& cwd) {
     startup.hStdError = errWrite;
     PROCESS_INFORMATION process{};
     const std::wstring folder = widen(cwd);
+    // The child inherits the environment, so the additions are made around its start.
+    std::vector<std::pair<std::wstring, std::optional<std::wstring>>> before;
+    for (const auto& [name, value] : environment) {
+        const std::wstring wideName = widen(name);
+        wchar_t old[32767];
+        const DWORD length = ::GetEnvironmentVariableW(wideName.c_str(), old, 32767);
+        before.emplace_back(wideName, length > 0 ? std::optional<std::wstring>(std::wstring(old, length)) : std::nullopt);
+        ::SetEnvironmentVariableW(wideName.c_str(), widen(value).c_str());
+    }
     const BOOL started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                           cwd.empty() ? nullptr : folder.c_str(), &startup, &process);
+    for (const auto& [name, old] : before) ::SetEnvironmentVariableW(name.c_str(), old ? old->c_str() : nullptr);
     ::CloseHandle(outWrite);
     ::CloseHandle(errWrite);
     if (!started) {

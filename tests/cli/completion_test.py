@@ -87,6 +87,7 @@ class Completion(unittest.TestCase):
             ("vorlan-cli convert --mode 3 ", models),
             ("vorlan-cli convert model.obj Other.OBJ -o ", models),
             ("vorlan-cli convert --jobs ", []),
+            ("vorlan-cli info --codepage 9", ["932", "936", "949", "950"]),
             ("vorlan-cli info --json ", models),
             ("vorlan-cli render --orbit 10,20 -o ", pngs),
             ("vorlan-cli render --size ", []),
@@ -107,11 +108,14 @@ class Completion(unittest.TestCase):
     def test_every_option_of_every_command(self):
         shown = subprocess.run([ARGS.cli, "--help"], capture_output=True, text=True, timeout=60).stdout
         commands = {}
-        for line in shown.split("commands:\n", 1)[1].splitlines():
+        # Every command takes the global options too.
+        everywhere = re.findall(r"(?m)^  (-[-\w]*)", shown.split("\nglobal options", 1)[1])
+        self.assertIn("--codepage", everywhere)
+        for line in shown.split("commands:\n", 1)[1].split("\nglobal options", 1)[0].splitlines():
             command = re.match(r"^  ([a-z]+(?: [a-z]+)?)\b", line)
             if command:
                 name = command.group(1)
-                commands[name] = ["--help"]
+                commands[name] = ["--help"] + everywhere
             option = re.match(r"^      (-[-\w]*)", line)
             if option:
                 commands[name].append(option.group(1))

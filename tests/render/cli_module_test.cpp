@@ -84,5 +84,41 @@ TEST(CliModule, DrawsWhatTheProgramReadsAndRejectsWhatItRejects) {
     }
 }
 
+TEST(CliModule, ReadsTextInTheProgramsCodePage) {
+    // A Shift-JIS model whose material library and picture have Japanese
+    // names: the picture is found only when the text is read in 932, which
+    // the module must take from the program (it has a copy of its own).
+    QTemporaryDir folder;
+    const QString model = folder.path() + "/model.obj";
+    QFile obj(model);
+    ASSERT_TRUE(obj.open(QIODevice::WriteOnly));
+    obj.write(("mtllib \x8D\xDE\x8E\xBF.mtl\r\n" + facingQuad()).c_str());  // 材質.mtl
+    obj.close();
+    QFile mtl(folder.path() + QString::fromUtf8("/材質.mtl"));
+    ASSERT_TRUE(mtl.open(QIODevice::WriteOnly));
+    mtl.write("newmtl a\r\nmap_Kd \x96\xCD\x97\x6C.png\r\n");  // 模様.png
+    mtl.close();
+    ASSERT_TRUE(uniform(4, 4, QColor(255, 0, 0)).save(folder.path() + QString::fromUtf8("/模様.png"), "PNG"));
+    const QString picture = folder.path() + "/out.png";
+    struct Case {
+        QStringList arguments;
+        bool red;
+    } const cases[] = {
+        {{"render", "--codepage", "932", model, "-o", picture}, true},
+        {{"--codepage", "932", "thumbnail", "-s", "64", model, picture}, true},
+        {{"render", model, "-o", picture}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        QFile::remove(picture);
+        const CliRun run = runCli(c.arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.standardError;
+        const QImage image = QImage(picture).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(image.isNull());
+        const QRgb centre = image.pixel(image.width() / 2, image.height() / 2);
+        EXPECT_EQ(near(centre, 255, 0, 0, 8), c.red) << describe(centre);
+    }
+}
+
 }  // namespace
 }  // namespace vorlan::rendertest

@@ -40,6 +40,9 @@ struct PreviewModule {
     void (*drawThumbnail)(const std::string& file, int size, const std::string& target);
     // The picture decoders, as the document takes them.
     const preview::PictureReaders* pictures;
+    // The module's own copy of the conversion core reads and writes text in
+    // this code page (vorlan::useAnsiCodePage); vorlan-cli passes its own.
+    void (*useAnsiCodePage)(unsigned number);
 };
 
 }  // namespace vorlan::cli

@@ -5,7 +5,11 @@ For every OBJ fixture under tests/data and examples/sample.obj: convert in all
 eight modes to standard output, info --json --full, sculpt export; sculpt
 import of the sculpt maps; render's pixels (decoded, not the PNG's bytes).
 Then the same commands on a model in a folder and under names of non-Latin
-scripts (Zoë/モデル/モデル.obj naming マテリアル.mtl naming テクスチャ.png).
+scripts (Zoë/モデル/モデル.obj naming マテリアル.mtl naming テクスチャ.png), and
+a Shift-JIS model without a byte-order mark read and written on a Japanese
+Windows (Wine under ja_JP.UTF-8, code page 932) against the Linux program
+with --codepage 932; the lines a mode leaves alone must come back byte for
+byte.
 Paths differ by nature (/tmp/x on Linux, Z:\\tmp\\x under Wine): the Windows
 output has its paths turned into Linux ones before the comparison, nothing
 else. Prints one line a case and a summary; exit status 1 when any differs.
@@ -116,6 +120,21 @@ def png_pixels(data):
         rows.append(bytes(line))
         previous = line
     return width, height, b"".join(rows)
+
+
+class JapaneseRunner(Runner):
+    """Wine as a Japanese system; the Linux program told the same code page."""
+
+    def __init__(self, linux, windows, wine):
+        super().__init__(linux, windows, wine, "ja_JP.UTF-8")
+
+    def run_linux(self, args, cwd):
+        return super().run_linux(["--codepage", "932"] + args, cwd)
+
+
+# Group, material and library names in Shift-JIS, no byte-order mark.
+SHIFT_JIS_MODEL = ("# 日本語のモデル\r\nmtllib 材質.mtl\r\ng 立方体\r\nusemtl 木目\r\n"
+                   "v 1 2 3\r\nv 4 5 6\r\nv 7 8 9\r\nvt 0.25 0.75\r\nf 1/1 2/1 3/1\r\n").encode("shift_jis")
 
 
 class Comparison:
@@ -276,6 +295,25 @@ def main():
         if not args.skip_render:
             compare.both("render " + shown, ["render", "{file}", "-o", "{out}/景色.png"], files,
                          outputs=["景色.png"], pixels=True)
+        japanese = work / "shift_jis.obj"
+        japanese.write_bytes(SHIFT_JIS_MODEL)
+        kept = Comparison(JapaneseRunner(args.linux, args.windows, args.wine), work)
+        for mode in (0, 2, 5):
+            kept.both("convert --mode %d of a Shift-JIS model on a Japanese system" % mode,
+                      ["convert", "--mode", str(mode), "{file}", "-o", "{out}/out.obj"], [("file", japanese)],
+                      outputs=["out.obj"])
+        kept.both("info --json --full of a Shift-JIS model on a Japanese system",
+                  ["info", "--json", "--full", "{file}"], [("file", japanese)])
+        # What no mode rewrites (all but the v and vt lines) comes back as it went in.
+        back = JapaneseRunner(args.linux, args.windows, args.wine).run_windows(
+            ["convert", "--mode", "2", windows_path(japanese), "-o", "-"], str(work))
+        kept_lines = [line for line in back.stdout.split(b"\r\n") if not line.startswith((b"v ", b"vt "))]
+        given_lines = [line for line in SHIFT_JIS_MODEL.split(b"\r\n") if not line.startswith((b"v ", b"vt "))]
+        kept.report("Shift-JIS names on a Japanese system come back byte for byte",
+                    back.returncode == 0 and kept_lines == given_lines,
+                    "exit %d, %r" % (back.returncode, back.stdout[:80]))
+        compare.passed += kept.passed
+        compare.failed += kept.failed
         if args.window_linux and args.window_windows:
             compare_windows(compare, runner, str(pathlib.Path(args.window_linux).resolve()),
                             str(pathlib.Path(args.window_windows).resolve()),

@@ -1,7 +1,5 @@
 #include "preview/document/picture_readers.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -11,9 +9,10 @@
 namespace vorlan::preview {
 
 void checkReadable(const std::string& path) {
-    std::FILE* file = platform::openStdioFile(path, "rb");
-    if (!file) throw openError(path, errno);
-    std::fclose(file);
+    // Opened as the text files are, so a failure reads in the same words.
+    std::error_code error;
+    platform::InputFile::open(path, error);
+    if (error) throw openError(path, error);
 }
 
 bool hasPngSignature(const std::string& path) {

@@ -3,7 +3,6 @@
 // written in 932 and in the default 1252, its Japanese file names found, and
 // the usage errors.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -72,17 +71,24 @@ TEST(CliCodePage, ShiftJisIsWrittenBackByteForByteAndItsNumbersConvert) {
 TEST(CliCodePage, TheDefault1252WritesJapaneseAsQuestionMarks) {
     const auto result = convert({{}, {}, {}, "default"}, kData + "japanese_utf8.obj", 0);
     EXPECT_EQ(result.status, 0) << result.err;
+    // Windows's own conversion writes a best-fit look-alike where it has one
+    // (the full-width colon and digits); the tables write "?" for all.
+#ifdef _WIN32
+    EXPECT_EQ(result.out, readBytes(kData + "japanese_1252_windows.obj"));
+#else
     EXPECT_EQ(result.out, readBytes(kData + "japanese_1252.obj"));
+#endif
 }
 
 TEST(CliCodePage, JapaneseFileNamesInTheTextAreFound) {
     test::TempFolder folder;
-    for (const char* name : {"shift_jis.obj", "材質.mtl", "模様.png"}) fs::copy_file(kData + name, folder / name);
+    for (const char* name : {"shift_jis.obj", "材質.mtl", "模様.png"})
+        fs::copy_file(test::TempFolder::fromUtf8(kData + name), test::TempFolder::fromUtf8(folder / name));
     const std::string dir = fs::path(folder.path()).parent_path().string();
     const auto japanese = runCli({"info", "--codepage", "932", "shift_jis.obj"}, dir);
     ASSERT_EQ(japanese.status, 0) << japanese.err;
-    EXPECT_NE(japanese.out.find("material library: " + dir + "/材質.mtl\n"
-                                "texture:          " + dir + "/模様.png\n"
+    EXPECT_NE(japanese.out.find("material library: " + folder / "材質.mtl" + "\n"
+                                "texture:          " + folder / "模様.png" + "\n"
                                 "texture size:     4x2\n"),
               std::string::npos)
         << japanese.out;

@@ -55,9 +55,13 @@ FileStatus InputFile::status(std::error_code& error) const {
     return result;
 }
 
-std::size_t InputFile::read(void* buffer, std::size_t size, std::error_code& error) {
+namespace {
+
+// Reads at most 1 GiB through `call` (read or pread), again after a signal.
+template <typename Call>
+std::size_t readOnce(std::size_t size, std::error_code& error, Call call) {
     for (;;) {
-        const ssize_t n = ::read(static_cast<int>(m_handle), buffer, size < (std::size_t(1) << 30) ? size : std::size_t(1) << 30);
+        const ssize_t n = call(size < (std::size_t(1) << 30) ? size : std::size_t(1) << 30);
         if (n >= 0) {
             error.clear();
             return static_cast<std::size_t>(n);
@@ -68,18 +72,16 @@ std::size_t InputFile::read(void* buffer, std::size_t size, std::error_code& err
     }
 }
 
+}  // namespace
+
+std::size_t InputFile::read(void* buffer, std::size_t size, std::error_code& error) {
+    const int fd = static_cast<int>(m_handle);
+    return readOnce(size, error, [&](std::size_t want) { return ::read(fd, buffer, want); });
+}
+
 std::size_t InputFile::readAt(void* buffer, std::size_t size, std::uint64_t offset, std::error_code& error) {
-    for (;;) {
-        const ssize_t n = ::pread(static_cast<int>(m_handle), buffer, size < (std::size_t(1) << 30) ? size : std::size_t(1) << 30,
-                                  static_cast<off_t>(offset));
-        if (n >= 0) {
-            error.clear();
-            return static_cast<std::size_t>(n);
-        }
-        if (errno == EINTR) continue;
-        error = lastError();
-        return 0;
-    }
+    const int fd = static_cast<int>(m_handle);
+    return readOnce(size, error, [&](std::size_t want) { return ::pread(fd, buffer, want, static_cast<off_t>(offset)); });
 }
 
 std::FILE* openStdioFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }

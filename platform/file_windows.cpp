@@ -61,12 +61,14 @@ FileStatus InputFile::status(std::error_code& error) const {
     return result;
 }
 
-std::size_t InputFile::read(void* buffer, std::size_t size, std::error_code& error) {
+namespace {
+
+// One ReadFile of at most 1 GiB; `ended` is the failure that only means the end.
+std::size_t readOnce(HANDLE file, void* buffer, std::size_t size, OVERLAPPED* at, DWORD ended, std::error_code& error) {
     DWORD got = 0;
     const DWORD want = static_cast<DWORD>(size < (std::size_t(1) << 30) ? size : std::size_t(1) << 30);
-    if (!::ReadFile(handleOf(m_handle), buffer, want, &got, nullptr)) {
-        // A pipe whose writer has gone has simply ended.
-        if (::GetLastError() == ERROR_BROKEN_PIPE) {
+    if (!::ReadFile(file, buffer, want, &got, at)) {
+        if (::GetLastError() == ended) {
             error.clear();
             return 0;
         }
@@ -77,22 +79,18 @@ std::size_t InputFile::read(void* buffer, std::size_t size, std::error_code& err
     return got;
 }
 
+}  // namespace
+
+std::size_t InputFile::read(void* buffer, std::size_t size, std::error_code& error) {
+    // A pipe whose writer has gone has simply ended.
+    return readOnce(handleOf(m_handle), buffer, size, nullptr, ERROR_BROKEN_PIPE, error);
+}
+
 std::size_t InputFile::readAt(void* buffer, std::size_t size, std::uint64_t offset, std::error_code& error) {
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD got = 0;
-    const DWORD want = static_cast<DWORD>(size < (std::size_t(1) << 30) ? size : std::size_t(1) << 30);
-    if (!::ReadFile(handleOf(m_handle), buffer, want, &got, &at)) {
-        if (::GetLastError() == ERROR_HANDLE_EOF) {
-            error.clear();
-            return 0;
-        }
-        error = lastError();
-        return 0;
-    }
-    error.clear();
-    return got;
+    return readOnce(handleOf(m_handle), buffer, size, &at, ERROR_HANDLE_EOF, error);
 }
 
 std::filesystem::path filePath(const std::string& path) { return std::filesystem::path(windows::widen(path)); }

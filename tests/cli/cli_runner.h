@@ -19,4 +19,14 @@ struct CliResult {
 CliResult runCli(const std::vector<std::string>& args, const std::string& cwd = {},
                  const std::vector<std::pair<std::string, std::string>>& environment = {});
 
+// A name as JSON text writes it (the backslashes of Windows names doubled).
+inline std::string jsonText(const std::string& name) {
+    std::string text;
+    for (const char c : name) {
+        if (c == '\\') text += '\\';
+        text += c;
+    }
+    return text;
+}
+
 }  // namespace vorlan::test

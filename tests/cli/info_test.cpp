@@ -38,16 +38,6 @@ private:
     fs::path m_path;
 };
 
-// A name as JSON text writes it (the backslashes of Windows names doubled).
-std::string jsonText(const std::string& name) {
-    std::string text;
-    for (const char c : name) {
-        if (c == '\\') text += '\\';
-        text += c;
-    }
-    return text;
-}
-
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in) << "cannot read " << path;

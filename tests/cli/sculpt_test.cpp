@@ -20,19 +20,10 @@ namespace {
 
 using test::readBytes;
 using test::runCli;
+using test::jsonText;
 using test::TempFolder;
 
 const std::string kSample = VORLAN_SOURCE_DIR "/examples/sample.obj";
-
-// A name as JSON text writes it (the backslashes of Windows names doubled).
-std::string jsonText(const std::string& name) {
-    std::string text;
-    for (const char c : name) {
-        if (c == '\\') text += '\\';
-        text += c;
-    }
-    return text;
-}
 
 std::vector<std::string> chunkKinds(const std::string& file) {
     std::vector<std::string> kinds;

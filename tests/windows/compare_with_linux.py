@@ -127,6 +127,9 @@ class JapaneseRunner(Runner):
 
     def __init__(self, linux, windows, wine):
         super().__init__(linux, windows, wine, "ja_JP.UTF-8")
+        # Wine takes the code page from LANG; LC_ALL would only make wine-run's
+        # bash warn that this machine has no such locale.
+        self.env.pop("LC_ALL", None)
 
     def run_linux(self, args, cwd):
         return super().run_linux(["--codepage", "932"] + args, cwd)
@@ -258,18 +261,27 @@ def main():
     parser.add_argument("--window-windows", help="the Windows build's windows_window_driver.exe")
     parser.add_argument("--screenshot", help="where the Windows window with the sample goes (PNG)")
     args = parser.parse_args()
+    # Qt warns on standard error without a runtime folder, and the Linux
+    # programs' standard error is compared.
+    if not os.environ.get("XDG_RUNTIME_DIR"):
+        os.environ["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="vorlan-runtime-")
     runner = Runner(args.linux, args.windows, args.wine, args.lang)
     work = pathlib.Path(tempfile.mkdtemp(prefix="vorlan-compare-"))
     try:
         compare = Comparison(runner, work)
+        # The Japanese models are compared on a Japanese system: in 1252 Windows
+        # writes best-fit look-alikes where the Linux tables write "?" (README).
+        kept = Comparison(JapaneseRunner(args.linux, args.windows, args.wine), work)
         fixtures = sorted((ROOT / "tests" / "data").rglob("*.obj")) + [ROOT / "examples" / "sample.obj"]
         for fixture in fixtures:
             name = str(fixture.relative_to(ROOT))
             files = [("file", fixture)]
+            japanese = fixture.parent.name == "code_page"
             for mode in range(8):
-                compare.both("convert --mode %d %s" % (mode, name), ["convert", "--mode", str(mode), "{file}", "-o", "-"],
+                (kept if japanese else compare).both("convert --mode %d %s" % (mode, name), ["convert", "--mode", str(mode), "{file}", "-o", "-"],
                              files)
-            compare.both("info --json --full " + name, ["info", "--json", "--full", "{file}"], files)
+            (kept if japanese else compare).both("info --json --full " + name,
+                                                 ["info", "--json", "--full", "{file}"], files)
             compare.both("sculpt export " + name, ["sculpt", "export", "{file}", "-o", "{out}/map.png"], files,
                          outputs=["map.png"])
         maps = [ROOT / "examples" / "sample_sculpt.png"]
@@ -297,7 +309,6 @@ def main():
                          outputs=["景色.png"], pixels=True)
         japanese = work / "shift_jis.obj"
         japanese.write_bytes(SHIFT_JIS_MODEL)
-        kept = Comparison(JapaneseRunner(args.linux, args.windows, args.wine), work)
         for mode in (0, 2, 5):
             kept.both("convert --mode %d of a Shift-JIS model on a Japanese system" % mode,
                       ["convert", "--mode", str(mode), "{file}", "-o", "{out}/out.obj"], [("file", japanese)],

@@ -11,9 +11,10 @@
 #include "app/uAboutDlg.h"
 #include "app/uMainFrm.h"
 
-// The window as main() makes it (with its About box), shown and active, with
-// `arguments` after the program's name; `window` and `about` own them.
-inline vorlan::app::TMainFrm& showMainWindow(std::unique_ptr<vorlan::app::TMainFrm>& window,
+// The window as main() makes it (with its About box), shown and asked to
+// become active, with `arguments` after the program's name; `window` and
+// `about` own them.
+inline vorlan::app::TMainFrm& openMainWindow(std::unique_ptr<vorlan::app::TMainFrm>& window,
                                              std::unique_ptr<vorlan::app::TAboutDlg>& about,
                                              const QStringList& arguments = {}) {
     about.reset();
@@ -22,9 +23,17 @@ inline vorlan::app::TMainFrm& showMainWindow(std::unique_ptr<vorlan::app::TMainF
     window->AboutDlg = about.get();
     window->show();
     window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window.get()))
-        QTest::qFail("the main window never became active", __FILE__, __LINE__);
     return *window;
+}
+
+// openMainWindow in a test: the test fails when the window never becomes active.
+inline vorlan::app::TMainFrm& showMainWindow(std::unique_ptr<vorlan::app::TMainFrm>& window,
+                                             std::unique_ptr<vorlan::app::TAboutDlg>& about,
+                                             const QStringList& arguments = {}) {
+    vorlan::app::TMainFrm& frame = openMainWindow(window, about, arguments);
+    if (!QTest::qWaitForWindowActive(&frame))
+        QTest::qFail("the main window never became active", __FILE__, __LINE__);
+    return frame;
 }
 
 // Chooses entry `mode` of the selector with the keyboard, as a user does.

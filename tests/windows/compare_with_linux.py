@@ -128,14 +128,6 @@ class JapaneseRunner(Runner):
     def __init__(self, linux, windows, wine):
         super().__init__(linux, windows, wine, "ja_JP.UTF-8")
 
-    def run_windows(self, args, cwd, program=None):
-        # Wine takes code page 932 from LC_ALL even where the host has no
-        # Japanese locale; wine-run's bash then warns that it has none.
-        result = super().run_windows(args, cwd, program)
-        result.stderr = b"".join(line for line in result.stderr.splitlines(True)
-                                 if not line.startswith(b"bash: warning: setlocale: "))
-        return result
-
     def run_linux(self, args, cwd):
         return super().run_linux(["--codepage", "932"] + args, cwd)
 

@@ -28,6 +28,9 @@ int fail(const char* why) {
 
 int main(int argc, char** argv) {
     vorlan::preview::configureDefaultSurfaceFormat();
+    // Qt's own file dialog on both systems, so the driver can type the name
+    // into it: Windows's native one has no field Qt can reach.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     vorlan::app::TApplication application(argc, argv);
     const QStringList arguments = application.arguments();
     if (arguments.size() < 4) return fail("usage: windows_window_driver MODEL MODE OUT [SHOT.png]");
@@ -37,7 +40,10 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<vorlan::app::TMainFrm> window;
     std::unique_ptr<vorlan::app::TAboutDlg> about;
-    vorlan::app::TMainFrm& frame = showMainWindow(window, about, {model});
+    // Wine without a window manager shows the window but may never report it
+    // active; the driver sends its keys to the widgets themselves.
+    vorlan::app::TMainFrm& frame = openMainWindow(window, about, {model});
+    if (!QTest::qWaitForWindowExposed(&frame)) return fail("the main window was never shown");
     bool drawn = false;
     QObject::connect(frame.GLSceneViewer1, &QOpenGLWidget::frameSwapped, [&drawn] { drawn = true; });
     if (!QTest::qWaitFor([&] { return frame.SourceLines && !frame.SourceLines->empty(); }, 120000))

@@ -225,7 +225,8 @@ def compare_windows(compare, runner, linux_driver, windows_driver, models, scree
                 compare.report(name, False, "driver failed: %r / %r" % (lin.stderr[-300:], win.stderr[-300:]))
             elif lin_saved != win_saved:
                 compare.report(name, False, "the saved bytes differ")
-            elif lin.stdout != win.stdout:
+            # The driver's own line (not the program's output) ends as its system's lines do.
+            elif lin.stdout != win.stdout.replace(b"\r\n", b"\n"):
                 compare.report(name, False, "About: %r against %r" % (lin.stdout, win.stdout))
             else:
                 compare.report(name + " (" + win.stdout.decode().strip() + ")", True)

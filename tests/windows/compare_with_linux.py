@@ -215,7 +215,7 @@ def compare_windows(compare, runner, linux_driver, windows_driver, models, scree
                     result = subprocess.run([linux_driver, str(model), str(mode), str(folder / "saved.txt")],
                                             capture_output=True, timeout=600)
                 else:
-                    result = runner.run_windows([windows_path(model), str(mode), windows_path(folder / "saved.txt")],
+                    result = runner.run_windows([windows_path(model), str(mode), windows_path(folder / "saved.txt")] + shot,
                                                 str(compare.work), program=windows_driver)
                 saved = folder / "saved.obj"
                 out[side] = (result, saved.read_bytes() if saved.exists() else None)

@@ -248,6 +248,24 @@ def non_latin_model(folder):
     return model_folder / "モデル.obj"
 
 
+def picture_models(folder, writer):
+    """A copy of the sample wearing each picture that `writer` (the Linux
+    texture_write_pictures) writes: [(picture's name, model)]."""
+    pictures = folder / "pictures"
+    names = subprocess.run([writer, str(pictures)], capture_output=True, check=True, timeout=600).stdout.decode().split()
+    material = (ROOT / "examples" / "sample.mtl").read_bytes().decode("latin-1").splitlines()
+    models = []
+    for name in names:
+        model_folder = folder / ("wearing-" + name)
+        model_folder.mkdir()
+        shutil.copy(ROOT / "examples" / "sample.obj", model_folder / "sample.obj")
+        shutil.copy(pictures / name, model_folder / name)
+        lines = ["map_Kd " + name if line.strip().startswith("map_Kd") else line for line in material]
+        (model_folder / "sample.mtl").write_bytes("\r\n".join(lines).encode("latin-1") + b"\r\n")
+        models.append((name, model_folder / "sample.obj"))
+    return models
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--linux", required=True)
@@ -255,6 +273,7 @@ def main():
     parser.add_argument("--wine", required=True)
     parser.add_argument("--lang", default="C.UTF-8")
     parser.add_argument("--skip-render", action="store_true", help="leave out render (no preview module)")
+    parser.add_argument("--pictures", help="the Linux build's texture_write_pictures: every format's decoder compared")
     parser.add_argument("--window-linux", help="the Linux build's windows_window_driver")
     parser.add_argument("--window-windows", help="the Windows build's windows_window_driver.exe")
     parser.add_argument("--screenshot", help="where the Windows window with the sample goes (PNG)")
@@ -293,6 +312,17 @@ def main():
                 compare.both("render %sexamples/sample.obj" % ("" if mode is None else "--mode 3 "),
                              ["render"] + extra + ["{file}", "-o", "{out}/view.png"],
                              [("file", ROOT / "examples" / "sample.obj")], outputs=["view.png"], pixels=True)
+
+        if args.pictures and not args.skip_render:
+            for name, worn in picture_models(work, args.pictures):
+                if name.endswith(".wmf"):
+                    # GraphicsMagick's WMF coder needs libwmf, which the Windows build lacks.
+                    print("left out " + name + " (no WMF on Windows)")
+                    continue
+                files = [("file", worn)]
+                compare.both("info --json --full, sample wearing " + name, ["info", "--json", "--full", "{file}"], files)
+                compare.both("render, sample wearing " + name, ["render", "--size", "96x96", "{file}", "-o", "{out}/view.png"],
+                             files, outputs=["view.png"], pixels=True)
 
         model = non_latin_model(work / "names")
         files = [("file", model)]

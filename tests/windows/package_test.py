@@ -46,6 +46,8 @@ APP_KEY = r"Software\Classes\Applications\vorlan.exe"
 OBJ_KEY = r"Software\Classes\.obj"
 PROGID = "VORLAN.obj"
 SAMPLE = ("sample.obj", "sample.mtl", "sample.png")
+# The picture formats that Qt reads through plugins (imageformats\ beside the programs).
+PLUGIN_FORMATS = (".gif", ".jpg", ".tif", ".ico", ".cur", ".wbmp")
 
 
 class Failures:
@@ -193,6 +195,12 @@ class PackageTest:
         self.failures = Failures()
         self.wines = []
         self.expected = self.linux_outputs()
+        # Pictures read through Qt's format plugins, which ship beside the programs.
+        self.pictures = []
+        if args.pictures:
+            written = subprocess.run([str(pathlib.Path(args.pictures).resolve()), str(work / "pictures")],
+                                     capture_output=True, check=True, timeout=600).stdout.decode().split()
+            self.pictures = [name for name in written if name.endswith(PLUGIN_FORMATS)]
         with zipfile.ZipFile(self.zip) as z:
             top = "VORLAN-%s/" % self.version
             self.zip_files = {n[len(top):]: z.read(n) for n in z.namelist() if not n.endswith("/")}
@@ -235,6 +243,17 @@ class PackageTest:
             self.failures.check(r.returncode == 0 and out.is_file() and out.read_bytes() == self.expected["convert"],
                                 "%s: convert --mode 4 examples/sample.obj gives the Linux bytes" % label,
                                 "exit %d, %s" % (r.returncode, r.stderr[-300:]))
+            material = (folder / "sample.mtl").read_bytes().decode("latin-1").splitlines()
+            for name in self.pictures:
+                shutil.copy(self.work / "pictures" / name, folder / name)
+                lines = ["map_Kd " + name if line.strip().startswith("map_Kd") else line for line in material]
+                (folder / (name + ".mtl")).write_bytes("\r\n".join(lines).encode("latin-1") + b"\r\n")
+                obj = (folder / "sample.obj").read_bytes().replace(b"mtllib sample.mtl", ("mtllib %s.mtl" % name).encode())
+                (folder / (name + ".obj")).write_bytes(obj)
+                r = wine.run([cli, "info", name + ".obj"], folder)
+                self.failures.check(r.returncode == 0 and b"texture size:     16x12" in r.stdout,
+                                    "%s: a texture in %s is read through the Qt plugin beside it" % (label, name),
+                                    "exit %d, %s" % (r.returncode, (r.stdout + r.stderr)[-300:]))
             if render:
                 r = wine.run([cli, "render", "sample.obj", "-o", "view.png"], folder)
                 png = folder / "view.png"
@@ -366,6 +385,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--dist", required=True, help="the folder with the setup program and the zip")
     parser.add_argument("--linux", required=True, help="the Linux vorlan-cli to compare with")
+    parser.add_argument("--pictures", help="the Linux build's texture_write_pictures: the installed program "
+                                           "reads the formats of Qt's plugins")
     parser.add_argument("--keep", action="store_true", help="keep the scratch folder")
     args = parser.parse_args()
     if not os.environ.get("DISPLAY"):

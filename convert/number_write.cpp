@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "convert/number_detail.h"
+#include "convert/private/number_detail.h"
 
 namespace vorlan {
 

@@ -1,4 +1,4 @@
-#include "preview/render/lighting.h"
+#include "preview/render/private/lighting.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,10 +12,10 @@
 
 #include "convert/error.h"
 #include "model/draw.h"
-#include "preview/render/gl_api.h"
-#include "preview/render/lighting.h"
-#include "preview/render/mipmaps.h"
-#include "preview/render/shader_program.h"
+#include "preview/render/private/gl_api.h"
+#include "preview/render/private/lighting.h"
+#include "preview/render/private/mipmaps.h"
+#include "preview/render/private/shader_program.h"
 #include "preview/document/transform.h"
 
 namespace vorlan::preview {

@@ -1,6 +1,6 @@
 // The headlight's per-vertex lighting of the material, the rule the mesh's
 // vertex shader applies (the render tests check the shader's pixels against it).
-#include "preview/render/lighting.h"
+#include "preview/render/private/lighting.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "preview/document/obj_document.h"
 #include "preview/document/scene.h"
 #include "preview/pictures/picture_decoders.h"
-#include "preview/render/lighting.h"
+#include "preview/render/private/lighting.h"
 #include "preview/widget/scene_viewer.h"
 
 namespace vorlan::rendertest {

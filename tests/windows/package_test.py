@@ -39,7 +39,9 @@ import zipfile
 
 ROOT = pathlib.Path(__file__).resolve().parents[1].parent
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from compare_with_linux import png_pixels, windows_path  # noqa: E402
+sys.path.insert(0, str(ROOT / "tests" / "support"))
+from compare_with_linux import windows_path  # noqa: E402
+from png_chunks import png_pixels  # noqa: E402
 
 UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\VORLAN"
 APP_KEY = r"Software\Classes\Applications\vorlan.exe"

@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -25,8 +24,6 @@ using namespace vorlan::test;
 
 namespace {
 
-// Set in the child to the data row it runs.
-constexpr char kChildRow[] = "VORLAN_RENDERER_FAILURE_ROW";
 // Mesa overrides the child must not inherit: only its own row's one counts.
 const char* const kOverrides[] = {"MESA_GL_VERSION_OVERRIDE", "MESA_GLSL_VERSION_OVERRIDE"};
 
@@ -46,8 +43,11 @@ private slots:
 
     void reportedOnceAndTheWindowStaysUsable() {
         QFETCH(QString, version);
-        if (qEnvironmentVariable(kChildRow) != QLatin1String(QTest::currentDataTag())) {
-            runRowInChild(version);
+        if (!rowRunsHere()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            for (const char* name : kOverrides) environment.remove(QLatin1String(name));
+            environment.insert(QStringLiteral("MESA_GL_VERSION_OVERRIDE"), version);
+            runRowInChild(environment);
             return;
         }
 
@@ -106,27 +106,6 @@ private slots:
 
         QCoreApplication::processEvents();
         QCOMPARE(watcher.boxes.size(), std::size_t{1});
-    }
-
-private:
-    // Runs this test's current row in a child process whose environment makes
-    // Mesa offer too little, and fails with the child's output if it fails.
-    static void runRowInChild(const QString& version) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : kOverrides) environment.remove(QLatin1String(name));
-        environment.insert(QStringLiteral("MESA_GL_VERSION_OVERRIDE"), version);
-        environment.insert(QLatin1String(kChildRow), QLatin1String(QTest::currentDataTag()));
-        QProcess child;
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("%1:%2").arg(QLatin1String(QTest::currentTestFunction()),
-                                                 QLatin1String(QTest::currentDataTag()))});
-        QVERIFY(child.waitForFinished(120000));
-        const QByteArray output = child.readAll();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-        // The child ran the row and passed it.
-        QVERIFY2(output.contains("Totals: 3 passed, 0 failed"), output.constData());
     }
 };
 

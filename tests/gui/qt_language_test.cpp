@@ -9,25 +9,12 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <algorithm>
-
 #include "tests/support/gui_support.h"
 #include "tests/support/window_driver.h"
 
 using namespace vorlan::test;
 
 namespace {
-
-// The settings that choose the language; the child gets its row's LANG alone.
-const char* const kLocaleSettings[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
-
-// The window's command of that caption, or null.
-QAction* commandCaptioned(QWidget& window, const QString& caption) {
-    const auto actions = window.findChildren<QAction*>();
-    const auto found = std::find_if(actions.begin(), actions.end(),
-                                    [&caption](QAction* action) { return action->text() == caption; });
-    return found == actions.end() ? nullptr : *found;
-}
 
 // The texts in one line, in order, so a failure shows them all.
 QString sorted(QStringList texts) {
@@ -57,10 +44,8 @@ private slots:
         QFETCH(QString, lang);
         QFETCH(QStringList, buttons);
         if (!rowRunsHere()) {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            for (const char* name : kLocaleSettings) environment.remove(QLatin1String(name));
-            environment.insert(QStringLiteral("LANG"), lang);
-            runRowInChild(environment);
+            // The settings that choose the language: the child gets its row's LANG alone.
+            runRowInChild({"LANGUAGE", "LC_ALL", "LC_MESSAGES"}, QStringLiteral("LANG"), lang);
             return;
         }
 
@@ -80,9 +65,10 @@ private slots:
 
         vorlan::app::MainWindow& window = showWindow({path(kModel)});
         chooseMode(window, 1);
-        // The window's own caption, in English under every language.
-        QAction* save = commandCaptioned(window, QStringLiteral("Save ..."));
-        QVERIFY(save);
+        QAction* save = actionOf(window, "saveAction");
+        // The window's own captions, in English under every language.
+        QCOMPARE(save->text(), QStringLiteral("Save ..."));
+        QCOMPARE(saveButton(window)->text(), QStringLiteral("Save ..."));
         QTRY_VERIFY(save->isEnabled());
         save->trigger();
         QTRY_VERIFY(dialogSeen);

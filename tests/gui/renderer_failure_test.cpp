@@ -23,13 +23,6 @@
 using vorlan::app::MainWindow;
 using namespace vorlan::test;
 
-namespace {
-
-// Mesa overrides the child must not inherit: only its own row's one counts.
-const char* const kOverrides[] = {"MESA_GL_VERSION_OVERRIDE", "MESA_GLSL_VERSION_OVERRIDE"};
-
-}  // namespace
-
 class RendererFailureTest : public QObject {
     Q_OBJECT
 
@@ -45,10 +38,9 @@ private slots:
     void reportedOnceAndTheWindowStaysUsable() {
         QFETCH(QString, version);
         if (!rowRunsHere()) {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            for (const char* name : kOverrides) environment.remove(QLatin1String(name));
-            environment.insert(QStringLiteral("MESA_GL_VERSION_OVERRIDE"), version);
-            runRowInChild(environment);
+            // Mesa overrides the child must not inherit: only its own row's one counts.
+            runRowInChild({"MESA_GL_VERSION_OVERRIDE", "MESA_GLSL_VERSION_OVERRIDE"},
+                          QStringLiteral("MESA_GL_VERSION_OVERRIDE"), version);
             return;
         }
 

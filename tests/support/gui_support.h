@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "app/application.h"
@@ -165,17 +166,21 @@ private:
 
 // For what must be set before the application starts (an environment
 // variable): a data row that runs in a child process of the test program.
-// The parent calls runRowInChild with the child's environment; the child, in
-// which rowRunsHere() is true, runs the row itself.
+// The parent calls runRowInChild; the child, in which rowRunsHere() is true,
+// runs the row itself.
 inline constexpr char kChildRowVariable[] = "VORLAN_TEST_CHILD_ROW";
 
 inline bool rowRunsHere() {
     return qEnvironmentVariable(kChildRowVariable) == QLatin1String(QTest::currentDataTag());
 }
 
-// Runs the current row in a child process with `environment`, and fails with
-// the child's output unless the child ran the row and passed it.
-inline void runRowInChild(QProcessEnvironment environment) {
+// Runs the current row in a child process whose environment is this one's
+// without the variables `unset` and with `name` set to `value`, and fails
+// with the child's output unless the child ran the row and passed it.
+inline void runRowInChild(std::initializer_list<const char*> unset, const QString& name, const QString& value) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : unset) environment.remove(QLatin1String(variable));
+    environment.insert(name, value);
     environment.insert(QLatin1String(kChildRowVariable), QLatin1String(QTest::currentDataTag()));
     QProcess child;
     child.setProcessEnvironment(environment);

@@ -117,6 +117,17 @@ TMainFrm::TMainFrm(const QStringList& arguments, QWidget* parent) : QMainWindow(
     font.setPointSize(8);
     setFont(font);
 
+    // An error below (no window for the drop target to hook, say) reaches the
+    // caller. The destructor does not run for a half-made window, so its parts
+    // go in the destructor's order as the error leaves.
+    struct ReleaseOnFailure {
+        TMainFrm* window;
+        bool made = false;
+        ~ReleaseOnFailure() {
+            if (!made) window->releaseParts();
+        }
+    } parts{this};
+
     createControls();
     createActions();
     createMenu();
@@ -137,6 +148,7 @@ TMainFrm::TMainFrm(const QStringList& arguments, QWidget* parent) : QMainWindow(
 
     m_fileWatch = new FileWatch(250, this);
     connect(m_fileWatch, &FileWatch::changed, this, [this] { runCommand([this] { reloadDocument(); }); });
+    parts.made = true;
 }
 
 void TMainFrm::createControls() {
@@ -260,7 +272,9 @@ void TMainFrm::placeOnScreen() {
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TMainFrm::~TMainFrm() {
+TMainFrm::~TMainFrm() { releaseParts(); }
+
+void TMainFrm::releaseParts() {
     // The hook and the viewer go before the scene and the documents they use.
     delete DropDst1;
     DropDst1 = nullptr;

@@ -144,6 +144,8 @@ private:
     void createDialogs();
     void connectCommands();
     void placeOnScreen();
+    // What the destructor undoes, also for a window whose making failed.
+    void releaseParts();
 
     void layoutClient();
     void scheduleActionUpdate();

@@ -15,6 +15,7 @@ class SceneRenderer;
 class TGLSceneViewer : public QOpenGLWidget {
     Q_OBJECT
 public:
+    // Throws vorlan::Error where the display offers no OpenGL.
     explicit TGLSceneViewer(TGLScene& scene, QWidget* parent = nullptr);
     ~TGLSceneViewer() override;
 

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <random>
 #include <string_view>
@@ -104,34 +106,103 @@ int makeNamed(const std::string& target, std::string& name) {
     return -1;
 }
 
-// Removes the temporaries of `target` that killed writers left behind: only
-// names TemporaryNames makes, only regular files, and only those whose lock
-// can be taken (holdAsOwn). Each is checked to be still the file opened when
-// it goes: the 48 random bits make a new file of the same name meanwhile all
-// but impossible. A file that cannot be opened or removed stays; the save
+// Whether the folder entry `name` is one TemporaryNames makes for any target.
+bool isAnyTemporaryName(std::string_view name) {
+    const std::size_t fixed = 1 + 1 + kRandomDigits + kTemporaryEnd.size();
+    return name.size() > fixed && name[0] == '.' &&
+           isTemporaryName(name, name.substr(1, name.size() - fixed));
+}
+
+// The temporaries' names each folder held when this process last read it. A
+// save reads its folder again only when that is kRereadAfter ago: a batch
+// writing thousands of files into one folder would otherwise read it once
+// for each, and a long run still sees what killed writers left meanwhile.
+class LeftoverNames {
+public:
+    static constexpr std::chrono::seconds kRereadAfter{10};
+
+    // The names in `folder` that TemporaryNames makes for `base`; each must be
+    // kept (keep) while it stays there.
+    std::vector<std::string> take(const std::string& folder, const std::string& base) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        Reading& reading = m_folders[folder];
+        const auto now = std::chrono::steady_clock::now();
+        if (!reading.read || now - reading.when >= kRereadAfter) {
+            reading = {true, now, read(folder)};
+        }
+        std::vector<std::string> taken;
+        auto& names = reading.names;
+        for (auto it = names.begin(); it != names.end();) {
+            if (isTemporaryName(*it, base)) {
+                taken.push_back(std::move(*it));
+                it = names.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return taken;
+    }
+
+    void keep(const std::string& folder, std::string name) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_folders[folder].names.push_back(std::move(name));
+    }
+
+private:
+    struct Reading {
+        bool read = false;
+        std::chrono::steady_clock::time_point when;
+        std::vector<std::string> names;
+    };
+
+    static std::vector<std::string> read(const std::string& folder) {
+        std::vector<std::string> names;
+        DIR* const listing = ::opendir(folder.empty() ? "." : folder.c_str());
+        if (listing == nullptr) return names;
+        while (const dirent* entry = ::readdir(listing))
+            if (isAnyTemporaryName(entry->d_name)) names.emplace_back(entry->d_name);
+        ::closedir(listing);
+        return names;
+    }
+
+    std::mutex m_mutex;
+    std::map<std::string, Reading> m_folders;
+};
+
+LeftoverNames& leftoverNames() {
+    static LeftoverNames names;
+    return names;
+}
+
+// Whether the temporary `name` is a killed writer's (its lock can be taken),
+// and then removes it. Only regular files; each is checked to be still the
+// file opened when it goes: the 48 random bits make a new file of the same
+// name meanwhile all but impossible.
+enum class Leftover { Removed, Gone, Kept };
+Leftover removeIfLeftover(const std::string& name) {
+    struct stat named {};
+    if (::lstat(name.c_str(), &named) != 0) return Leftover::Gone;
+    if (!S_ISREG(named.st_mode)) return Leftover::Kept;
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(name.c_str(), O_RDONLY | kFlags);
+    if (fd < 0) fd = ::open(name.c_str(), O_WRONLY | kFlags);
+    if (fd < 0) return Leftover::Kept;
+    struct stat opened {};
+    Leftover outcome = Leftover::Kept;
+    if (::fstat(fd, &opened) == 0 && sameFile(named, opened) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        stillNamed(fd, name) && ::unlink(name.c_str()) == 0)
+        outcome = Leftover::Removed;
+    ::close(fd);
+    return outcome;
+}
+
+// Removes the temporaries of `target` that killed writers left behind. One
+// that cannot be opened or removed, or a living writer's, stays; the save
 // goes on either way.
 void removeLeftovers(const std::string& target) {
     const std::string folder = folderOf(target);
-    const std::string base = baseOf(target);
-    DIR* const listing = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (listing == nullptr) return;
-    std::vector<std::string> found;
-    while (const dirent* entry = ::readdir(listing))
-        if (isTemporaryName(entry->d_name, base)) found.push_back(folder + entry->d_name);
-    ::closedir(listing);
-    for (const std::string& name : found) {
-        struct stat named {};
-        if (::lstat(name.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) continue;
-        constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-        int fd = ::open(name.c_str(), O_RDONLY | kFlags);
-        if (fd < 0) fd = ::open(name.c_str(), O_WRONLY | kFlags);
-        if (fd < 0) continue;
-        struct stat opened {};
-        if (::fstat(fd, &opened) == 0 && sameFile(named, opened) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            stillNamed(fd, name))
-            ::unlink(name.c_str());
-        ::close(fd);
-    }
+    for (std::string& name : leftoverNames().take(folder, baseOf(target)))
+        if (removeIfLeftover(folder + name) == Leftover::Kept) leftoverNames().keep(folder, std::move(name));
 }
 
 // Temporaries made for another writer (createTemporaryBeside), each held by

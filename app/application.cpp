@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "app/uAboutDlg.h"
-#include "app/uMainFrm.h"
+#include "app/about_box.h"
+#include "app/main_window.h"
 #include "convert/block_memory.h"
 #include "convert/code_page.h"
 #include "convert/error.h"
@@ -17,7 +17,7 @@
 
 namespace vorlan::app {
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // The application name, not the display name: Qt would append a display
     // name to every window title.
     setApplicationName(QStringLiteral("VORLAN"));
@@ -27,7 +27,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setDesktopFileName(QStringLiteral("org.example.Vorlan"));
 }
 
-bool TApplication::notify(QObject* receiver, QEvent* event) {
+bool Application::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
@@ -81,21 +81,21 @@ int reportStartFailure(const QString& text) {
 // and says so, where Qt would abort; its other messages go where they went.
 class StartFailures {
 public:
-    StartFailures() { s_previous = qInstallMessageHandler(&handle); }
+    StartFailures() { m_previous = qInstallMessageHandler(&handle); }
     ~StartFailures() { end(); }
     StartFailures(const StartFailures&) = delete;
     StartFailures& operator=(const StartFailures&) = delete;
 
     // The window is made: Qt's own handling again.
     void end() {
-        if (m_active) qInstallMessageHandler(s_previous);
+        if (m_active) qInstallMessageHandler(m_previous);
         m_active = false;
     }
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
         if (type != QtFatalMsg) {
-            if (s_previous) s_previous(type, context, message);
+            if (m_previous) m_previous(type, context, message);
             return;
         }
         platform::writeStandardError(
@@ -104,7 +104,7 @@ private:
         std::_Exit(1);
     }
 
-    static inline QtMessageHandler s_previous = nullptr;
+    static inline QtMessageHandler m_previous = nullptr;
     bool m_active = true;
 };
 
@@ -126,24 +126,24 @@ void useCodePageSetting(QObject* window) {
     }
 }
 
-int runWindow(int argc, char** argv, const std::function<void(TMainFrm&)>& beforeLoop) {
+int runWindow(int argc, char** argv, const std::function<void(MainWindow&)>& beforeLoop) {
     keepFreedMemoryForReuse();
     // The surface format must be set before any widget exists.
     preview::configureDefaultSurfaceFormat();
     StartFailures start;
-    TApplication application(argc, argv);
+    Application application(argc, argv);
 
-    std::optional<TMainFrm> MainFrm;
-    std::optional<TAboutDlg> AboutDlg;
+    std::optional<MainWindow> mainFrm;
+    std::optional<AboutBox> aboutDlg;
     std::optional<QString> failure;
     try {
-        MainFrm.emplace(application.arguments().mid(1));
+        mainFrm.emplace(application.arguments().mid(1));
         // Before the first show, which opens the first argument.
-        useCodePageSetting(&*MainFrm);
-        AboutDlg.emplace(&*MainFrm);
-        MainFrm->AboutDlg = &*AboutDlg;
-        if (beforeLoop) beforeLoop(*MainFrm);
-        MainFrm->show();
+        useCodePageSetting(&*mainFrm);
+        aboutDlg.emplace(&*mainFrm);
+        mainFrm->aboutDlg = &*aboutDlg;
+        if (beforeLoop) beforeLoop(*mainFrm);
+        mainFrm->show();
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     } catch (...) {
@@ -151,14 +151,14 @@ int runWindow(int argc, char** argv, const std::function<void(TMainFrm&)>& befor
     }
     if (failure) {
         // The half-made window goes first, with what it had planned to show.
-        AboutDlg.reset();
-        MainFrm.reset();
+        aboutDlg.reset();
+        mainFrm.reset();
         return reportStartFailure(*failure);
     }
     start.end();
 
     const int exitCode = application.exec();
-    MainFrm->AboutDlg = nullptr;
+    mainFrm->aboutDlg = nullptr;
     return exitCode;
 }
 

@@ -89,16 +89,16 @@ protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "vorlan-killed-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        input = folder / "model.obj";
-        output = folder / "out.obj";
+        m_folder = pattern;
+        m_input = m_folder / "model.obj";
+        m_output = m_folder / "out.obj";
     }
-    void TearDown() override { fs::remove_all(folder); }
+    void TearDown() override { fs::remove_all(m_folder); }
 
     // A model of 2 * `vertices` lines, about 41 bytes each, so that the write
     // takes many calls.
     void writeModel(int vertices) {
-        std::ofstream model(input, std::ios::binary);
+        std::ofstream model(m_input, std::ios::binary);
         for (int i = 0; i < vertices; ++i) model << "v " << i << ".25 -" << i << ".5 " << i % 977 << ".125\nvt 0.5 0.25\n";
     }
 
@@ -107,7 +107,7 @@ protected:
     // How far a run gets before the kill depends on the machine's pace.
     // `withoutProc`: the program runs with /proc hidden (hideProc).
     bool killWhen(const std::function<bool(pid_t)>& ready, bool withoutProc = false) {
-        std::vector<std::string> args = {VORLAN_CLI_PATH, "convert", "--mode", "4", input.string(), "-o", output.string()};
+        std::vector<std::string> args = {VORLAN_CLI_PATH, "convert", "--mode", "4", m_input.string(), "-o", m_output.string()};
         std::vector<char*> argv;
         for (auto& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
@@ -130,7 +130,7 @@ protected:
 
     // A killed run leaves the old file or the new one, whole; a finished run the new one.
     void expectWholeAndNothingElse(bool killed, const std::string& old, const std::string& converted) {
-        const std::string now = readAll(output);
+        const std::string now = readAll(m_output);
         if (killed)
             EXPECT_TRUE(now == old || now == converted) << "the output holds " << now.size() << " bytes";
         else
@@ -140,7 +140,7 @@ protected:
 
     std::vector<std::string> folderNames() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(m_folder)) names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -153,15 +153,15 @@ protected:
     // has run (of a small model, to completion) nothing else is there.
     void killSavesAtRandom(int rounds, bool withoutProc, bool leftoversComplete) {
         writeModel(60000);
-        const auto done = test::runCli({"convert", "--mode", "4", input.string(), "-o", output.string()});
+        const auto done = test::runCli({"convert", "--mode", "4", m_input.string(), "-o", m_output.string()});
         ASSERT_EQ(done.status, 0) << done.err;
-        const std::string converted = readAll(output);
+        const std::string converted = readAll(m_output);
         const auto total = static_cast<long long>(converted.size());
-        const fs::path small = folder / "small.obj";
+        const fs::path small = m_folder / "small.obj";
         writeAll(small, "v 1 2 3\n");
-        const auto smallDone = test::runCli({"convert", small.string(), "-o", output.string()});
+        const auto smallDone = test::runCli({"convert", small.string(), "-o", m_output.string()});
         ASSERT_EQ(smallDone.status, 0) << smallDone.err;
-        const std::string smallConverted = readAll(output);
+        const std::string smallConverted = readAll(m_output);
         const std::regex temporaryName(R"(\.out\.obj\.[0-9a-f]{12}\.tmp)");
 
         const unsigned seed = std::random_device{}();
@@ -172,7 +172,7 @@ protected:
         for (int round = 0; round < rounds && !HasFailure(); ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
             const std::string old = "v " + std::to_string(round) + " 2 3\n";
-            writeAll(output, old);
+            writeAll(m_output, old);
 
             // Two in three during the write, at a share of its bytes whose
             // density grows towards the end (1 - (1 - u)^3); the others once
@@ -189,7 +189,7 @@ protected:
                 };
             }
             const bool killed = killWhen(ready, withoutProc);
-            const std::string now = readAll(output);
+            const std::string now = readAll(m_output);
             if (killed) {
                 EXPECT_TRUE(now == old || now == converted) << "the output holds " << now.size() << " bytes";
                 ++(now == converted ? afterWrite : duringWrite);
@@ -201,14 +201,14 @@ protected:
                 if (name == "model.obj" || name == "small.obj" || name == "out.obj") continue;
                 EXPECT_TRUE(std::regex_match(name, temporaryName)) << "left beside the output: " << name;
                 if (leftoversComplete) {
-                    EXPECT_EQ(readAll(folder / name), converted) << name;
+                    EXPECT_EQ(readAll(m_folder / name), converted) << name;
                 }
                 ++leftBehind;
             }
 
-            const auto next = test::runCli({"convert", small.string(), "-o", output.string()});
+            const auto next = test::runCli({"convert", small.string(), "-o", m_output.string()});
             EXPECT_EQ(next.status, 0) << next.err;
-            EXPECT_EQ(readAll(output), smallConverted);
+            EXPECT_EQ(readAll(m_output), smallConverted);
             EXPECT_EQ(folderNames(), (std::vector<std::string>{"model.obj", "out.obj", "small.obj"}));
         }
         std::cout << rounds << " saves: " << duringWrite << " killed before the rename, " << afterWrite
@@ -216,15 +216,15 @@ protected:
                   << " temporaries left behind, each removed by the next save\n";
     }
 
-    fs::path folder, input, output;
+    fs::path m_folder, m_input, m_output;
 };
 
 TEST_F(KilledWrite, TheOldFileStaysWholeAndNoTemporaryFileIsLeft) {
     // About 20 MB.
     writeModel(400000);
-    const auto done = test::runCli({"convert", "--mode", "4", input.string(), "-o", output.string()});
+    const auto done = test::runCli({"convert", "--mode", "4", m_input.string(), "-o", m_output.string()});
     ASSERT_EQ(done.status, 0) << done.err;
-    const std::string converted = readAll(output);
+    const std::string converted = readAll(m_output);
     ASSERT_GT(converted.size(), 10'000'000u);
     const std::string old = "v 1 2 3\n";
 
@@ -234,7 +234,7 @@ TEST_F(KilledWrite, TheOldFileStaysWholeAndNoTemporaryFileIsLeft) {
     };
     const Moment moments[] = {
         {"at once", [](pid_t) { return true; }},
-        {"with the output open", [&](pid_t pid) { return writesInto(pid, folder, input); }},
+        {"with the output open", [&](pid_t pid) { return writesInto(pid, m_folder, m_input); }},
         {"after 1 MB written", [](pid_t pid) { return bytesWritten(pid) >= 1'000'000; }},
         {"after 5 MB written", [](pid_t pid) { return bytesWritten(pid) >= 5'000'000; }},
         {"after 10 MB written", [](pid_t pid) { return bytesWritten(pid) >= 10'000'000; }},
@@ -243,7 +243,7 @@ TEST_F(KilledWrite, TheOldFileStaysWholeAndNoTemporaryFileIsLeft) {
     };
     for (const Moment& moment : moments) {
         SCOPED_TRACE(moment.name);
-        writeAll(output, old);
+        writeAll(m_output, old);
         const bool killed = killWhen(moment.ready);
         expectWholeAndNothingElse(killed, old, converted);
     }

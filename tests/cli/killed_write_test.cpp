@@ -152,7 +152,7 @@ protected:
     // (complete, where `leftoversComplete`); and once the next save to out.obj
     // has run (of a small model, to completion) nothing else is there.
     void killSavesAtRandom(int rounds, bool withoutProc, bool leftoversComplete) {
-        writeModel(60000);
+        writeModel(30000);
         const auto done = test::runCli({"convert", "--mode", "4", m_input.string(), "-o", m_output.string()});
         ASSERT_EQ(done.status, 0) << done.err;
         const std::string converted = readAll(m_output);

@@ -133,17 +133,17 @@ int runWindow(int argc, char** argv, const std::function<void(MainWindow&)>& bef
     StartFailures start;
     Application application(argc, argv);
 
-    std::optional<MainWindow> mainFrm;
-    std::optional<AboutBox> aboutDlg;
+    std::optional<MainWindow> window;
+    std::optional<AboutBox> aboutBox;
     std::optional<QString> failure;
     try {
-        mainFrm.emplace(application.arguments().mid(1));
+        window.emplace(application.arguments().mid(1));
         // Before the first show, which opens the first argument.
-        useCodePageSetting(&*mainFrm);
-        aboutDlg.emplace(&*mainFrm);
-        mainFrm->aboutDlg = &*aboutDlg;
-        if (beforeLoop) beforeLoop(*mainFrm);
-        mainFrm->show();
+        useCodePageSetting(&*window);
+        aboutBox.emplace(&*window);
+        window->setAboutBox(&*aboutBox);
+        if (beforeLoop) beforeLoop(*window);
+        window->show();
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     } catch (...) {
@@ -151,14 +151,14 @@ int runWindow(int argc, char** argv, const std::function<void(MainWindow&)>& bef
     }
     if (failure) {
         // The half-made window goes first, with what it had planned to show.
-        aboutDlg.reset();
-        mainFrm.reset();
+        aboutBox.reset();
+        window.reset();
         return reportStartFailure(*failure);
     }
     start.end();
 
     const int exitCode = application.exec();
-    mainFrm->aboutDlg = nullptr;
+    window->setAboutBox(nullptr);
     return exitCode;
 }
 

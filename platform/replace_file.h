@@ -31,8 +31,10 @@ struct ReplaceFailure {
 // first name), so only a kill between those two leaves it behind; elsewhere
 // it is named from the start. A save removes the temporaries that killed
 // writes to the same target left (".<name>.<12 hex digits>.tmp"), never one a
-// living writer holds. A symbolic link's target is replaced, not the link; a
-// target that is no regular file (a device, a FIFO) is written in place.
+// living writer holds (one run reads a folder at most every ten seconds, so a
+// leftover made meanwhile may wait for a later save). A symbolic link's
+// target is replaced, not the link; a target that is no regular file (a
+// device, a FIFO) is written in place.
 // Windows: the temporary is marked for deletion until the commit, so only a
 // kill between taking the mark away and the move leaves it behind; it is not
 // removed later. A device name (NUL) is written in place.

@@ -15,7 +15,6 @@
 #include <functional>
 #include <iostream>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,6 +65,17 @@ long long bytesWritten(pid_t pid) {
     while (io >> key >> value)
         if (key == "wchar:") return value;
     return -1;
+}
+
+// Whether `name` is one of the program's temporaries beside out.obj:
+// ".out.obj.<12 hex digits>.tmp".
+bool isOutputTemporary(const std::string& name) {
+    const std::string prefix = ".out.obj.";
+    const std::string suffix = ".tmp";
+    if (name.size() != prefix.size() + 12 + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    return name.find_first_not_of("0123456789abcdef", prefix.size()) == prefix.size() + 12;
 }
 
 // Hides /proc from the calling process alone (a mount namespace of its own),
@@ -162,7 +172,6 @@ protected:
         const auto smallDone = test::runCli({"convert", small.string(), "-o", m_output.string()});
         ASSERT_EQ(smallDone.status, 0) << smallDone.err;
         const std::string smallConverted = readAll(m_output);
-        const std::regex temporaryName(R"(\.out\.obj\.[0-9a-f]{12}\.tmp)");
 
         const unsigned seed = std::random_device{}();
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -199,7 +208,7 @@ protected:
             }
             for (const std::string& name : folderNames()) {
                 if (name == "model.obj" || name == "small.obj" || name == "out.obj") continue;
-                EXPECT_TRUE(std::regex_match(name, temporaryName)) << "left beside the output: " << name;
+                EXPECT_TRUE(isOutputTemporary(name)) << "left beside the output: " << name;
                 if (leftoversComplete) {
                     EXPECT_EQ(readAll(m_folder / name), converted) << name;
                 }

@@ -349,10 +349,11 @@ private slots:
         QTest::newRow("a display without OpenGL")
             << QStringList{"QT_XCB_GL_INTEGRATION=none"}
             << QStringLiteral("The preview needs OpenGL, which this display does not offer.\n") << true;
-        // No screen to show a box on: the same failure without one.
-        QTest::newRow("no screen") << QStringList{"DISPLAY", "QT_QPA_PLATFORM=linuxfb:fb=/nonexistent/fb0"}
-                                   << QStringLiteral("The preview needs OpenGL, which this display does not offer.\n")
-                                   << false;
+        // Qt's platform that shows nothing, without a display for OpenGL: the
+        // same failure, and no box that no one could close.
+        QTest::newRow("a platform that shows nothing")
+            << QStringList{"DISPLAY", "QT_QPA_PLATFORM=offscreen"}
+            << QStringLiteral("The preview needs OpenGL, which this display does not offer.\n") << false;
     }
 
     void aWindowThatCannotBeMadeSaysWhyAndEndsWithStatus1() {

@@ -1,6 +1,7 @@
 // vorlan-cli convert killed at the moments that matter while it replaces an
 // existing file: the old file stays whole (or the new one is complete), and no
 // temporary file is left beside it once the next save there has run.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -86,10 +87,18 @@ bool hideProc() {
            ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
 }
 
-// Whether hideProc works here: it needs the right to make mounts.
-bool canHideProc() {
+// Whether the program runs with /proc hidden here: hiding it needs the right
+// to make mounts, and a sanitizer's runtime cannot start without /proc.
+bool runsWithoutProc() {
     const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(hideProc() ? 0 : 1);
+    if (pid == 0) {
+        if (!hideProc()) ::_exit(1);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, STDOUT_FILENO);
+        ::dup2(quiet, STDERR_FILENO);
+        ::execl(VORLAN_CLI_PATH, VORLAN_CLI_PATH, "--version", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
     int status = 0;
     return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -203,21 +212,21 @@ protected:
                 EXPECT_TRUE(now == old || now == converted) << "the output holds " << now.size() << " bytes";
                 ++(now == converted ? afterWrite : duringWrite);
             } else {
-                EXPECT_EQ(now, converted) << "the finished run left " << now.size() << " bytes";
+                EXPECT_TRUE(now == converted) << "the finished run left " << now.size() << " bytes";
                 ++finished;
             }
             for (const std::string& name : folderNames()) {
                 if (name == "model.obj" || name == "small.obj" || name == "out.obj") continue;
                 EXPECT_TRUE(isOutputTemporary(name)) << "left beside the output: " << name;
                 if (leftoversComplete) {
-                    EXPECT_EQ(readAll(m_folder / name), converted) << name;
+                    EXPECT_TRUE(readAll(m_folder / name) == converted) << name << " is incomplete";
                 }
                 ++leftBehind;
             }
 
             const auto next = test::runCli({"convert", small.string(), "-o", m_output.string()});
             EXPECT_EQ(next.status, 0) << next.err;
-            EXPECT_EQ(readAll(m_output), smallConverted);
+            EXPECT_TRUE(readAll(m_output) == smallConverted) << "the next save did not replace the output";
             EXPECT_EQ(folderNames(), (std::vector<std::string>{"model.obj", "out.obj", "small.obj"}));
         }
         std::cout << rounds << " saves: " << duringWrite << " killed before the rename, " << afterWrite
@@ -266,7 +275,8 @@ TEST_F(KilledWrite, ThreeHundredKilledSavesLeaveTheTargetWholeAndNothingBehind) 
 
 // Where it does not, the temporary has its name from the start.
 TEST_F(KilledWrite, KilledSavesUnderATemporaryNameLeaveNothingBehindOnceTheNextSaveRan) {
-    if (!canHideProc()) GTEST_SKIP() << "needs the right to make mounts (root) to hide /proc";
+    if (!runsWithoutProc())
+        GTEST_SKIP() << "the program cannot run with /proc hidden here (no right to make mounts, or a sanitizer build)";
     killSavesAtRandom(100, /*withoutProc=*/true, /*leftoversComplete=*/false);
 }
 

@@ -6,11 +6,15 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <cstdlib>
+#include <optional>
+
 #include "app/about_box.h"
 #include "app/main_window.h"
 #include "convert/block_memory.h"
 #include "convert/code_page.h"
 #include "convert/error.h"
+#include "platform/console.h"
 #include "preview/widget/scene_viewer.h"
 
 namespace vorlan::app {
@@ -64,12 +68,65 @@ QString errorMessageText(const QString& text) {
 
 namespace {
 
-void showErrorBox(const QString& text) {
+// Whether a window shown now reaches a user: there is a screen, and it is not
+// one of Qt's platforms that show nothing.
+bool windowsReachAUser() {
+    const QString platform = QGuiApplication::platformName();
+    return QGuiApplication::primaryScreen() && platform != QLatin1String("offscreen") &&
+           platform != QLatin1String("minimal");
+}
+
+// `onlyWhereSeen`: no box where no user could close it (windowsReachAUser, and
+// a window that can be made at all: Windows without a desktop cannot), as it
+// would wait for a click that cannot come.
+void showErrorBox(const QString& text, bool onlyWhereSeen = false) {
+    if (onlyWhereSeen && !windowsReachAUser()) return;
     QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), errorMessageText(text),
                     QMessageBox::Ok);
     box.setObjectName(QStringLiteral("ErrorMessageBox"));
+    if (onlyWhereSeen && box.winId() == 0) return;
     box.exec();
 }
+
+// An error while the window is being made: on standard error always, in the
+// box where one can be seen; the program then ends with status 1.
+int reportStartFailure(const QString& text) {
+    platform::writeStandardError(errorMessageText(text).toStdString() + "\n");
+    showErrorBox(text, /*onlyWhereSeen=*/true);
+    return 1;
+}
+
+// While the window is being made, a fatal message of Qt (no display to
+// connect to, no screen to put a window on) ends the program with status 1
+// and says so, where Qt would abort; its other messages go where they went.
+class StartFailures {
+public:
+    StartFailures() { m_previous = qInstallMessageHandler(&handle); }
+    ~StartFailures() { end(); }
+    StartFailures(const StartFailures&) = delete;
+    StartFailures& operator=(const StartFailures&) = delete;
+
+    // The window is made: Qt's own handling again.
+    void end() {
+        if (m_active) qInstallMessageHandler(m_previous);
+        m_active = false;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (type != QtFatalMsg) {
+            if (m_previous) m_previous(type, context, message);
+            return;
+        }
+        platform::writeStandardError(
+            errorMessageText(QStringLiteral("The window cannot be made: ") + message).toStdString() + "\n");
+        // Nothing of the half-made application may run again.
+        std::_Exit(1);
+    }
+
+    static inline QtMessageHandler m_previous = nullptr;
+    bool m_active = true;
+};
 
 }  // namespace
 
@@ -93,18 +150,35 @@ int runWindow(int argc, char** argv, const std::function<void(MainWindow&)>& bef
     keepFreedMemoryForReuse();
     // The surface format must be set before any widget exists.
     preview::configureDefaultSurfaceFormat();
+    StartFailures start;
     Application application(argc, argv);
 
-    MainWindow window(application.arguments().mid(1));
-    // Before the first show, which opens the first argument.
-    useCodePageSetting(&window);
-    AboutBox aboutBox(&window);
-    window.setAboutBox(&aboutBox);
-    if (beforeLoop) beforeLoop(window);
+    std::optional<MainWindow> window;
+    std::optional<AboutBox> aboutBox;
+    std::optional<QString> failure;
+    try {
+        window.emplace(application.arguments().mid(1));
+        // Before the first show, which opens the first argument.
+        useCodePageSetting(&*window);
+        aboutBox.emplace(&*window);
+        window->setAboutBox(&*aboutBox);
+        if (beforeLoop) beforeLoop(*window);
+        window->show();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = QStringLiteral("Unknown error");
+    }
+    if (failure) {
+        // The half-made window goes first, with what it had planned to show.
+        aboutBox.reset();
+        window.reset();
+        return reportStartFailure(*failure);
+    }
+    start.end();
 
-    window.show();
     const int exitCode = application.exec();
-    window.setAboutBox(nullptr);
+    window->setAboutBox(nullptr);
     return exitCode;
 }
 

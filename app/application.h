@@ -18,7 +18,10 @@ class MainWindow;
 // The program's run: the heap and surface settings, the application, the main
 // window with its About box (the window opens the first argument when first
 // shown), and the event loop, whose exit code it returns. `beforeLoop` sees
-// the window just before it is shown.
+// the window just before it is shown. When the window cannot be made (an
+// error while it is built, or no display for Qt to start on), the reason goes
+// to standard error, and into the error box where one can be shown, and the
+// run ends with 1.
 int runWindow(int argc, char** argv, const std::function<void(MainWindow&)>& beforeLoop = {});
 
 class Application : public QApplication {

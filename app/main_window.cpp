@@ -110,6 +110,17 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent)
     font.setPointSize(8);
     setFont(font);
 
+    // An error below (no window for the drop target to hook, say) reaches the
+    // caller. The destructor does not run for a half-made window, so its parts
+    // go in the destructor's order as the error leaves.
+    struct ReleaseOnFailure {
+        MainWindow* window;
+        bool made = false;
+        ~ReleaseOnFailure() {
+            if (!made) window->releaseParts();
+        }
+    } parts{this};
+
     createControls();
     createActions();
     createMenu();
@@ -120,6 +131,7 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent)
 
     m_fileWatch = new FileWatch(250, this);
     connect(m_fileWatch, &FileWatch::changed, this, [this] { runCommand([this] { reloadDocument(); }); });
+    parts.made = true;
 }
 
 void MainWindow::createControls() {
@@ -240,7 +252,9 @@ void MainWindow::placeOnScreen() {
         move(screen->availableGeometry().center() - rect().center());
 }
 
-MainWindow::~MainWindow() {
+MainWindow::~MainWindow() { releaseParts(); }
+
+void MainWindow::releaseParts() {
     // The hook and the viewer go before the document whose scene they use.
     delete m_dropTarget;
     m_dropTarget = nullptr;

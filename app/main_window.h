@@ -88,6 +88,8 @@ private:
     void createDropTarget();
     void connectCommands();
     void placeOnScreen();
+    // What the destructor undoes, also for a window whose making failed.
+    void releaseParts();
 
     void layoutClient();
     void scheduleActionUpdate();

@@ -19,6 +19,11 @@ std::vector<std::string> programArguments(int argc, char** argv);
 // (Windows: binary mode, so LF stays LF; text written to a console is UTF-8).
 void useBinaryStandardStreams();
 
+// Writes `text` (UTF-8) to standard error as it is, where the program has one:
+// a Windows console shows it in its own characters; a window program started
+// without one (Windows) writes nothing.
+void writeStandardError(const std::string& text);
+
 // The file standard output writes to; unknown for a terminal, pipe or none.
 FileIdentity standardOutputIdentity();
 

@@ -26,11 +26,18 @@ struct ReplaceFailure {
 //
 // POSIX systems: the temporary gets the old file's owner where allowed and its
 // permission bits (refused when a bit would be lost); where the file system
-// allows, it has no name until it is complete (O_TMPFILE), so a killed write
-// leaves nothing; a symbolic link's target is replaced, not the link; a target
-// that is no regular file (a device, a FIFO) is written in place.
-// Windows: the temporary is marked for deletion until the commit, so a killed
-// write leaves nothing either; a device name (NUL) is written in place.
+// allows, it has no name until it is complete and flushed (O_TMPFILE), and is
+// then named and renamed over the target in two calls (a new target is its
+// first name), so only a kill between those two leaves it behind; elsewhere
+// it is named from the start. A save removes the temporaries that killed
+// writes to the same target left (".<name>.<12 hex digits>.tmp"), never one a
+// living writer holds (one run reads a folder at most every ten seconds, so a
+// leftover made meanwhile may wait for a later save). A symbolic link's
+// target is replaced, not the link; a target that is no regular file (a
+// device, a FIFO) is written in place.
+// Windows: the temporary is marked for deletion until the commit, so only a
+// kill between taking the mark away and the move leaves it behind; it is not
+// removed later. A device name (NUL) is written in place.
 class FileReplacement {
 public:
     explicit FileReplacement(std::string target);
@@ -51,7 +58,9 @@ private:
 };
 
 // A new empty file beside `target` for another writer to fill (a child
-// process, a library that takes a name); its name, or empty with `error`.
+// process, a library that takes a name); its name, or empty with `error`. It
+// is this process's own (no save's clean-up takes it) until it is committed
+// or removed.
 std::string createTemporaryBeside(const std::string& target, std::error_code& error);
 
 // The commit itself: `temporary`, complete, takes the place of `target` (made

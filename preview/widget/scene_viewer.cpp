@@ -9,12 +9,29 @@
 #include <exception>
 #include <string>
 
+#include "convert/error.h"
 #include "preview/render/offscreen.h"
 #include "preview/render/renderer.h"
 
 namespace vorlan::preview {
 
+namespace {
+
+// Whether the display gives OpenGL contexts at all. Without them Qt cannot
+// even show a window that holds a QOpenGLWidget (it crashes at the first
+// show). Asked once: the display stays the same for the whole run.
+bool displayOffersOpenGL() {
+    static const bool offered = [] {
+        QOpenGLContext probe;
+        return probe.create();
+    }();
+    return offered;
+}
+
+}  // namespace
+
 SceneViewer::SceneViewer(Scene& scene, QWidget* parent) : QOpenGLWidget(parent), m_scene(scene) {
+    if (!displayOffersOpenGL()) throw vorlan::Error("The preview needs OpenGL, which this display does not offer");
     setFocusPolicy(Qt::StrongFocus);
     m_scene.onChange = [this] { update(); };
 }

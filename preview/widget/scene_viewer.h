@@ -15,6 +15,7 @@ class SceneRenderer;
 class SceneViewer : public QOpenGLWidget {
     Q_OBJECT
 public:
+    // Throws vorlan::Error where the display offers no OpenGL.
     explicit SceneViewer(Scene& scene, QWidget* parent = nullptr);
     ~SceneViewer() override;
 

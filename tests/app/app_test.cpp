@@ -10,7 +10,10 @@
 #include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
+#include <xcb/xcb.h>
 
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "app/application.h"
@@ -42,6 +45,60 @@ bool screenShows(QRgb colour) {
             if (line[x] == (colour | 0xff000000u)) return true;
     }
     return false;
+}
+
+// Asks each shown top-level window of process `pid` titled `title` to close,
+// as its title bar's close button does; returns how many it asked. Another
+// program's windows are out of this test's reach through Qt.
+int closeWindowsOf(qint64 pid, const QByteArray& title) {
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, nullptr),
+                                                                                 &xcb_disconnect);
+    xcb_connection_t* c = connection.get();
+    if (xcb_connection_has_error(c)) return 0;
+    const auto atom = [c](const char* name) {
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    };
+    // The property's bytes, empty when the window has none.
+    const auto property = [c](xcb_window_t window, xcb_atom_t name) {
+        const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr),
+            &std::free);
+        if (!reply) return QByteArray();
+        return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                          xcb_get_property_value_length(reply.get()));
+    };
+    const xcb_atom_t pidAtom = atom("_NET_WM_PID");
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t deleteWindow = atom("WM_DELETE_WINDOW");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr), &std::free);
+    if (!tree) return 0;
+    const xcb_window_t* windows = xcb_query_tree_children(tree.get());
+    int asked = 0;
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, windows[i]), nullptr), &std::free);
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        const QByteArray owner = property(windows[i], pidAtom);
+        if (owner.size() != 4 || *reinterpret_cast<const quint32*>(owner.constData()) != static_cast<quint32>(pid))
+            continue;
+        if (property(windows[i], XCB_ATOM_WM_NAME) != title) continue;
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = windows[i];
+        message.type = protocols;
+        message.data.data32[0] = deleteWindow;
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c, 0, windows[i], XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        ++asked;
+    }
+    xcb_flush(c);
+    return asked;
 }
 
 class AppTest : public QObject {
@@ -276,6 +333,70 @@ private slots:
         QVERIFY(screenShows(pictureColour));
         program.terminate();
         QVERIFY(program.waitForFinished(10000));
+    }
+
+    // The real program where its window cannot be made: the reason on
+    // standard error, the error box where a display shows it (closed here as
+    // a user closes it), and the exit status 1; never an abort.
+    void aWindowThatCannotBeMadeSaysWhyAndEndsWithStatus1_data() {
+        QTest::addColumn<QStringList>("setting");  // NAME=VALUE, or NAME alone to take it away
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("box");
+        // Qt cannot start at all: nothing to connect to.
+        QTest::newRow("no display") << QStringList{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}
+                                    << QStringLiteral("The window cannot be made: ") << false;
+        // The display has no OpenGL for the preview: the window's making fails.
+        QTest::newRow("a display without OpenGL")
+            << QStringList{"QT_XCB_GL_INTEGRATION=none"}
+            << QStringLiteral("The preview needs OpenGL, which this display does not offer.\n") << true;
+        // Qt's platform that shows nothing, without a display for OpenGL: the
+        // same failure, and no box that no one could close.
+        QTest::newRow("a platform that shows nothing")
+            << QStringList{"DISPLAY", "QT_QPA_PLATFORM=offscreen"}
+            << QStringLiteral("The preview needs OpenGL, which this display does not offer.\n") << false;
+    }
+
+    void aWindowThatCannotBeMadeSaysWhyAndEndsWithStatus1() {
+        QFETCH(QStringList, setting);
+        QFETCH(QString, message);
+        QFETCH(bool, box);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        copyFixture(dir.path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString& item : setting) {
+            const qsizetype equals = item.indexOf(QLatin1Char('='));
+            if (equals < 0) environment.remove(item);
+            else environment.insert(item.left(equals), item.mid(equals + 1));
+        }
+        QProcess program;
+        program.setWorkingDirectory(dir.path());
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(VORLAN_PROGRAM), {kModel});
+        QVERIFY(program.waitForStarted(10000));
+        QByteArray errors;
+        const auto said = [&] {
+            errors += program.readAllStandardError();
+            return QString::fromUtf8(errors).contains(message);
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(said() || program.state() != QProcess::Running, qPrintable(QString::fromUtf8(errors)),
+                                  60000);
+        if (box) {
+            // The box waits for the user: the program ends only once it is closed.
+            bool asked = false;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                asked || (asked = closeWindowsOf(program.processId(), QByteArrayLiteral("VORLAN")) > 0) ||
+                    program.state() != QProcess::Running,
+                60000);
+            QVERIFY2(asked, "no error box was shown");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 60000);
+        errors += program.readAllStandardError();
+        const QString text = QString::fromUtf8(errors);
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit, qPrintable(text));
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY2(text.contains(message), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("terminate called")), qPrintable(text));
     }
 
     void hookedWidgetDestroyedLeavesTheHookUnhooked() {

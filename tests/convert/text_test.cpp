@@ -2,7 +2,9 @@
 // atomic replace of WriteTextLines, SplitFields and the text and path rules.
 #include "convert/text.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -19,6 +21,7 @@
 
 #include "convert/error.h"
 #include "convert/stream.h"
+#include "platform/replace_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace vorlan {
@@ -179,7 +182,7 @@ TEST(WriteTextLines, LongLinesRoundTrip) {
     for (std::size_t length : {65534u, 65535u, 65536u, 200000u}) {
         bytes += std::string(length, 'a') + "\r\n";
         bytes += std::string(length - 1, 'b') + "\xE9\r\n";  // decoded to UTF-8, one byte longer
-        bytes += "\t" + std::string(length, 'c') + " \r\n";  // trimmed by the source document
+        bytes.append("\t").append(length, 'c').append(" \r\n");  // trimmed by the source document
     }
     LineList lines;
     readTextLines(lines, folder.write("long.txt", bytes));
@@ -342,6 +345,70 @@ TEST(WriteTextLines, ReplacesAnExistingFileKeepingItsPermissions) {
     writeTextLines(fromVector({"discarded"}), "/dev/null");
     ASSERT_EQ(::stat("/dev/null", &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+// What killed saves left beside a target goes with the next save there; a
+// temporary that a living writer holds, and every name a save does not make,
+// stays.
+TEST(WriteTextLines, RemovesTheTemporariesKilledSavesLeftAndNothingElse) {
+    TempFolder folder;
+    const std::string target = folder.write("model.obj", "old\r\n");
+    const std::string longName(230, 'L');
+    const std::string longTarget = folder.write(longName + ".obj", "old\r\n");
+    const std::string longLeftover = std::string(".").append(longName, 0, 200).append(".fedcba987654.tmp");
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {".model.obj.0123456789ab.tmp", true},
+        {".model.obj.000000000000.tmp", true},
+        {longLeftover, true},  // the long name's, cut to 200 bytes as a save cuts it
+        {".model.obj.0123456789AB.tmp", false},                    // upper case: not a name a save makes
+        {".model.obj.0123456789a.tmp", false},
+        {".model.obj.0123456789abc.tmp", false},
+        {".model.obj.0123456789ag.tmp", false},
+        {"model.obj.0123456789ab.tmp", false},
+        {".model.obj.0123456789ab.tmp~", false},
+        {".model.obj.0123456789ab.TMP", false},
+        {".other.obj.0123456789ab.tmp", false},                    // another target's
+        {".model.obj.0123456789ab.tmp.obj", false},
+    };
+    for (const auto& c : cases) folder.write(c.name, "left behind");
+    // Names a save makes, but no file a save made: a folder and a link stay.
+    std::filesystem::create_directory(folder / ".model.obj.111111111111.tmp");
+    ASSERT_EQ(::symlink(target.c_str(), (folder / ".model.obj.222222222222.tmp").c_str()), 0);
+    // Living writers: one holding its lock as a save does, and a temporary
+    // made for another writer to fill (the thumbnail's).
+    const std::string locked = folder.write(".model.obj.333333333333.tmp", "being written");
+    const int lockedFd = ::open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lockedFd, 0);
+    ASSERT_EQ(::flock(lockedFd, LOCK_EX | LOCK_NB), 0);
+    std::error_code error;
+    const std::string forAnother = platform::createTemporaryBeside(target, error);
+    ASSERT_FALSE(forAnother.empty()) << error.message();
+
+    writeTextLines(fromVector({"new"}), target);
+    writeTextLines(fromVector({"new"}), longTarget);
+
+    EXPECT_EQ(readBytes(target), "new\r\n");
+    for (const auto& c : cases)
+        EXPECT_EQ(std::filesystem::exists(folder / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(std::filesystem::is_directory(folder / ".model.obj.111111111111.tmp"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / ".model.obj.222222222222.tmp"));
+    EXPECT_EQ(readBytes(locked), "being written");
+    EXPECT_TRUE(std::filesystem::exists(forAnother));
+
+    // Once their writers are gone, the next save takes them too.
+    ::close(lockedFd);
+    platform::removeTemporary(forAnother);
+    EXPECT_FALSE(std::filesystem::exists(forAnother));
+    const std::string another = platform::createTemporaryBeside(target, error);
+    ASSERT_FALSE(another.empty()) << error.message();
+    ASSERT_EQ(platform::commitReplacement(another, target), std::error_code());
+    EXPECT_TRUE(std::filesystem::exists(locked));
+    writeTextLines(fromVector({"newer"}), target);
+    EXPECT_FALSE(std::filesystem::exists(locked));
+    EXPECT_EQ(readBytes(target), "newer\r\n");
 }
 
 TEST(WriteFileBytes, ReplacesTheFileWithTheBytesUnchanged) {

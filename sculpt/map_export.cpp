@@ -11,6 +11,7 @@
 #include "convert/stream.h"
 #include "convert/text.h"
 #include "model/base_mesh.h"
+#include "sculpt/world_rules.h"
 
 namespace vorlan::sculpt {
 
@@ -368,7 +369,7 @@ std::vector<std::string> mapWarnings(const Grid& grid, const Quantised& q, Sculp
                                std::to_string(pole.X) + ", " + std::to_string(pole.Y) + ")");
         }
     }
-    const GridSize read = mapGridSize(W, H, kHighestDetail);
+    const GridSize read = drawnGrid(W, H, kHighestDetail);
     if (read.S != grid.S || read.T != grid.T)
         warnings.push_back("the world reads a " + std::to_string(W) + " x " + std::to_string(H) + " map as " +
                            std::to_string(read.T) + " x " + std::to_string(read.S) + " quads, not the model's " +

@@ -183,11 +183,12 @@ UploadSize uploadSize(int width, int height, int regionMaxSide) {
 
 SampledSize sampledSize(MapSize stored) {
     if (stored.width <= kSculptKeptSide || stored.height <= kSculptKeptSide) return {stored, 0};
-    // The discard level the texture asks for, truncated as the viewer's byte is.
-    const float log2 = std::log(2.0f);
-    const float across = std::log(static_cast<float>(stored.width) / kSculptKeptSide) / log2;
-    const float up = std::log(static_cast<float>(stored.height) / kSculptKeptSide) / log2;
-    const int halvings = static_cast<int>(std::min(across, up));
+    // The discard level the texture asks for: the whole part of the smaller of
+    // log2(side / 256), counted in whole numbers so that every system agrees
+    // (a stored picture's sides are powers of two, where the logarithms are exact).
+    const int shorter = std::min(stored.width, stored.height);
+    int halvings = 0;
+    while ((static_cast<long long>(kSculptKeptSide) << (halvings + 1)) <= shorter) ++halvings;
     return {{std::max(stored.width >> halvings, 1), std::max(stored.height >> halvings, 1)}, halvings};
 }
 
@@ -228,7 +229,8 @@ int levelAtDistance(float distance, const Vec3& primSize, float lodFactor) {
 }
 
 std::array<float, kHighestLevel> levelReach(const Vec3& primSize, float lodFactor) {
-    const auto at = [](int centimetres) { return static_cast<float>(centimetres) * 0.01f; };
+    // The float nearest to the centimetre, which the viewer's rounding keeps.
+    const auto at = [](int centimetres) { return static_cast<float>(centimetres) / 100.0f; };
     std::array<float, kHighestLevel> reach{};
     for (int level = 1; level <= kHighestLevel; ++level) {
         // The level only falls with distance: the last centimetre at or above it.

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "convert/path_rules.h"
+#include "convert/text_file.h"
 #include "sculpt/grid_obj.h"
 #include "sculpt/map_png.h"
 
@@ -30,6 +32,31 @@ std::string number(float value) {
 
 std::string vector3(const sculpt::Vec3& v) { return number(v.X) + ", " + number(v.Y) + ", " + number(v.Z); }
 
+sculpt::Vec3 scaled(const sculpt::Vec3& v, const sculpt::Vec3& scale) {
+    return {v.X * scale.X, v.Y * scale.Y, v.Z * scale.Z};
+}
+
+// The type as given, else the map's text chunk's, else a guess from its pixels.
+void decideType(const std::optional<sculpt::SculptType>& given, const MapPicture& picture, const sculpt::Pixels& pixels,
+                sculpt::SculptType& type, std::string& source) {
+    if (given) {
+        type = *given;
+        source = "given";
+        return;
+    }
+    std::optional<sculpt::SculptType> stored;
+    for (const auto& [keyword, text] : picture.Texts)
+        if (keyword == sculpt::kTypeKeyword) stored = sculpt::parseType(text);
+    if (stored) {
+        type = *stored;
+        source = "from the map's text chunk";
+        return;
+    }
+    const sculpt::TypeFinding guess = sculpt::guessType(pixels);
+    type = guess.Type;
+    source = "guessed: " + guess.Reason;
+}
+
 }  // namespace
 
 ImportedSculptMap importSculptMap(const PictureReaders& pictures, const std::string& mapPath,
@@ -38,22 +65,7 @@ ImportedSculptMap importSculptMap(const PictureReaders& pictures, const std::str
     const sculpt::Pixels pixels = pixelsOf(picture);
 
     ImportedSculptMap imported;
-    if (options.Type) {
-        imported.Type = *options.Type;
-        imported.TypeSource = "given";
-    } else {
-        std::optional<sculpt::SculptType> stored;
-        for (const auto& [keyword, text] : picture.Texts)
-            if (keyword == sculpt::kTypeKeyword) stored = sculpt::parseType(text);
-        if (stored) {
-            imported.Type = *stored;
-            imported.TypeSource = "from the map's text chunk";
-        } else {
-            const sculpt::TypeFinding guess = sculpt::guessType(pixels);
-            imported.Type = guess.Type;
-            imported.TypeSource = "guessed: " + guess.Reason;
-        }
-    }
+    decideType(options.Type, picture, pixels, imported.Type, imported.TypeSource);
 
     sculpt::ImportOptions read;
     read.Type = imported.Type;
@@ -75,6 +87,21 @@ ImportedSculptMap importSculptMap(const PictureReaders& pictures, const std::str
     return imported;
 }
 
+CheckedSculptMap checkSculptMap(const PictureReaders& pictures, const std::string& mapPath,
+                                const SculptCheckOptions& options) {
+    const MapPicture picture = pictures.readMapPicture(mapPath);
+    const sculpt::Pixels pixels = pixelsOf(picture);
+    CheckedSculptMap checked;
+    decideType(options.Type, picture, pixels, checked.Type, checked.TypeSource);
+    sculpt::CheckOptions check;
+    check.type = checked.Type;
+    check.mirror = options.Mirror;
+    check.invert = options.Invert;
+    check.primSize = options.PrimSize;
+    checked.Check = sculpt::checkMap(pixels, check, mapPath);
+    return checked;
+}
+
 sculpt::ExportResult exportSculptMap(const model::TMeshObject& mesh, const std::string& modelName,
                                      const sculpt::ExportOptions& options, const std::string& pngPath) {
     const sculpt::Grid grid = sculpt::gridFromMesh(mesh, modelName);
@@ -92,6 +119,32 @@ std::string exportReport(const sculpt::ExportResult& result) {
               std::to_string(result.Grid.T) + " x " + std::to_string(result.Grid.S) + " quads";
     for (const auto& warning : result.Warnings) report += "\nNote: " + warning;
     return report;
+}
+
+sculpt::WorldCheck checkExportedMap(const sculpt::ExportResult& result, const SculptPrimOptions& prim) {
+    sculpt::CheckOptions options;
+    options.type = result.Type;
+    options.mirror = prim.Mirror;
+    options.invert = prim.Invert;
+    options.primSize = scaled(result.Size, prim.Scale);
+    return sculpt::checkMap(result.Map, options, "the exported map");
+}
+
+sculpt::LslSetup lslSetupOf(const sculpt::ExportResult& result, const std::string& pngPath,
+                            const SculptPrimOptions& prim) {
+    sculpt::LslSetup setup;
+    setup.mapName = ChangeFileExt(pngPath.substr(ExtractFilePath(pngPath).size()), "");
+    setup.type = result.Type;
+    setup.mirror = prim.Mirror;
+    setup.invert = prim.Invert;
+    setup.size = scaled(result.Size, prim.Scale);
+    setup.offset = scaled(result.Offset, prim.Scale);
+    return setup;
+}
+
+void writeLslScript(const sculpt::ExportResult& result, const std::string& pngPath, const SculptPrimOptions& prim,
+                    const std::string& lslPath) {
+    WriteFileBytes(sculpt::lslSetupScript(lslSetupOf(result, pngPath, prim)), lslPath);
 }
 
 }  // namespace vorlan::preview

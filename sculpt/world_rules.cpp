@@ -143,6 +143,24 @@ AreaVerdict areaVerdict(int level, float area) {
 
 bool isPlaceholder(AreaVerdict verdict) { return verdict == AreaVerdict::TooSmall || verdict == AreaVerdict::TooLarge; }
 
+Grid placeholderGrid(GridSize size) {
+    Grid grid;
+    grid.S = size.S;
+    grid.T = size.T;
+    grid.Positions.resize(static_cast<std::size_t>(size.S + 1) * static_cast<std::size_t>(size.T + 1));
+    const double pi = std::acos(-1.0);
+    for (int r = 0; r <= size.S; ++r) {
+        const double around = 2 * pi * r / std::max(size.S, 1);
+        for (int c = 0; c <= size.T; ++c) {
+            const double down = pi * c / std::max(size.T, 1);
+            grid.at(r, c) = {static_cast<float>(std::sin(down) * std::cos(around) * kPlaceholderRadius),
+                             static_cast<float>(std::sin(down) * std::sin(around) * kPlaceholderRadius),
+                             static_cast<float>(std::cos(down) * kPlaceholderRadius)};
+        }
+    }
+    return grid;
+}
+
 int biasedPowerOfTwo(int side, int maxSide) {
     int larger = maxSide;
     int smaller = maxSide;

@@ -80,6 +80,15 @@ enum class AreaVerdict {
 AreaVerdict areaVerdict(int level, float area);
 bool isPlaceholder(AreaVerdict verdict);
 
+// The radius of the placeholder sphere, in the unit prim.
+inline constexpr float kPlaceholderRadius = 0.3f;
+
+// The placeholder sphere on a grid of the level's size, as the viewer draws it
+// instead of the map: row r at longitude 2 pi r / S, column c at latitude
+// pi c / T from the pole (0, 0, 0.3) to (0, 0, -0.3).
+// (LLVolume::sculptGenerateSpherePlaceholder)
+Grid placeholderGrid(GridSize size);
+
 // The largest side an upload keeps, and the smallest a side is scaled to.
 // (LLViewerFetchedTexture::MAX_IMAGE_SIZE_DEFAULT, MIN_IMAGE_SIZE)
 inline constexpr int kUploadMaxSide = 2048;
@@ -167,7 +176,7 @@ int levelAtDistance(float distance, const Vec3& primSize, float lodFactor);
 // The farthest distance, in whole centimetres as the viewer rounds it, at
 // which each level or a higher one is still drawn: [0] for level 1, [1] for
 // level 2, [2] for level 3. One centimetre farther the level drops; level 0
-// has no limit. A 1 m cube under factor 1: 31.53, 16.98, 4.50.
+// has no limit. A 1 m cube under factor 1: 31.52, 16.98, 4.50.
 std::array<float, kHighestLevel> levelReach(const Vec3& primSize, float lodFactor);
 
 // The pixel each vertex of the level's grid reads on a W x H map, row by row

@@ -165,6 +165,25 @@ TEST(WorldRules, PlaceholderBoundsAtTheTestedLevels) {
     EXPECT_TRUE(levelTestsArea(1));
 }
 
+TEST(WorldRules, PlaceholderSphereOfRadiusThreeTenths) {
+    // 8 rows, 6 columns: columns 0 and 6 are the poles (0, 0, 0.3) and
+    // (0, 0, -0.3); column 3 the equator, row 2 a quarter turn round: (0, 0.3, 0).
+    const Grid sphere = placeholderGrid({8, 6});
+    ASSERT_EQ(sphere.Positions.size(), 9u * 7u);
+    for (int r = 0; r <= 8; ++r) {
+        EXPECT_NEAR(sphere.at(r, 0).Z, 0.3f, 1e-6f);
+        EXPECT_NEAR(sphere.at(r, 6).Z, -0.3f, 1e-6f);
+        for (int c = 0; c <= 6; ++c) {
+            const Vec3 p = sphere.at(r, c);
+            EXPECT_NEAR(std::sqrt(p.X * p.X + p.Y * p.Y + p.Z * p.Z), 0.3f, 1e-6f);
+        }
+    }
+    EXPECT_NEAR(sphere.at(2, 3).X, 0.0f, 1e-6f);
+    EXPECT_NEAR(sphere.at(2, 3).Y, 0.3f, 1e-6f);
+    // Drawn at a checked level, its area lies within the bounds: 4 pi 0.09 = 1.13 at most.
+    EXPECT_EQ(areaVerdict(3, surfaceArea(placeholderGrid({32, 32}))), AreaVerdict::Drawn);
+}
+
 TEST(WorldRules, BiasedPowerOfTwoRoundsUpOnlyPastSevenQuarters) {
     struct Case {
         int side, expected;

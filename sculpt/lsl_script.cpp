@@ -13,7 +13,7 @@ std::string lslNumber(float value) {
     return text;
 }
 
-std::string lslVector(const Vec3& v) { return "<" + lslNumber(v.X) + ", " + lslNumber(v.Y) + ", " + lslNumber(v.Z) + ">"; }
+std::string lslVector(const Vec3& v) { return "<" + lslNumber(v.x) + ", " + lslNumber(v.y) + ", " + lslNumber(v.z) + ">"; }
 
 // A string literal: quotes and backslashes escaped, control characters (which
 // no file name in the world keeps) as "?".

@@ -11,31 +11,31 @@ namespace {
 
 std::string sizeText(MapSize size) { return std::to_string(size.width) + " x " + std::to_string(size.height); }
 
-std::string gridText(GridSize grid) { return std::to_string(grid.T) + " x " + std::to_string(grid.S); }
+std::string gridText(GridSize grid) { return std::to_string(grid.t) + " x " + std::to_string(grid.s); }
 
-std::string pixelText(PixelPosition at) { return "(" + std::to_string(at.X) + ", " + std::to_string(at.Y) + ")"; }
+std::string pixelText(PixelPosition at) { return "(" + std::to_string(at.x) + ", " + std::to_string(at.y) + ")"; }
 
 // Averages the source pixels each target pixel covers, weighted by how much
 // of each it covers: this program's own scaling, close to but not the
 // viewer's (whose filter and JPEG 2000 levels it does not repeat).
 Pixels resampled(const Pixels& from, MapSize to) {
     Pixels out(to.width, to.height);
-    const double across = static_cast<double>(from.Width) / to.width;
-    const double up = static_cast<double>(from.Height) / to.height;
+    const double across = static_cast<double>(from.width) / to.width;
+    const double up = static_cast<double>(from.height) / to.height;
     for (int y = 0; y < to.height; ++y) {
         const double top = y * up, bottom = (y + 1) * up;
         for (int x = 0; x < to.width; ++x) {
             const double left = x * across, right = (x + 1) * across;
             double sum[3] = {0, 0, 0};
             double weight = 0;
-            for (int sy = static_cast<int>(top); sy < from.Height && sy < bottom; ++sy) {
+            for (int sy = static_cast<int>(top); sy < from.height && sy < bottom; ++sy) {
                 const double h = std::min<double>(sy + 1, bottom) - std::max<double>(sy, top);
-                for (int sx = static_cast<int>(left); sx < from.Width && sx < right; ++sx) {
+                for (int sx = static_cast<int>(left); sx < from.width && sx < right; ++sx) {
                     const double w = (std::min<double>(sx + 1, right) - std::max<double>(sx, left)) * h;
                     const Rgb& c = from.at(sx, sy);
-                    sum[0] += w * c.R;
-                    sum[1] += w * c.G;
-                    sum[2] += w * c.B;
+                    sum[0] += w * c.r;
+                    sum[1] += w * c.g;
+                    sum[2] += w * c.b;
                     weight += w;
                 }
             }
@@ -100,10 +100,10 @@ void addShapeWarnings(const Pixels& map, SculptType type, WorldCheck& check) {
     if (type == SculptType::Torus && !bottomAndTopMeet(map))
         check.shapeWarnings.push_back("the bottom and top pixel rows lie apart: the torus joins them at its seam");
     if (type == SculptType::Sphere) {
-        const GridSize grid = levelGrid(map.Width, map.Height, kHighestLevel);
-        for (const int r : {0, grid.S}) {
-            const PixelPosition pole = samplePixel(r, 0, grid, map.Width, map.Height, type, false, false);
-            if (rowIsOneColour(map, pole.Y)) continue;
+        const GridSize grid = levelGrid(map.width, map.height, kHighestLevel);
+        for (const int r : {0, grid.s}) {
+            const PixelPosition pole = samplePixel(r, 0, grid, map.width, map.height, type, false, false);
+            if (rowIsOneColour(map, pole.y)) continue;
             check.shapeWarnings.push_back(std::string(r == 0 ? "the bottom" : "the top") +
                                           " pixel row is not one colour: the sphere's pole is pixel " +
                                           pixelText(pole) + " alone");
@@ -125,8 +125,8 @@ std::string verdictText(const LevelCheck& l) {
 
 WorldCheck checkMap(const Pixels& map, const CheckOptions& options, const std::string& mapName) {
     WorldCheck check;
-    check.map = {map.Width, map.Height};
-    check.upload = uploadSize(map.Width, map.Height);
+    check.map = {map.width, map.height};
+    check.upload = uploadSize(map.width, map.height);
     check.sampled = sampledSize(check.upload.size);
     check.olderSampled = olderSampledSize(check.upload.size);
     check.primSize = options.primSize;
@@ -145,15 +145,15 @@ WorldCheck checkMap(const Pixels& map, const CheckOptions& options, const std::s
         l.level = level;
         l.sides = levelSides(level);
         ImportOptions read;
-        read.Type = options.type;
-        read.Mirror = options.mirror;
-        read.Invert = options.invert;
-        read.Detail = l.sides;
+        read.type = options.type;
+        read.mirror = options.mirror;
+        read.invert = options.invert;
+        read.detail = l.sides;
         const Grid grid = gridFromPixels(*seen, read, mapName);
-        l.grid = {grid.S, grid.T};
+        l.grid = {grid.s, grid.t};
         l.area = surfaceArea(grid);
         l.verdict = areaVerdict(level, l.area);
-        l.pixels = levelPixels(seen->Width, seen->Height, level, options.type, options.mirror, options.invert);
+        l.pixels = levelPixels(seen->width, seen->height, level, options.type, options.mirror, options.invert);
     }
     check.reach = {LodReach{kOfficialLodFactor, levelReach(options.primSize, kOfficialLodFactor)},
                    LodReach{kFirestormLodFactor, levelReach(options.primSize, kFirestormLodFactor)}};
@@ -173,8 +173,8 @@ std::string checkReport(const WorldCheck& check) {
         report += "Level " + std::to_string(level) + ": " + gridText(l.grid) + " quads, surface area " +
                   significantText(l.area, 4) + ": " + verdictText(l) + "\n";
     }
-    const std::string prim = shortestText(check.primSize.X) + " x " + shortestText(check.primSize.Y) + " x " +
-                             shortestText(check.primSize.Z) + " m prim";
+    const std::string prim = shortestText(check.primSize.x) + " x " + shortestText(check.primSize.y) + " x " +
+                             shortestText(check.primSize.z) + " m prim";
     for (const LodReach& r : check.reach) {
         report += "Distance, " + prim + ", LOD factor " + shortestText(r.lodFactor) +
                   (r.lodFactor == kOfficialLodFactor ? " (official viewer)" : " (Firestorm)") + ": level 3 up to " +

@@ -104,8 +104,8 @@ int columnLoopPoints(int steps) {
 GridSize drawnGrid(int width, int height, int sides) {
     const GridSize asked = requestedGrid(width, height, sides);
     // A grid with no row asks for none; the loops are not walked.
-    if (asked.S < 1 || asked.T < 1) return asked;
-    return {rowLoopPoints(asked.S) - 1, columnLoopPoints(asked.T) - 1};
+    if (asked.s < 1 || asked.t < 1) return asked;
+    return {rowLoopPoints(asked.s) - 1, columnLoopPoints(asked.t) - 1};
 }
 
 GridSize levelGrid(int width, int height, int level) { return drawnGrid(width, height, levelSides(level)); }
@@ -113,19 +113,19 @@ GridSize levelGrid(int width, int height, int level) { return drawnGrid(width, h
 float surfaceArea(const Grid& grid) {
     const auto length = [](float x, float y, float z) { return std::sqrt(x * x + y * y + z * z); };
     float area = 0.0f;
-    for (int r = 0; r < grid.S; ++r) {
-        for (int c = 0; c < grid.T; ++c) {
+    for (int r = 0; r < grid.s; ++r) {
+        for (int c = 0; c < grid.t; ++c) {
             const Vec3& p1 = grid.at(r, c);
             const Vec3& p2 = grid.at(r + 1, c);
             const Vec3& p3 = grid.at(r, c + 1);
             const Vec3& p4 = grid.at(r + 1, c + 1);
             // Twice the triangles (p1, p2, p3) and (p4, p2, p3) as cross products.
-            const Vec3 a{p1.X - p2.X, p1.Y - p2.Y, p1.Z - p2.Z};
-            const Vec3 b{p1.X - p3.X, p1.Y - p3.Y, p1.Z - p3.Z};
-            const Vec3 d{p4.X - p2.X, p4.Y - p2.Y, p4.Z - p2.Z};
-            const Vec3 e{p4.X - p3.X, p4.Y - p3.Y, p4.Z - p3.Z};
-            const float first = length(a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X);
-            const float second = length(d.Y * e.Z - d.Z * e.Y, d.Z * e.X - d.X * e.Z, d.X * e.Y - d.Y * e.X);
+            const Vec3 a{p1.x - p2.x, p1.y - p2.y, p1.z - p2.z};
+            const Vec3 b{p1.x - p3.x, p1.y - p3.y, p1.z - p3.z};
+            const Vec3 d{p4.x - p2.x, p4.y - p2.y, p4.z - p2.z};
+            const Vec3 e{p4.x - p3.x, p4.y - p3.y, p4.z - p3.z};
+            const float first = length(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+            const float second = length(d.y * e.z - d.z * e.y, d.z * e.x - d.x * e.z, d.x * e.y - d.y * e.x);
             area += (first + second) / 2.0f;
         }
     }
@@ -145,14 +145,14 @@ bool isPlaceholder(AreaVerdict verdict) { return verdict == AreaVerdict::TooSmal
 
 Grid placeholderGrid(GridSize size) {
     Grid grid;
-    grid.S = size.S;
-    grid.T = size.T;
-    grid.Positions.resize(static_cast<std::size_t>(size.S + 1) * static_cast<std::size_t>(size.T + 1));
+    grid.s = size.s;
+    grid.t = size.t;
+    grid.positions.resize(static_cast<std::size_t>(size.s + 1) * static_cast<std::size_t>(size.t + 1));
     const double pi = std::acos(-1.0);
-    for (int r = 0; r <= size.S; ++r) {
-        const double around = 2 * pi * r / std::max(size.S, 1);
-        for (int c = 0; c <= size.T; ++c) {
-            const double down = pi * c / std::max(size.T, 1);
+    for (int r = 0; r <= size.s; ++r) {
+        const double around = 2 * pi * r / std::max(size.s, 1);
+        for (int c = 0; c <= size.t; ++c) {
+            const double down = pi * c / std::max(size.t, 1);
             grid.at(r, c) = {static_cast<float>(std::sin(down) * std::cos(around) * kPlaceholderRadius),
                              static_cast<float>(std::sin(down) * std::sin(around) * kPlaceholderRadius),
                              static_cast<float>(std::cos(down) * kPlaceholderRadius)};
@@ -219,9 +219,9 @@ SampledSize olderSampledSize(MapSize stored) {
 }
 
 float lodRadius(const Vec3& primSize) {
-    const float x = 0.6f * primSize.X;
-    const float y = 0.6f * primSize.Y;
-    const float z = 0.6f * primSize.Z;
+    const float x = 0.6f * primSize.x;
+    const float y = 0.6f * primSize.y;
+    const float z = 0.6f * primSize.z;
     return std::sqrt(x * x + y * y + z * z);
 }
 
@@ -273,10 +273,10 @@ std::array<float, kHighestLevel> levelReach(const Vec3& primSize, float lodFacto
 std::vector<PixelPosition> levelPixels(int width, int height, int level, SculptType type, bool mirror, bool invert) {
     const GridSize grid = levelGrid(width, height, level);
     std::vector<PixelPosition> pixels;
-    if (grid.S < 1 || grid.T < 1) return pixels;
-    pixels.reserve(static_cast<std::size_t>(grid.S + 1) * static_cast<std::size_t>(grid.T + 1));
-    for (int r = 0; r <= grid.S; ++r)
-        for (int c = 0; c <= grid.T; ++c) pixels.push_back(samplePixel(r, c, grid, width, height, type, mirror, invert));
+    if (grid.s < 1 || grid.t < 1) return pixels;
+    pixels.reserve(static_cast<std::size_t>(grid.s + 1) * static_cast<std::size_t>(grid.t + 1));
+    for (int r = 0; r <= grid.s; ++r)
+        for (int c = 0; c <= grid.t; ++c) pixels.push_back(samplePixel(r, c, grid, width, height, type, mirror, invert));
     return pixels;
 }
 

@@ -48,7 +48,7 @@ int columnLoopPoints(int steps);
 
 // The quads the viewer draws for a W x H map at `sides`: the requested grid
 // as the two loops count it. 64 x 128 at 32 sides asks for 22 x 46 and draws
-// 22 x 47. GridSize.T counts the columns, GridSize.S the rows.
+// 22 x 47. GridSize.t counts the columns, GridSize.s the rows.
 GridSize drawnGrid(int width, int height, int sides);
 
 // drawnGrid at a level's sides.

@@ -80,25 +80,25 @@ std::string outputOption(const ParsedArgs& args) {
 int runImport(const ParsedArgs& args) {
     if (args.positionals.size() != 1) throw UsageError("sculpt import takes exactly one MAP");
     preview::SculptImportOptions options;
-    if (const auto type = args.value("--type")) options.Type = typeOption(*type);
-    options.Mirror = args.has("--mirror");
-    options.Invert = args.has("--invert");
-    if (const auto detail = args.value("--detail")) options.Detail = detailOption(*detail);
-    if (const auto scale = args.value("--scale")) options.Scale = scaleOption(*scale);
+    if (const auto type = args.value("--type")) options.type = typeOption(*type);
+    options.mirror = args.has("--mirror");
+    options.invert = args.has("--invert");
+    if (const auto detail = args.value("--detail")) options.detail = detailOption(*detail);
+    if (const auto scale = args.value("--scale")) options.scale = scaleOption(*scale);
     const std::string output = outputOption(args);
 
-    const preview::ImportedSculptMap imported = preview::importSculptMap(modulePictureReaders(), FullPathOrName(args.positionals[0]), options);
+    const preview::ImportedSculptMap imported = preview::importSculptMap(modulePictureReaders(), fullPathOrName(args.positionals[0]), options);
     if (output == "-") {
         std::string bytes;
-        encodeTextLines(imported.Lines, bytes);
+        encodeTextLines(imported.lines, bytes);
         if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
             throw writeError();
         return 0;
     }
     // The extension is forced as Save forces it.
-    WriteTextLines(imported.Lines, ChangeFileExt(FullPathOrName(output), ".obj"));
-    std::cout << "type: " << sculpt::typeName(imported.Type) << " (" << imported.TypeSource << ")\n"
-              << "grid: " << imported.Grid.T << " x " << imported.Grid.S << " quads at detail " << options.Detail
+    writeTextLines(imported.lines, changeFileExt(fullPathOrName(output), ".obj"));
+    std::cout << "type: " << sculpt::typeName(imported.type) << " (" << imported.typeSource << ")\n"
+              << "grid: " << imported.grid.t << " x " << imported.grid.s << " quads at detail " << options.detail
               << "\n";
     return 0;
 }
@@ -106,7 +106,7 @@ int runImport(const ParsedArgs& args) {
 // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "[" + std::string.
 std::string jsonVector(const sculpt::Vec3& v) {
     std::string out = "[";
-    out.append(jsonNumber(v.X)).append(", ").append(jsonNumber(v.Y)).append(", ").append(jsonNumber(v.Z));
+    out.append(jsonNumber(v.x)).append(", ").append(jsonNumber(v.y)).append(", ").append(jsonNumber(v.z));
     return out + "]";
 }
 
@@ -147,12 +147,12 @@ void printWorldMembers(const sculpt::WorldCheck& check, const std::vector<std::s
     out << indent << "\"levels\": [\n";
     for (int level = sculpt::kHighestLevel; level >= 0; --level) {
         const sculpt::LevelCheck& l = check.levels[static_cast<std::size_t>(level)];
-        out << indent << "  {\"level\": " << l.level << ", \"sides\": " << l.sides << ", \"quads\": [" << l.grid.T
-            << ", " << l.grid.S << "], \"surface_area\": " << jsonNumber(l.area) << ", \"verdict\": \""
+        out << indent << "  {\"level\": " << l.level << ", \"sides\": " << l.sides << ", \"quads\": [" << l.grid.t
+            << ", " << l.grid.s << "], \"surface_area\": " << jsonNumber(l.area) << ", \"verdict\": \""
             << verdictName(l.verdict) << "\", \"placeholder\": " << jsonBool(sculpt::isPlaceholder(l.verdict))
             << ",\n" << indent << "   \"pixels\": [";
         for (std::size_t i = 0; i < l.pixels.size(); ++i)
-            out << (i ? ", " : "") << "[" << l.pixels[i].X << ", " << l.pixels[i].Y << "]";
+            out << (i ? ", " : "") << "[" << l.pixels[i].x << ", " << l.pixels[i].y << "]";
         out << "]}" << (level > 0 ? "," : "") << "\n";
     }
     out << indent << "],\n";
@@ -182,13 +182,13 @@ void printJson(const std::string& map, const sculpt::ExportResult& r, const scul
                const std::optional<std::string>& lsl, std::ostream& out) {
     out << "{\n";
     out << "  \"map\": " << jsonString(map) << ",\n";
-    out << "  \"width\": " << r.Map.Width << ", \"height\": " << r.Map.Height << ",\n";
-    out << "  \"quads\": [" << r.Grid.T << ", " << r.Grid.S << "],\n";
-    out << "  \"type\": " << jsonString(std::string(sculpt::typeName(r.Type))) << ",\n";
-    out << "  \"type_reason\": " << jsonString(r.TypeReason) << ",\n";
-    out << "  \"size\": " << jsonVector(r.Size) << ",\n";
-    out << "  \"offset\": " << jsonVector(r.Offset) << ",\n";
-    out << "  \"warnings\": " << jsonStrings(r.Warnings) << ",\n";
+    out << "  \"width\": " << r.map.width << ", \"height\": " << r.map.height << ",\n";
+    out << "  \"quads\": [" << r.grid.t << ", " << r.grid.s << "],\n";
+    out << "  \"type\": " << jsonString(std::string(sculpt::typeName(r.type))) << ",\n";
+    out << "  \"type_reason\": " << jsonString(r.typeReason) << ",\n";
+    out << "  \"size\": " << jsonVector(r.size) << ",\n";
+    out << "  \"offset\": " << jsonVector(r.offset) << ",\n";
+    out << "  \"warnings\": " << jsonStrings(r.warnings) << ",\n";
     out << "  \"lsl\": " << (lsl ? jsonString(*lsl) : std::string("null")) << ",\n";
     out << "  \"world\": {\n";
     printWorldMembers(world, world.warnings, "    ", out);
@@ -198,26 +198,26 @@ void printJson(const std::string& map, const sculpt::ExportResult& r, const scul
 int runExport(const ParsedArgs& args) {
     if (args.positionals.size() != 1) throw UsageError("sculpt export takes exactly one MODEL");
     sculpt::ExportOptions options;
-    if (const auto type = args.value("--type")) options.Type = typeOption(*type);
-    if (const auto size = args.value("--size")) sizeOption(*size, options.Width, options.Height);
+    if (const auto type = args.value("--type")) options.type = typeOption(*type);
+    if (const auto size = args.value("--size")) sizeOption(*size, options.width, options.height);
     const bool convert = args.has("--mode");
     const int mode = args.mode();
     const std::string output = outputOption(args);
     if (output == "-") throw UsageError("-o needs a file name: a map is not written to standard output");
     preview::SculptPrimOptions prim;
-    prim.Mirror = args.has("--mirror");
-    prim.Invert = args.has("--invert");
-    if (const auto given = args.value("--scale")) prim.Scale = scaleOption(*given);
+    prim.mirror = args.has("--mirror");
+    prim.invert = args.has("--invert");
+    if (const auto given = args.value("--scale")) prim.scale = scaleOption(*given);
 
     // The window's road: the source document, the conversion under --mode, the
     // preview's reader; no texture, which a map does not carry.
-    const std::string map = ChangeFileExt(FullPathOrName(output), ".png");
+    const std::string map = changeFileExt(fullPathOrName(output), ".png");
     std::optional<std::string> lsl;
-    if (const auto given = args.value("--lsl")) lsl = given->empty() ? ChangeFileExt(map, ".lsl") : FullPathOrName(*given);
-    preview::TGLScene scene;
-    preview::ObjDocument document(scene.GLFreeForm1, modulePictureReaders());
+    if (const auto given = args.value("--lsl")) lsl = given->empty() ? changeFileExt(map, ".lsl") : fullPathOrName(*given);
+    preview::Scene scene;
+    preview::ObjDocument document(scene.glFreeForm1, modulePictureReaders());
     const sculpt::ExportResult result = document.exportSculptMapOfFile(
-        FullPathOrName(args.positionals[0]), convert ? std::optional<int>(mode) : std::nullopt, options, map);
+        fullPathOrName(args.positionals[0]), convert ? std::optional<int>(mode) : std::nullopt, options, map);
     const sculpt::WorldCheck world = preview::checkExportedMap(result, prim);
     if (lsl) preview::writeLslScript(result, map, prim, *lsl);
 
@@ -238,14 +238,14 @@ int runExport(const ParsedArgs& args) {
 int runCheck(const ParsedArgs& args) {
     if (args.positionals.size() != 1) throw UsageError("sculpt check takes exactly one MAP");
     preview::SculptCheckOptions options;
-    if (const auto type = args.value("--type")) options.Type = typeOption(*type);
-    options.Mirror = args.has("--mirror");
-    options.Invert = args.has("--invert");
-    if (const auto size = args.value("--size")) options.PrimSize = axesOption(*size, "size", true);
+    if (const auto type = args.value("--type")) options.type = typeOption(*type);
+    options.mirror = args.has("--mirror");
+    options.invert = args.has("--invert");
+    if (const auto size = args.value("--size")) options.primSize = axesOption(*size, "size", true);
 
-    const std::string map = FullPathOrName(args.positionals[0]);
+    const std::string map = fullPathOrName(args.positionals[0]);
     const preview::CheckedSculptMap checked = preview::checkSculptMap(modulePictureReaders(), map, options);
-    const sculpt::WorldCheck& check = checked.Check;
+    const sculpt::WorldCheck& check = checked.check;
     std::vector<std::string> warnings = check.warnings;
     warnings.insert(warnings.end(), check.shapeWarnings.begin(), check.shapeWarnings.end());
 
@@ -254,17 +254,17 @@ int runCheck(const ParsedArgs& args) {
         out << "{\n";
         out << "  \"map\": " << jsonString(map) << ",\n";
         out << "  \"width\": " << check.map.width << ", \"height\": " << check.map.height << ",\n";
-        out << "  \"type\": " << jsonString(std::string(sculpt::typeName(checked.Type))) << ",\n";
-        out << "  \"type_source\": " << jsonString(checked.TypeSource) << ",\n";
-        out << "  \"mirror\": " << jsonBool(options.Mirror) << ", \"invert\": " << jsonBool(options.Invert) << ",\n";
+        out << "  \"type\": " << jsonString(std::string(sculpt::typeName(checked.type))) << ",\n";
+        out << "  \"type_source\": " << jsonString(checked.typeSource) << ",\n";
+        out << "  \"mirror\": " << jsonBool(options.mirror) << ", \"invert\": " << jsonBool(options.invert) << ",\n";
         printWorldMembers(check, warnings, "  ", out);
         out << "}\n";
     } else {
         out << "Map: " << map << ", " << check.map.width << " x " << check.map.height << " pixels\n";
-        out << "Type: " << sculpt::typeName(checked.Type);
-        if (checked.TypeSource != "given") out << " (" << checked.TypeSource << ")";
-        if (options.Mirror) out << ", mirrored";
-        if (options.Invert) out << ", inverted";
+        out << "Type: " << sculpt::typeName(checked.type);
+        if (checked.typeSource != "given") out << " (" << checked.typeSource << ")";
+        if (options.mirror) out << ", mirrored";
+        if (options.invert) out << ", inverted";
         out << "\n" << sculpt::checkReport(check) << "\n";
         for (const auto& warning : warnings) out << "Note: " << warning << "\n";
     }

@@ -7,32 +7,32 @@
 #include "convert/source_document.h"
 #include "convert/text.h"
 #include "convert/text_lines_stream.h"
-#include "model/GLFileObj.h"
+#include "model/obj_reader.h"
 #include "model/mesh.h"
 #include "preview/document/sculpt_files.h"
 
 namespace vorlan::preview {
 
 struct ObjDocument::Owned {
-    vorlan::LineList SourceLines;
-    vorlan::LineList OutputLines;
-    TColorPlane ColorPlane;
-    TAlphaPlane AlphaPlane;
-    vorlan::NumberFormat NumberFormat;
-    vorlan::TransformSettings Transform;
+    vorlan::LineList sourceLines;
+    vorlan::LineList outputLines;
+    ColorPlane colorPlane;
+    AlphaPlane alphaPlane;
+    vorlan::NumberFormat numberFormat;
+    vorlan::TransformSettings transform;
 };
 
-ObjDocument::ObjDocument(TGLFreeForm& GLFreeForm1, const PictureReaders& pictures, const Parts& parts)
-    : m_mesh(GLFreeForm1), m_pictures(pictures), m_parts(parts) {}
+ObjDocument::ObjDocument(SceneMesh& glFreeForm1, const PictureReaders& pictures, const Parts& parts)
+    : m_mesh(glFreeForm1), m_pictures(pictures), m_parts(parts) {}
 
-ObjDocument::ObjDocument(TGLFreeForm& GLFreeForm1, const PictureReaders& pictures)
+ObjDocument::ObjDocument(SceneMesh& glFreeForm1, const PictureReaders& pictures)
     : m_owned(std::make_unique<Owned>()),
-      m_mesh(GLFreeForm1),
+      m_mesh(glFreeForm1),
       m_pictures(pictures),
-      m_parts{m_owned->SourceLines, m_owned->OutputLines,  m_owned->ColorPlane,
-              m_owned->AlphaPlane,  m_owned->NumberFormat, m_owned->Transform} {}
+      m_parts{m_owned->sourceLines, m_owned->outputLines,  m_owned->colorPlane,
+              m_owned->alphaPlane,  m_owned->numberFormat, m_owned->transform} {}
 
-ObjDocument::~ObjDocument() { m_mesh.SetSource({}, nullptr); }
+ObjDocument::~ObjDocument() { m_mesh.setSource({}, nullptr); }
 
 void ObjDocument::open(const std::string& fileName, const std::function<void()>& afterLoad) {
     load(fileName);
@@ -43,7 +43,7 @@ void ObjDocument::open(const std::string& fileName, const std::function<void()>&
 
 ImportedSculptMap ObjDocument::openSculptMap(const std::string& mapPath, const std::function<void()>& afterLoad) {
     ImportedSculptMap imported = importSculptMap(m_pictures, mapPath, {});
-    loadLines(std::move(imported.Lines), mapPath);
+    loadLines(std::move(imported.lines), mapPath);
     if (afterLoad) afterLoad();
     showSource();
     loadTexture(PlainTexture::Transparent);
@@ -55,10 +55,10 @@ void ObjDocument::openToShow(const std::string& fileName, std::optional<int> mod
     load(fileName);
     if (mode) {
         convert(*mode);
-        m_parts.SourceLines = vorlan::LineList();
+        m_parts.sourceLines = vorlan::LineList();
         showOutput();
     } else {
-        show(m_parts.SourceLines, false);
+        show(m_parts.sourceLines, false);
     }
     loadTexture(plain);
 }
@@ -69,9 +69,9 @@ void ObjDocument::chooseMode(int mode) {
 }
 
 void ObjDocument::reload(int mode) {
-    const bool converted = !m_parts.OutputLines.empty();
-    vorlan::LineList shownSource = m_parts.SourceLines;
-    vorlan::LineList shownOutput = m_parts.OutputLines;
+    const bool converted = !m_parts.outputLines.empty();
+    vorlan::LineList shownSource = m_parts.sourceLines;
+    vorlan::LineList shownOutput = m_parts.outputLines;
     try {
         const std::string name = m_fileName;
         load(name);
@@ -81,8 +81,8 @@ void ObjDocument::reload(int mode) {
             showSource();
         loadTexture(PlainTexture::OpaqueWhite);
     } catch (...) {
-        m_parts.SourceLines = std::move(shownSource);
-        m_parts.OutputLines = std::move(shownOutput);
+        m_parts.sourceLines = std::move(shownSource);
+        m_parts.outputLines = std::move(shownOutput);
         try {
             // The last good text read again.
             if (converted)
@@ -99,10 +99,10 @@ void ObjDocument::reload(int mode) {
 sculpt::ExportResult ObjDocument::exportSculptMap(const sculpt::ExportOptions& options,
                                                   const std::string& pngPath) const {
     // A scene of its own: the window's preview keeps what it shows.
-    TGLScene scene;
-    vorlan::TextLinesStream text(m_parts.OutputLines.empty() ? m_parts.SourceLines : m_parts.OutputLines);
-    readLocated(scene.GLFreeForm1, text);
-    return preview::exportSculptMap(scene.GLFreeForm1.MeshObjects()[0], m_fileName, options, pngPath);
+    Scene scene;
+    vorlan::TextLinesStream text(m_parts.outputLines.empty() ? m_parts.sourceLines : m_parts.outputLines);
+    readLocated(scene.glFreeForm1, text);
+    return preview::exportSculptMap(scene.glFreeForm1.meshObjects()[0], m_fileName, options, pngPath);
 }
 
 sculpt::ExportResult ObjDocument::exportSculptMapOfFile(const std::string& fileName, std::optional<int> mode,
@@ -115,39 +115,39 @@ sculpt::ExportResult ObjDocument::exportSculptMapOfFile(const std::string& fileN
 
 void ObjDocument::load(const std::string& fileName) {
     vorlan::TextReadNotes notes;
-    m_materialLibrary = vorlan::LoadSourceDocument(m_parts.SourceLines, fileName, &notes);
+    m_materialLibrary = vorlan::loadSourceDocument(m_parts.sourceLines, fileName, &notes);
     m_readNotes = notes;
     m_fileName = fileName;
-    m_sourceLineCount = m_parts.SourceLines.size();
-    m_parts.OutputLines.clear();
+    m_sourceLineCount = m_parts.sourceLines.size();
+    m_parts.outputLines.clear();
 }
 
 void ObjDocument::loadLines(vorlan::LineList lines, const std::string& fileName) {
-    m_parts.SourceLines = std::move(lines);
+    m_parts.sourceLines = std::move(lines);
     m_materialLibrary.clear();
     m_fileName = fileName;
-    m_sourceLineCount = m_parts.SourceLines.size();
-    m_parts.OutputLines.clear();
+    m_sourceLineCount = m_parts.sourceLines.size();
+    m_parts.outputLines.clear();
 }
 
-void ObjDocument::showSource() { show(m_parts.SourceLines, true); }
+void ObjDocument::showSource() { show(m_parts.sourceLines, true); }
 
-void ObjDocument::showOutput() { show(m_parts.OutputLines, true); }
+void ObjDocument::showOutput() { show(m_parts.outputLines, true); }
 
 void ObjDocument::convert(int mode) {
-    vorlan::ConvertDocument(mode, m_parts.SourceLines, m_parts.OutputLines, m_parts.NumberFormat, m_parts.Transform);
+    vorlan::convertDocument(mode, m_parts.sourceLines, m_parts.outputLines, m_parts.numberFormat, m_parts.transform);
 }
 
 void ObjDocument::loadTexture(PlainTexture plain) {
     std::string texturePath;
-    if (!m_materialLibrary.empty() && vorlan::FileExists(m_materialLibrary))
-        texturePath = vorlan::FindDiffuseMap(m_materialLibrary);
-    if (!texturePath.empty() && vorlan::FileExists(texturePath))
-        LoadTextureFile(m_pictures, texturePath, m_parts.ColorPlane, m_parts.AlphaPlane);
+    if (!m_materialLibrary.empty() && vorlan::fileExists(m_materialLibrary))
+        texturePath = vorlan::findDiffuseMap(m_materialLibrary);
+    if (!texturePath.empty() && vorlan::fileExists(texturePath))
+        loadTextureFile(m_pictures, texturePath, m_parts.colorPlane, m_parts.alphaPlane);
     else
-        ResetTexture(m_parts.ColorPlane, m_parts.AlphaPlane, plain);
+        resetTexture(m_parts.colorPlane, m_parts.alphaPlane, plain);
     m_texturePath = texturePath;
-    ApplyTexture(m_parts.ColorPlane, m_parts.AlphaPlane, m_mesh);
+    applyTexture(m_parts.colorPlane, m_parts.alphaPlane, m_mesh);
 }
 
 void ObjDocument::show(vorlan::LineList& lines, bool keepLines) {
@@ -158,7 +158,7 @@ void ObjDocument::show(vorlan::LineList& lines, bool keepLines) {
         vorlan::TextLinesStream text(lines);
         read(m_mesh, text);
         // Kept lines can give the mesh again, so the drawing may take it apart.
-        m_mesh.SetSource("dummy.obj", [&lines] { return std::make_unique<vorlan::TextLinesStream>(lines); });
+        m_mesh.setSource("dummy.obj", [&lines] { return std::make_unique<vorlan::TextLinesStream>(lines); });
         return;
     }
     vorlan::TextLinesStream text(std::move(lines));
@@ -166,22 +166,22 @@ void ObjDocument::show(vorlan::LineList& lines, bool keepLines) {
     read(m_mesh, text);
 }
 
-void ObjDocument::read(TGLFreeForm& mesh, vorlan::TextLinesStream& text) const {
+void ObjDocument::read(SceneMesh& mesh, vorlan::TextLinesStream& text) const {
     if (m_locateReaderErrors)
         readLocated(mesh, text);
     else
         // The name only selects the OBJ reader by its extension; no file is touched.
-        mesh.LoadMeshFromStream("dummy.obj", text);
+        mesh.loadMeshFromStream("dummy.obj", text);
 }
 
-void ObjDocument::readLocated(TGLFreeForm& mesh, vorlan::TextLinesStream& text) const {
+void ObjDocument::readLocated(SceneMesh& mesh, vorlan::TextLinesStream& text) const {
     try {
-        mesh.LoadMeshFromStream("dummy.obj", text);
-    } catch (const model::EGLOBJFileError& e) {
-        throw vorlan::Error(m_fileName + ":" + std::to_string(e.LineNumber()) + ": " + e.what());
-    } catch (const model::EAssertionFailed& e) {
+        mesh.loadMeshFromStream("dummy.obj", text);
+    } catch (const model::ObjFileError& e) {
+        throw vorlan::Error(m_fileName + ":" + std::to_string(e.lineNumber()) + ": " + e.what());
+    } catch (const model::ModelAssertion& e) {
         // The model's own consistency error carries no line; the reader's stop gives it one.
-        throw vorlan::Error(m_fileName + ":" + std::to_string(mesh.LastReadLineNumber()) + ": " + e.what());
+        throw vorlan::Error(m_fileName + ":" + std::to_string(mesh.lastReadLineNumber()) + ": " + e.what());
     }
 }
 

@@ -39,17 +39,17 @@ public:
     // The document's state. The window owns these (they are its members); a
     // document made without them owns its own.
     struct Parts {
-        vorlan::LineList& SourceLines;
-        vorlan::LineList& OutputLines;
-        TColorPlane& ColorPlane;
-        TAlphaPlane& AlphaPlane;
-        vorlan::NumberFormat& NumberFormat;
-        vorlan::TransformSettings& Transform;
+        vorlan::LineList& sourceLines;
+        vorlan::LineList& outputLines;
+        ColorPlane& colorPlane;
+        AlphaPlane& alphaPlane;
+        vorlan::NumberFormat& numberFormat;
+        vorlan::TransformSettings& transform;
     };
 
     // `pictures` reads the textures and sculpt maps; it must outlive the document.
-    ObjDocument(TGLFreeForm& GLFreeForm1, const PictureReaders& pictures, const Parts& parts);
-    ObjDocument(TGLFreeForm& GLFreeForm1, const PictureReaders& pictures);
+    ObjDocument(SceneMesh& glFreeForm1, const PictureReaders& pictures, const Parts& parts);
+    ObjDocument(SceneMesh& glFreeForm1, const PictureReaders& pictures);
     ~ObjDocument();
     ObjDocument(const ObjDocument&) = delete;
     ObjDocument& operator=(const ObjDocument&) = delete;
@@ -95,11 +95,11 @@ public:
     sculpt::ExportResult exportSculptMapOfFile(const std::string& fileName, std::optional<int> mode,
                                                const sculpt::ExportOptions& options, const std::string& pngPath);
 
-    const vorlan::LineList& sourceLines() const { return m_parts.SourceLines; }
-    const vorlan::LineList& outputLines() const { return m_parts.OutputLines; }
+    const vorlan::LineList& sourceLines() const { return m_parts.sourceLines; }
+    const vorlan::LineList& outputLines() const { return m_parts.outputLines; }
     // The number of source lines the last load read (kept when the lines are released).
     std::size_t sourceLineCount() const { return m_sourceLineCount; }
-    const TColorPlane& colorPlane() const { return m_parts.ColorPlane; }
+    const ColorPlane& colorPlane() const { return m_parts.colorPlane; }
     const std::string& fileName() const { return m_fileName; }
     const std::string& materialLibrary() const { return m_materialLibrary; }
     // What the last load's read found that the document does not show.
@@ -119,13 +119,13 @@ private:
     void show(vorlan::LineList& lines, bool keepLines);
     // The reader on `text` into `mesh`; its errors pass on as the reader words
     // them, or located as "FILE:LINE: MESSAGE" when m_locateReaderErrors is set.
-    void read(TGLFreeForm& mesh, vorlan::TextLinesStream& text) const;
+    void read(SceneMesh& mesh, vorlan::TextLinesStream& text) const;
     // The reader on `text` into `mesh`, its errors as "FILE:LINE: MESSAGE".
-    void readLocated(TGLFreeForm& mesh, vorlan::TextLinesStream& text) const;
+    void readLocated(SceneMesh& mesh, vorlan::TextLinesStream& text) const;
 
     struct Owned;
     std::unique_ptr<Owned> m_owned;
-    TGLFreeForm& m_mesh;
+    SceneMesh& m_mesh;
     const PictureReaders& m_pictures;
     Parts m_parts;
     // Set by the command line's opens: reader errors located as "FILE:LINE: MESSAGE".

@@ -16,11 +16,11 @@ static_assert(sculpt::kMaxMapPixels == kMaxPicturePixels);
 namespace {
 
 sculpt::Pixels pixelsOf(const MapPicture& picture) {
-    sculpt::Pixels pixels(picture.Width, picture.Height);
-    const std::uint8_t* in = picture.Rgb.data();
+    sculpt::Pixels pixels(picture.width, picture.height);
+    const std::uint8_t* in = picture.rgb.data();
     // The file's top row is the map's row H - 1.
-    for (int row = 0; row < picture.Height; ++row)
-        for (int x = 0; x < picture.Width; ++x, in += 3) pixels.at(x, picture.Height - 1 - row) = {in[0], in[1], in[2]};
+    for (int row = 0; row < picture.height; ++row)
+        for (int x = 0; x < picture.width; ++x, in += 3) pixels.at(x, picture.height - 1 - row) = {in[0], in[1], in[2]};
     return pixels;
 }
 
@@ -30,10 +30,10 @@ std::string number(float value) {
     return std::string(buffer, result.ptr);
 }
 
-std::string vector3(const sculpt::Vec3& v) { return number(v.X) + ", " + number(v.Y) + ", " + number(v.Z); }
+std::string vector3(const sculpt::Vec3& v) { return number(v.x) + ", " + number(v.y) + ", " + number(v.z); }
 
 sculpt::Vec3 scaled(const sculpt::Vec3& v, const sculpt::Vec3& scale) {
-    return {v.X * scale.X, v.Y * scale.Y, v.Z * scale.Z};
+    return {v.x * scale.x, v.y * scale.y, v.z * scale.z};
 }
 
 // The type as given, else the map's text chunk's, else a guess from its pixels.
@@ -45,7 +45,7 @@ void decideType(const std::optional<sculpt::SculptType>& given, const MapPicture
         return;
     }
     std::optional<sculpt::SculptType> stored;
-    for (const auto& [keyword, text] : picture.Texts)
+    for (const auto& [keyword, text] : picture.texts)
         if (keyword == sculpt::kTypeKeyword) stored = sculpt::parseType(text);
     if (stored) {
         type = *stored;
@@ -53,8 +53,8 @@ void decideType(const std::optional<sculpt::SculptType>& given, const MapPicture
         return;
     }
     const sculpt::TypeFinding guess = sculpt::guessType(pixels);
-    type = guess.Type;
-    source = "guessed: " + guess.Reason;
+    type = guess.type;
+    source = "guessed: " + guess.reason;
 }
 
 }  // namespace
@@ -65,25 +65,25 @@ ImportedSculptMap importSculptMap(const PictureReaders& pictures, const std::str
     const sculpt::Pixels pixels = pixelsOf(picture);
 
     ImportedSculptMap imported;
-    decideType(options.Type, picture, pixels, imported.Type, imported.TypeSource);
+    decideType(options.type, picture, pixels, imported.type, imported.typeSource);
 
     sculpt::ImportOptions read;
-    read.Type = imported.Type;
-    read.Mirror = options.Mirror;
-    read.Invert = options.Invert;
-    read.Detail = options.Detail;
-    read.Scale = options.Scale;
+    read.type = imported.type;
+    read.mirror = options.mirror;
+    read.invert = options.invert;
+    read.detail = options.detail;
+    read.scale = options.scale;
     const sculpt::Grid grid = sculpt::gridFromPixels(pixels, read, mapPath);
-    imported.Grid = {grid.S, grid.T};
+    imported.grid = {grid.s, grid.t};
 
     sculpt::MapDescription description;
-    description.MapName = mapPath;
-    description.Type = imported.Type;
-    description.TypeSource = imported.TypeSource;
-    description.Mirror = options.Mirror;
-    description.Invert = options.Invert;
-    description.Detail = options.Detail;
-    imported.Lines = sculpt::gridObjLines(grid, description);
+    description.mapName = mapPath;
+    description.type = imported.type;
+    description.typeSource = imported.typeSource;
+    description.mirror = options.mirror;
+    description.invert = options.invert;
+    description.detail = options.detail;
+    imported.lines = sculpt::gridObjLines(grid, description);
     return imported;
 }
 
@@ -92,59 +92,59 @@ CheckedSculptMap checkSculptMap(const PictureReaders& pictures, const std::strin
     const MapPicture picture = pictures.readMapPicture(mapPath);
     const sculpt::Pixels pixels = pixelsOf(picture);
     CheckedSculptMap checked;
-    decideType(options.Type, picture, pixels, checked.Type, checked.TypeSource);
+    decideType(options.type, picture, pixels, checked.type, checked.typeSource);
     sculpt::CheckOptions check;
-    check.type = checked.Type;
-    check.mirror = options.Mirror;
-    check.invert = options.Invert;
-    check.primSize = options.PrimSize;
-    checked.Check = sculpt::checkMap(pixels, check, mapPath);
+    check.type = checked.type;
+    check.mirror = options.mirror;
+    check.invert = options.invert;
+    check.primSize = options.primSize;
+    checked.check = sculpt::checkMap(pixels, check, mapPath);
     return checked;
 }
 
-sculpt::ExportResult exportSculptMap(const model::TMeshObject& mesh, const std::string& modelName,
+sculpt::ExportResult exportSculptMap(const model::MeshObject& mesh, const std::string& modelName,
                                      const sculpt::ExportOptions& options, const std::string& pngPath) {
     const sculpt::Grid grid = sculpt::gridFromMesh(mesh, modelName);
     sculpt::ExportResult result = sculpt::exportMap(grid, options, modelName);
-    sculpt::writeMapPng(result.Map, result.Type, pngPath);
+    sculpt::writeMapPng(result.map, result.type, pngPath);
     return result;
 }
 
 std::string exportReport(const sculpt::ExportResult& result) {
-    std::string report = "Prim size: " + vector3(result.Size) + "\n";
-    report += "Offset: " + vector3(result.Offset) + "\n";
-    report += "Type: " + std::string(sculpt::typeName(result.Type));
-    if (result.TypeReason != "given") report += " (" + result.TypeReason + ")";
-    report += "\nMap: " + std::to_string(result.Map.Width) + " x " + std::to_string(result.Map.Height) + " pixels, " +
-              std::to_string(result.Grid.T) + " x " + std::to_string(result.Grid.S) + " quads";
-    for (const auto& warning : result.Warnings) report += "\nNote: " + warning;
+    std::string report = "Prim size: " + vector3(result.size) + "\n";
+    report += "Offset: " + vector3(result.offset) + "\n";
+    report += "Type: " + std::string(sculpt::typeName(result.type));
+    if (result.typeReason != "given") report += " (" + result.typeReason + ")";
+    report += "\nMap: " + std::to_string(result.map.width) + " x " + std::to_string(result.map.height) + " pixels, " +
+              std::to_string(result.grid.t) + " x " + std::to_string(result.grid.s) + " quads";
+    for (const auto& warning : result.warnings) report += "\nNote: " + warning;
     return report;
 }
 
 sculpt::WorldCheck checkExportedMap(const sculpt::ExportResult& result, const SculptPrimOptions& prim) {
     sculpt::CheckOptions options;
-    options.type = result.Type;
-    options.mirror = prim.Mirror;
-    options.invert = prim.Invert;
-    options.primSize = scaled(result.Size, prim.Scale);
-    return sculpt::checkMap(result.Map, options, "the exported map");
+    options.type = result.type;
+    options.mirror = prim.mirror;
+    options.invert = prim.invert;
+    options.primSize = scaled(result.size, prim.scale);
+    return sculpt::checkMap(result.map, options, "the exported map");
 }
 
 sculpt::LslSetup lslSetupOf(const sculpt::ExportResult& result, const std::string& pngPath,
                             const SculptPrimOptions& prim) {
     sculpt::LslSetup setup;
-    setup.mapName = ChangeFileExt(pngPath.substr(ExtractFilePath(pngPath).size()), "");
-    setup.type = result.Type;
-    setup.mirror = prim.Mirror;
-    setup.invert = prim.Invert;
-    setup.size = scaled(result.Size, prim.Scale);
-    setup.offset = scaled(result.Offset, prim.Scale);
+    setup.mapName = changeFileExt(pngPath.substr(extractFilePath(pngPath).size()), "");
+    setup.type = result.type;
+    setup.mirror = prim.mirror;
+    setup.invert = prim.invert;
+    setup.size = scaled(result.size, prim.scale);
+    setup.offset = scaled(result.offset, prim.scale);
     return setup;
 }
 
 void writeLslScript(const sculpt::ExportResult& result, const std::string& pngPath, const SculptPrimOptions& prim,
                     const std::string& lslPath) {
-    WriteFileBytes(sculpt::lslSetupScript(lslSetupOf(result, pngPath, prim)), lslPath);
+    writeFileBytes(sculpt::lslSetupScript(lslSetupOf(result, pngPath, prim)), lslPath);
 }
 
 }  // namespace vorlan::preview

@@ -114,7 +114,7 @@ TEST(SculptCheckCli, TableOfMaps) {
         EXPECT_EQ(result.status, c.status) << result.err;
         const auto lines = linesOf(result.out);
         ASSERT_GE(lines.size(), 2u) << result.out;
-        EXPECT_EQ(lines[0], "Map: " + map + ", " + std::to_string(c.map.Width) + " x " + std::to_string(c.map.Height) +
+        EXPECT_EQ(lines[0], "Map: " + map + ", " + std::to_string(c.map.width) + " x " + std::to_string(c.map.height) +
                                 " pixels");
         EXPECT_EQ(lines[1], "Type: " + std::string(sculpt::typeName(c.type)) + " (from the map's text chunk)");
         for (const auto& line : c.lines) EXPECT_FALSE(lineStarting(result.out, line).empty()) << line << "\n" << result.out;

@@ -73,7 +73,7 @@ TEST(WorldCheck, TableOfMaps) {
         CheckOptions options;
         options.type = c.type;
         const WorldCheck check = checkMap(c.map, options, c.name);
-        EXPECT_EQ(check.map, (MapSize{c.map.Width, c.map.Height}));
+        EXPECT_EQ(check.map, (MapSize{c.map.width, c.map.height}));
         EXPECT_EQ(check.upload.size, c.stored);
         EXPECT_EQ(check.upload.mayBeLossless, c.mayBeLossless);
         EXPECT_EQ(check.sampled.size, c.sampled);
@@ -84,7 +84,7 @@ TEST(WorldCheck, TableOfMaps) {
             EXPECT_EQ(l.level, level);
             EXPECT_EQ(l.grid, c.levels[level]);
             EXPECT_EQ(l.verdict, c.verdicts[level]);
-            EXPECT_EQ(l.pixels.size(), static_cast<std::size_t>(l.grid.S + 1) * static_cast<std::size_t>(l.grid.T + 1));
+            EXPECT_EQ(l.pixels.size(), static_cast<std::size_t>(l.grid.s + 1) * static_cast<std::size_t>(l.grid.t + 1));
             placeholders += isPlaceholder(l.verdict);
         }
         EXPECT_EQ(check.findings.size(), placeholders);
@@ -137,7 +137,7 @@ TEST(WorldCheck, AreasWorkedOutByHand) {
 
 TEST(WorldCheck, TheSampleMapIsDrawnAsIntended) {
     const Pixels sample = test::pngPixels(test::readBytes(VORLAN_SOURCE_DIR "/examples/sample_sculpt.png"));
-    ASSERT_EQ(sample.Width, 64);
+    ASSERT_EQ(sample.width, 64);
     CheckOptions options;
     options.type = SculptType::Torus;
     const WorldCheck check = checkMap(sample, options, "sample_sculpt.png");

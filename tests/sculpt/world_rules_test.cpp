@@ -119,9 +119,9 @@ TEST(WorldRules, DrawnGridPerLevel) {
 
 Grid gridOf(int rows, int columns, std::vector<Vec3> positions) {
     Grid grid;
-    grid.S = rows;
-    grid.T = columns;
-    grid.Positions = std::move(positions);
+    grid.s = rows;
+    grid.t = columns;
+    grid.positions = std::move(positions);
     return grid;
 }
 
@@ -169,17 +169,17 @@ TEST(WorldRules, PlaceholderSphereOfRadiusThreeTenths) {
     // 8 rows, 6 columns: columns 0 and 6 are the poles (0, 0, 0.3) and
     // (0, 0, -0.3); column 3 the equator, row 2 a quarter turn round: (0, 0.3, 0).
     const Grid sphere = placeholderGrid({8, 6});
-    ASSERT_EQ(sphere.Positions.size(), 9u * 7u);
+    ASSERT_EQ(sphere.positions.size(), 9u * 7u);
     for (int r = 0; r <= 8; ++r) {
-        EXPECT_NEAR(sphere.at(r, 0).Z, 0.3f, 1e-6f);
-        EXPECT_NEAR(sphere.at(r, 6).Z, -0.3f, 1e-6f);
+        EXPECT_NEAR(sphere.at(r, 0).z, 0.3f, 1e-6f);
+        EXPECT_NEAR(sphere.at(r, 6).z, -0.3f, 1e-6f);
         for (int c = 0; c <= 6; ++c) {
             const Vec3 p = sphere.at(r, c);
-            EXPECT_NEAR(std::sqrt(p.X * p.X + p.Y * p.Y + p.Z * p.Z), 0.3f, 1e-6f);
+            EXPECT_NEAR(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z), 0.3f, 1e-6f);
         }
     }
-    EXPECT_NEAR(sphere.at(2, 3).X, 0.0f, 1e-6f);
-    EXPECT_NEAR(sphere.at(2, 3).Y, 0.3f, 1e-6f);
+    EXPECT_NEAR(sphere.at(2, 3).x, 0.0f, 1e-6f);
+    EXPECT_NEAR(sphere.at(2, 3).y, 0.3f, 1e-6f);
     // Drawn at a checked level, its area lies within the bounds: 4 pi 0.09 = 1.13 at most.
     EXPECT_EQ(areaVerdict(3, surfaceArea(placeholderGrid({32, 32}))), AreaVerdict::Drawn);
 }
@@ -276,8 +276,8 @@ TEST(WorldRules, SampledSizeNowAndInOlderViewers) {
 // centimetres.
 double thresholdDistance(double cut, const Vec3& size, double factor) {
     const double pi = std::acos(-1.0);
-    const double radius = std::round(0.6 * std::sqrt(double(size.X) * size.X + double(size.Y) * size.Y +
-                                                     double(size.Z) * size.Z) * 100) / 100;
+    const double radius = std::round(0.6 * std::sqrt(double(size.x) * size.x + double(size.y) * size.y +
+                                                     double(size.z) * size.z) * 100) / 100;
     const double seen = factor * radius / cut / (pi / 3);  // d'
     const double ramp = 2 * factor;
     const double lengthened = seen < ramp ? std::sqrt(seen * ramp) : seen;

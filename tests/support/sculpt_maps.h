@@ -18,7 +18,7 @@ inline std::uint8_t channelOf(double coordinate) {
 // Every pixel one colour: a grid of no surface at all.
 inline sculpt::Pixels flatMap(int width, int height) {
     sculpt::Pixels map(width, height);
-    for (auto& pixel : map.Data) pixel = {128, 128, 128};
+    for (auto& pixel : map.data) pixel = {128, 128, 128};
     return map;
 }
 

@@ -8,43 +8,43 @@
 
 #include <memory>
 
-#include "app/uAboutDlg.h"
-#include "app/uMainFrm.h"
+#include "app/about_box.h"
+#include "app/main_window.h"
 
 // The window as main() makes it (with its About box), shown and asked to
 // become active, with `arguments` after the program's name; `window` and
 // `about` own them.
-inline vorlan::app::TMainFrm& openMainWindow(std::unique_ptr<vorlan::app::TMainFrm>& window,
-                                             std::unique_ptr<vorlan::app::TAboutDlg>& about,
+inline vorlan::app::MainWindow& openMainWindow(std::unique_ptr<vorlan::app::MainWindow>& window,
+                                             std::unique_ptr<vorlan::app::AboutBox>& about,
                                              const QStringList& arguments = {}) {
     about.reset();
-    window = std::make_unique<vorlan::app::TMainFrm>(arguments);
-    about = std::make_unique<vorlan::app::TAboutDlg>(window.get());
-    window->AboutDlg = about.get();
+    window = std::make_unique<vorlan::app::MainWindow>(arguments);
+    about = std::make_unique<vorlan::app::AboutBox>(window.get());
+    window->aboutDlg = about.get();
     window->show();
     window->activateWindow();
     return *window;
 }
 
 // openMainWindow in a test: the test fails when the window never becomes active.
-inline vorlan::app::TMainFrm& showMainWindow(std::unique_ptr<vorlan::app::TMainFrm>& window,
-                                             std::unique_ptr<vorlan::app::TAboutDlg>& about,
+inline vorlan::app::MainWindow& showMainWindow(std::unique_ptr<vorlan::app::MainWindow>& window,
+                                             std::unique_ptr<vorlan::app::AboutBox>& about,
                                              const QStringList& arguments = {}) {
-    vorlan::app::TMainFrm& frame = openMainWindow(window, about, arguments);
+    vorlan::app::MainWindow& frame = openMainWindow(window, about, arguments);
     if (!QTest::qWaitForWindowActive(&frame))
         QTest::qFail("the main window never became active", __FILE__, __LINE__);
     return frame;
 }
 
 // Chooses entry `mode` of the selector with the keyboard, as a user does.
-inline void chooseMode(vorlan::app::TMainFrm& window, int mode) {
-    window.ComboBox1->setFocus();
+inline void chooseMode(vorlan::app::MainWindow& window, int mode) {
+    window.comboBox1->setFocus();
     if (mode == 0) {
-        window.ComboBox1->setCurrentIndex(1);
-        QTest::keyClick(window.ComboBox1, Qt::Key_Up);
+        window.comboBox1->setCurrentIndex(1);
+        QTest::keyClick(window.comboBox1, Qt::Key_Up);
     } else {
-        window.ComboBox1->setCurrentIndex(mode - 1);
-        QTest::keyClick(window.ComboBox1, Qt::Key_Down);
+        window.comboBox1->setCurrentIndex(mode - 1);
+        QTest::keyClick(window.comboBox1, Qt::Key_Down);
     }
 }
 
@@ -53,12 +53,12 @@ inline void chooseMode(vorlan::app::TMainFrm& window, int mode) {
 class WindowFixture {
 protected:
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<vorlan::app::TMainFrm> m_window;
-    std::unique_ptr<vorlan::app::TAboutDlg> m_about;
+    std::unique_ptr<vorlan::app::MainWindow> m_window;
+    std::unique_ptr<vorlan::app::AboutBox> m_about;
 
     QString path(const QString& name) const { return m_dir->filePath(name); }
 
-    vorlan::app::TMainFrm& showWindow(const QStringList& arguments = {}) {
+    vorlan::app::MainWindow& showWindow(const QStringList& arguments = {}) {
         return showMainWindow(m_window, m_about, arguments);
     }
 

@@ -19,9 +19,9 @@ namespace vorlan::cli {
 
 std::unique_ptr<QCoreApplication> openInPreview(const std::string& file, std::optional<int> mode,
                                                 preview::PlainTexture plain, preview::OffscreenBackend backend,
-                                                preview::TGLScene& scene) {
+                                                preview::Scene& scene) {
     vorlan::keepFreedMemoryForReuse();
-    preview::ObjDocument document(scene.GLFreeForm1, preview::pictureDecoders());
+    preview::ObjDocument document(scene.glFreeForm1, preview::pictureDecoders());
 
     static int argc = 1;
     static char name[] = "vorlan-cli";

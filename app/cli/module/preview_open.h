@@ -31,7 +31,7 @@ void drawThumbnail(const std::string& file, int size, const std::string& target)
 // until the drawing is done.
 std::unique_ptr<QCoreApplication> openInPreview(const std::string& file, std::optional<int> mode,
                                                 preview::PlainTexture plain, preview::OffscreenBackend backend,
-                                                preview::TGLScene& scene);
+                                                preview::Scene& scene);
 
 // Writes `image` as an 8-bit PNG with its resolution, RGBA when the image has
 // an alpha channel (the thumbnail's) and RGB otherwise, the same bytes as

@@ -14,19 +14,19 @@ namespace vorlan::cli {
 
 namespace {
 
-void applyCameraStep(preview::TGLScene& scene, const CameraStep& step) {
-    auto& camera = scene.GLCamera1;
+void applyCameraStep(preview::Scene& scene, const CameraStep& step) {
+    auto& camera = scene.glCamera1;
     if (step.orbit)
-        camera.OrbitCamera(step.pitch, step.turn);
+        camera.orbitCamera(step.pitch, step.turn);
     else
-        camera.SetFocalLength(float(preview::zoomedFocalLength(camera.FocalLength(), step.wheelDelta)));
+        camera.setFocalLength(float(preview::zoomedFocalLength(camera.focalLength(), step.wheelDelta)));
 }
 
 }  // namespace
 
 void renderPreview(const RenderRequest& request) {
     const auto backend = preview::preferredOffscreenBackend();
-    preview::TGLScene scene;
+    preview::Scene scene;
     const auto application = openInPreview(request.file, request.mode, preview::PlainTexture::OpaqueWhite, backend, scene);
     for (const auto& step : request.cameraSteps) applyCameraStep(scene, step);
     writePng(preview::renderSceneOffscreen(scene, request.width, request.height, backend), request.target);

@@ -64,7 +64,7 @@ void drawThumbnail(const std::string& file, int size, const std::string& target)
     // depend on the session's X server. Qt's surface is the way back for a
     // driver without Mesa's surfaceless platform.
     std::optional<QImage> image;
-    preview::TGLScene scene;
+    preview::Scene scene;
     const int factor = size <= kLargestSupersampled ? kSupersampling : 1;
     const int side = size * factor;
     // Premultiplied, so that averaging the samples mixes the edges right.
@@ -78,9 +78,9 @@ void drawThumbnail(const std::string& file, int size, const std::string& target)
         // The projection gives a pixel a fixed angle, so a larger picture sees
         // wider; a focal length as many times longer keeps the view of `size`
         // pixels.
-        scene.GLCamera1.SetFocalLength(scene.GLCamera1.FocalLength() * float(factor));
-        scene.Buffer.BackgroundColor = {0, 0, 0, 0};
-        scene.GLDummyCube1.ShowAxes = false;
+        scene.glCamera1.setFocalLength(scene.glCamera1.focalLength() * float(factor));
+        scene.buffer.backgroundColor = {0, 0, 0, 0};
+        scene.glDummyCube1.showAxes = false;
         try {
             image = preview::renderSceneOffscreen(scene, side, side, preview::OffscreenBackend::Egl, format);
         } catch (const vorlan::Error&) {

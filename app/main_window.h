@@ -24,66 +24,66 @@ class QMenuBar;
 class QPushButton;
 
 namespace vorlan::preview {
-class TGLSceneViewer;
+class SceneViewer;
 }
 
 namespace vorlan::app {
 
-class TDropDst;
+class DropTarget;
 class FileWatch;
 
-class TMainFrm : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // `arguments`: the command-line arguments after the program's name; the
     // first is opened at the first show.
-    explicit TMainFrm(const QStringList& arguments = {}, QWidget* parent = nullptr);
-    ~TMainFrm() override;
+    explicit MainWindow(const QStringList& arguments = {}, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Components, under the window's form names.
-    vorlan::preview::TGLScene GLScene1;
-    vorlan::preview::TGLSceneViewer* GLSceneViewer1 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QPushButton* BitBtn1 = nullptr;
-    QMenuBar* MainMenu1 = nullptr;
-    QMenu* File1 = nullptr;
-    QAction* FileLoad1 = nullptr;
-    QAction* FileSave1 = nullptr;
-    QAction* FileOpenSculptMap1 = nullptr;
-    QAction* FileExportSculptMap1 = nullptr;
-    QAction* N1 = nullptr;
-    QAction* Exit1 = nullptr;
-    QMenu* Help1 = nullptr;
-    QAction* About1 = nullptr;
-    QObject* ActionManager1 = nullptr;
-    QAction* FileLoad = nullptr;
-    QAction* FileSave = nullptr;
-    QAction* FileOpenSculptMap = nullptr;
-    QAction* FileExportSculptMap = nullptr;
-    QFileDialog* OpenDialog1 = nullptr;
-    QFileDialog* SaveDialog1 = nullptr;
-    QFileDialog* OpenSculptMapDialog1 = nullptr;
-    QFileDialog* ExportSculptMapDialog1 = nullptr;
-    TDropDst* DropDst1 = nullptr;
+    vorlan::preview::Scene glScene1;
+    vorlan::preview::SceneViewer* glSceneViewer1 = nullptr;
+    QComboBox* comboBox1 = nullptr;
+    QPushButton* bitBtn1 = nullptr;
+    QMenuBar* mainMenu1 = nullptr;
+    QMenu* file1 = nullptr;
+    QAction* fileLoad1 = nullptr;
+    QAction* fileSave1 = nullptr;
+    QAction* fileOpenSculptMap1 = nullptr;
+    QAction* fileExportSculptMap1 = nullptr;
+    QAction* n1 = nullptr;
+    QAction* exit1 = nullptr;
+    QMenu* help1 = nullptr;
+    QAction* about1 = nullptr;
+    QObject* actionManager1 = nullptr;
+    QAction* fileLoad = nullptr;
+    QAction* fileSave = nullptr;
+    QAction* fileOpenSculptMap = nullptr;
+    QAction* fileExportSculptMap = nullptr;
+    QFileDialog* openDialog1 = nullptr;
+    QFileDialog* saveDialog1 = nullptr;
+    QFileDialog* openSculptMapDialog1 = nullptr;
+    QFileDialog* exportSculptMapDialog1 = nullptr;
+    DropTarget* dropDst1 = nullptr;
     // The About box, created hidden at start-up; About1Click shows it.
-    QDialog* AboutDlg = nullptr;
+    QDialog* aboutDlg = nullptr;
 
     // Document state, created by FormCreate and freed by FormDestroy.
-    std::unique_ptr<vorlan::LineList> SourceLines;
-    std::unique_ptr<vorlan::LineList> OutputLines;
-    vorlan::NumberFormat NumberFormat;
-    vorlan::TransformSettings Transform;
-    std::unique_ptr<vorlan::preview::TColorPlane> ColorPlane;
-    std::unique_ptr<vorlan::preview::TAlphaPlane> AlphaPlane;
+    std::unique_ptr<vorlan::LineList> sourceLines;
+    std::unique_ptr<vorlan::LineList> outputLines;
+    vorlan::NumberFormat numberFormat;
+    vorlan::TransformSettings transform;
+    std::unique_ptr<vorlan::preview::ColorPlane> colorPlane;
+    std::unique_ptr<vorlan::preview::AlphaPlane> alphaPlane;
     // The road of the open file through the members above.
-    std::unique_ptr<vorlan::preview::ObjDocument> Document;
-    int LastMouseX = 0;
-    int LastMouseY = 0;
-    bool FirstShow = false;
+    std::unique_ptr<vorlan::preview::ObjDocument> document;
+    int lastMouseX = 0;
+    int lastMouseY = 0;
+    bool firstShow = false;
 
     // The open command of the dialog, the drop target and the command line. A
     // name that names no file is ignored; other errors reach the caller.
-    void LoadObjFile(const QString& fileName);
+    void loadObjFile(const QString& fileName);
     // Opens a sculpt map as the OBJ text of its grid, which becomes the source
     // document as if such a file had been opened: the type from the map's text
     // chunk or a guess, the highest detail. A name that names no file is
@@ -94,26 +94,26 @@ public:
     void openDroppedOrNamedFile(const QString& fileName);
 
     // Event handlers. They do not catch: an error reaches the caller.
-    void FormCreate();
-    void FormShow();
-    void FormDestroy();
-    void FileLoadExecute();
-    void FileSaveExecute();
-    void FileSaveUpdate();
-    void FileOpenSculptMapExecute();
+    void formCreate();
+    void formShow();
+    void formDestroy();
+    void fileLoadExecute();
+    void fileSaveExecute();
+    void fileSaveUpdate();
+    void fileOpenSculptMapExecute();
     // Writes the converted text when a mode has been chosen, the source
     // otherwise, as a sculpt map, and shows the prim size, offset and type.
-    void FileExportSculptMapExecute();
+    void fileExportSculptMapExecute();
     // Enabled whenever a document is open.
-    void FileExportSculptMapUpdate();
-    void Exit1Click();
-    void About1Click();
-    void ComboBox1Change();
-    void DropDst1FileDrop(QObject* Sender, const QStringList& Files, int X, int Y);
+    void fileExportSculptMapUpdate();
+    void exit1Click();
+    void about1Click();
+    void comboBox1Change();
+    void dropDst1FileDrop(QObject* sender, const QStringList& files, int x, int y);
     // Camera control: errors are dropped.
-    void GLSceneViewer1MouseDown(Qt::MouseButton button, int X, int Y);
-    void GLSceneViewer1MouseMove(Qt::MouseButtons buttons, int X, int Y);
-    void FormMouseWheel(int WheelDelta);
+    void glSceneViewer1MouseDown(Qt::MouseButton button, int x, int y);
+    void glSceneViewer1MouseMove(Qt::MouseButtons buttons, int x, int y);
+    void formMouseWheel(int wheelDelta);
 
     // Opens the document's file again after it, its material library or its
     // texture changed on disk, keeping the chosen mode (converting again) and
@@ -130,7 +130,7 @@ public:
 
 signals:
     // After every reload that the files' changes started.
-    void documentReloaded(vorlan::app::TMainFrm::ReloadResult result);
+    void documentReloaded(vorlan::app::MainWindow::ReloadResult result);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,4 +1,4 @@
-#include "app/uAboutDlg.h"
+#include "app/about_box.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -20,7 +20,7 @@ namespace vorlan::app {
 namespace {
 
 // A panel with a lowered outer and a raised inner bevel.
-class TBevelPanel : public QFrame {
+class BevelPanel : public QFrame {
 public:
     using QFrame::QFrame;
 
@@ -52,17 +52,17 @@ QFont addressFont() {
 
 }  // namespace
 
-void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
+void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
 }
 
-QString ReadFileVersion(const QString& fileName) {
+QString readFileVersion(const QString& fileName) {
     const auto recorded = platform::readFileVersion(QDir::toNativeSeparators(fileName).toStdString());
     return recorded ? QString::fromStdString(*recorded) : QStringLiteral(VORLAN_VERSION_TEXT);
 }
 
-TAboutDlg::TAboutDlg(QWidget* parent)
+AboutBox::AboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("AboutDlg"));
@@ -73,54 +73,54 @@ TAboutDlg::TAboutDlg(QWidget* parent)
     setFont(font);
     setFixedSize(273, 184);
 
-    Panel1 = new TBevelPanel(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(7, 7, 258, 140);
+    panel1 = new BevelPanel(this);
+    panel1->setObjectName(QStringLiteral("Panel1"));
+    panel1->setGeometry(7, 7, 258, 140);
 
-    ProgramIcon = new QLabel(Panel1);
-    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
-    ProgramIcon->setGeometry(7, 7, 64, 64);
-    ProgramIcon->setScaledContents(true);
-    ProgramIcon->setPixmap(QPixmap(QStringLiteral(":/vorlan/vorlan.png")));
+    programIcon = new QLabel(panel1);
+    programIcon->setObjectName(QStringLiteral("ProgramIcon"));
+    programIcon->setGeometry(7, 7, 64, 64);
+    programIcon->setScaledContents(true);
+    programIcon->setPixmap(QPixmap(QStringLiteral(":/vorlan/vorlan.png")));
 
-    ProductName = makeLabel(Panel1, "ProductName", QStringLiteral("VORLAN"), 77, 7);
-    ProductName2 = makeLabel(Panel1, "ProductName2", QStringLiteral("- Sculpted Prim Previewer -"), 77, 25);
-    Label1 = makeLabel(Panel1, "Label1", QStringLiteral("Thanks to Qt and OpenGL"), 29, 77);
-    Copyright = makeLabel(Panel1, "Copyright", QStringLiteral("VORLAN Project"), 23, 95);
-    Comments = makeLabel(Panel1, "Comments", QStringLiteral("by the VORLAN team"), 121, 95);
-    Comments->setWordWrap(true);
-    Comments->setFixedWidth(Panel1->width() - 121 - 7);
-    Comments->adjustSize();
+    productName = makeLabel(panel1, "ProductName", QStringLiteral("VORLAN"), 77, 7);
+    productName2 = makeLabel(panel1, "ProductName2", QStringLiteral("- Sculpted Prim Previewer -"), 77, 25);
+    label1 = makeLabel(panel1, "Label1", QStringLiteral("Thanks to Qt and OpenGL"), 29, 77);
+    copyright = makeLabel(panel1, "Copyright", QStringLiteral("VORLAN Project"), 23, 95);
+    comments = makeLabel(panel1, "Comments", QStringLiteral("by the VORLAN team"), 121, 95);
+    comments->setWordWrap(true);
+    comments->setFixedWidth(panel1->width() - 121 - 7);
+    comments->adjustSize();
 
-    L1 = new TClickLabel(QStringLiteral("https://vorlan.example.org/"), Panel1);
-    L1->setObjectName(QStringLiteral("L1"));
-    L1->setFont(addressFont());
-    QPalette linkPalette = L1->palette();
+    l1 = new ClickLabel(QStringLiteral("https://vorlan.example.org/"), panel1);
+    l1->setObjectName(QStringLiteral("L1"));
+    l1->setFont(addressFont());
+    QPalette linkPalette = l1->palette();
     linkPalette.setColor(QPalette::WindowText, Qt::blue);
-    L1->setPalette(linkPalette);
-    L1->setCursor(Qt::PointingHandCursor);
-    L1->move(53, 113);
-    L1->adjustSize();
-    connect(L1, &TClickLabel::clicked, this, &TAboutDlg::L1Click);
+    l1->setPalette(linkPalette);
+    l1->setCursor(Qt::PointingHandCursor);
+    l1->move(53, 113);
+    l1->adjustSize();
+    connect(l1, &ClickLabel::clicked, this, &AboutBox::l1Click);
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(102, 153, 69, 23);
-    OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("OKButton"));
+    okButton->setGeometry(102, 153, 69, 23);
+    okButton->setDefault(true);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    FormCreate();
+    formCreate();
 }
 
-void TAboutDlg::FormCreate() {
-    ProductName->setText(ProductName->text() + QStringLiteral(" Ver.") +
-                         ReadFileVersion(QCoreApplication::applicationFilePath()));
-    ProductName->adjustSize();
+void AboutBox::formCreate() {
+    productName->setText(productName->text() + QStringLiteral(" Ver.") +
+                         readFileVersion(QCoreApplication::applicationFilePath()));
+    productName->adjustSize();
 }
 
-void TAboutDlg::L1Click() { QDesktopServices::openUrl(QUrl(L1->text())); }
+void AboutBox::l1Click() { QDesktopServices::openUrl(QUrl(l1->text())); }
 
 }  // namespace vorlan::app

@@ -50,6 +50,14 @@ std::string lslTypeConstant(SculptType type) {
     return "PRIM_SCULPT_TYPE_SPHERE";
 }
 
+std::string primSizeWarning(const Vec3& size) {
+    const auto kept = [](float side) { return side < kPrimMinSide ? kPrimMinSide : side > kPrimMaxSide ? kPrimMaxSide : side; };
+    const Vec3 world{kept(size.x), kept(size.y), kept(size.z)};
+    if (world == size) return {};
+    return "the world keeps a prim's sides between 0.01 and 64 m, so the size " + lslVector(size) + " becomes " +
+           lslVector(world) + " (--scale sets the metres per model unit)";
+}
+
 int sculptTypeValue(SculptType type, bool mirror, bool invert) {
     return static_cast<int>(type) + (invert ? kSculptFlagInvert : 0) + (mirror ? kSculptFlagMirror : 0);
 }

@@ -14,9 +14,14 @@ namespace vorlan::sculpt {
 inline constexpr int kSculptFlagInvert = 64;
 inline constexpr int kSculptFlagMirror = 128;
 
-// The world's limits of a prim's side, in metres.
+// The world's limits of a prim's side, in metres; it keeps a size set
+// outside them at the nearer limit. (MIN_PRIM_SCALE, DEFAULT_MAX_PRIM_SCALE)
 inline constexpr float kPrimMinSide = 0.01f;
 inline constexpr float kPrimMaxSide = 64.0f;
+
+// Empty when every side lies within the limits, else a sentence saying
+// which do not and what the world makes of them.
+std::string primSizeWarning(const Vec3& size);
 
 struct LslSetup {
     std::string mapName;  // the uploaded picture's name: the map's file name without its extension

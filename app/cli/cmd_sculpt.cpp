@@ -19,6 +19,7 @@
 #include "preview/document/obj_document.h"
 #include "preview/document/scene.h"
 #include "preview/document/sculpt_files.h"
+#include "sculpt/lsl_script.h"
 #include "sculpt/sculpt_map.h"
 #include "sculpt/world_check.h"
 
@@ -179,7 +180,7 @@ std::string worldNotes(const std::vector<std::string>& warnings, const std::vect
 }
 
 void printJson(const std::string& map, const sculpt::ExportResult& r, const sculpt::WorldCheck& world,
-               const std::optional<std::string>& lsl, std::ostream& out) {
+               const std::optional<std::string>& lsl, const std::string& lslWarning, std::ostream& out) {
     out << "{\n";
     out << "  \"map\": " << jsonString(map) << ",\n";
     out << "  \"width\": " << r.map.width << ", \"height\": " << r.map.height << ",\n";
@@ -189,7 +190,12 @@ void printJson(const std::string& map, const sculpt::ExportResult& r, const scul
     out << "  \"size\": " << jsonVector(r.size) << ",\n";
     out << "  \"offset\": " << jsonVector(r.offset) << ",\n";
     out << "  \"warnings\": " << jsonStrings(r.warnings) << ",\n";
-    out << "  \"lsl\": " << (lsl ? jsonString(*lsl) : std::string("null")) << ",\n";
+    out << "  \"lsl\": ";
+    if (lsl)
+        out << "{\"file\": " << jsonString(*lsl) << ", \"warnings\": "
+            << jsonStrings(lslWarning.empty() ? std::vector<std::string>{} : std::vector<std::string>{lslWarning}) << "},\n";
+    else
+        out << "null,\n";
     out << "  \"world\": {\n";
     printWorldMembers(world, world.warnings, "    ", out);
     out << "  }\n}\n";
@@ -221,12 +227,14 @@ int runExport(const ParsedArgs& args) {
     const sculpt::WorldCheck world = preview::checkExportedMap(result, prim);
     if (lsl) preview::writeLslScript(result, map, prim, *lsl);
 
+    const std::string lslWarning = lsl ? sculpt::primSizeWarning(preview::lslSetupOf(result, map, prim).size) : "";
     std::ostringstream out;
     if (args.has("--json")) {
-        printJson(map, result, world, lsl, out);
+        printJson(map, result, world, lsl, lslWarning, out);
     } else {
         out << preview::exportReport(result) << "\n" << sculpt::checkReport(world) << "\n"
             << worldNotes(world.warnings, world.findings);
+        if (!lslWarning.empty()) out << "Note: " << lslWarning << "\n";
         if (lsl) out << "LSL: " << *lsl << "\n";
     }
     std::cout << out.str();

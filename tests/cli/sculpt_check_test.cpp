@@ -231,9 +231,17 @@ TEST(SculptCheckCli, ExportReportsTheWorldAndWritesTheScript) {
         EXPECT_TRUE(has(script, "string MAP = \"m\";\n")) << script;
         EXPECT_TRUE(has(script, std::string("PRIM_TYPE, PRIM_TYPE_SCULPT, MAP, ") + c.typeExpression + ",\n")) << script;
         EXPECT_TRUE(has(script, std::string("PRIM_SIZE, ") + c.size + "\n")) << script;
-        EXPECT_TRUE(has(result.out, "  \"lsl\": \"" + test::jsonText(folder / "setup.lsl") + "\",\n")) << result.out;
+        EXPECT_TRUE(has(result.out, "  \"lsl\": {\"file\": \"" + test::jsonText(folder / "setup.lsl") + "\", \"warnings\": []},\n"))
+            << result.out;
         EXPECT_TRUE(has(result.out, "  \"world\": {\n    \"upload\": {\"width\": 64, \"height\": 64, ")) << result.out;
     }
+
+    // A prim larger than the world allows: 100 m a unit makes the sample 127 x 180 x 158 m.
+    result = runCli({"sculpt", "export", "--scale", "100", kSample, "-o", folder / "big.png", "--lsl"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_FALSE(lineStarting(result.out, "Note: the world keeps a prim's sides between 0.01 and 64 m, so the size <127.1102, "
+                                          "180.0, 157.5616> becomes <64.0, 64.0, 64.0>").empty())
+        << result.out;
 
     // Without --lsl no script, and the JSON says so.
     std::filesystem::remove(TempFolder::fromUtf8(folder / "m.lsl"));

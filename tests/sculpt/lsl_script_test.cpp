@@ -58,6 +58,13 @@ TEST(LslScript, TypesFlagsAndSizes) {
     }
 }
 
+TEST(LslScript, SizesTheWorldDoesNotKeep) {
+    EXPECT_EQ(primSizeWarning({64, 0.01f, 1}), "");
+    EXPECT_EQ(primSizeWarning({64.5f, 0.005f, 1}),
+              "the world keeps a prim's sides between 0.01 and 64 m, so the size <64.5, 0.005, 1.0> becomes "
+              "<64.0, 0.01, 1.0> (--scale sets the metres per model unit)");
+}
+
 TEST(LslScript, MapNameIsAStringLiteral) {
     LslSetup setup;
     setup.mapName = "my \"best\" map\\2\n";

@@ -1,6 +1,8 @@
 #include "app/application.h"
 
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -13,6 +15,23 @@
 
 namespace vorlan::app {
 
+namespace {
+
+// Qt's own texts (the file dialogs, the message boxes' buttons) in the
+// desktop's language, as in every other Qt program; VORLAN's own captions and
+// messages stay English. The Windows program carries Qt's files in
+// translations/ beside it; elsewhere they are the system's. Without a file for
+// the language (or under LANG=C) Qt keeps its English.
+bool loadQtTranslations(QTranslator& translator) {
+    const QString folders[] = {QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    for (const QString& folder : folders)
+        if (translator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"), folder)) return true;
+    return false;
+}
+
+}  // namespace
+
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // The application name, not the display name: Qt would append a display
     // name to every window title.
@@ -21,6 +40,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setWindowIcon(QIcon(QStringLiteral(":/vorlan/vorlan.png")));
     // Wayland shells find the window's icon and name through the desktop entry.
     setDesktopFileName(QStringLiteral("org.example.Vorlan"));
+    if (loadQtTranslations(m_qtTexts)) installTranslator(&m_qtTexts);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
@@ -75,16 +95,16 @@ int runWindow(int argc, char** argv, const std::function<void(MainWindow&)>& bef
     preview::configureDefaultSurfaceFormat();
     Application application(argc, argv);
 
-    MainWindow mainFrm(application.arguments().mid(1));
+    MainWindow window(application.arguments().mid(1));
     // Before the first show, which opens the first argument.
-    useCodePageSetting(&mainFrm);
-    AboutBox aboutDlg(&mainFrm);
-    mainFrm.aboutDlg = &aboutDlg;
-    if (beforeLoop) beforeLoop(mainFrm);
+    useCodePageSetting(&window);
+    AboutBox aboutBox(&window);
+    window.setAboutBox(&aboutBox);
+    if (beforeLoop) beforeLoop(window);
 
-    mainFrm.show();
+    window.show();
     const int exitCode = application.exec();
-    mainFrm.aboutDlg = nullptr;
+    window.setAboutBox(nullptr);
     return exitCode;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QTranslator>
 
 #include <exception>
 #include <functional>
@@ -23,11 +24,15 @@ int runWindow(int argc, char** argv, const std::function<void(MainWindow&)>& bef
 class Application : public QApplication {
     Q_OBJECT
 public:
-    // Title "VORLAN" (the error boxes carry it) and the program's icon.
+    // Title "VORLAN" (the error boxes carry it), the program's icon, and Qt's
+    // own texts in the desktop's language.
     Application(int& argc, char** argv);
 
     // The last resort for an error that left an event handler uncaught.
     bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    QTranslator m_qtTexts;
 };
 
 // The program's start: VORLAN_CODEPAGE, when set, chooses the ANSI code page

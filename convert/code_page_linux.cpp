@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "convert/code_page.h"
-#include "convert/code_page_tables.h"
+#include "convert/private/code_page_tables.h"
 #include "convert/error.h"
 
 namespace vorlan {

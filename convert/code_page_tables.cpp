@@ -1,4 +1,4 @@
-#include "convert/code_page_tables.h"
+#include "convert/private/code_page_tables.h"
 
 #include <algorithm>
 #include <mutex>

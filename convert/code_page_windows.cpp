@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "convert/code_page.h"
-#include "convert/code_page_tables.h"
+#include "convert/private/code_page_tables.h"
 #include "convert/error.h"
 
 namespace vorlan {

@@ -1,9 +1,9 @@
 #include "convert/conversion.h"
 
-#include "convert/conversion_detail.h"
-#include "convert/line_storage.h"
-#include "convert/number_detail.h"
-#include "convert/text_detail.h"
+#include "convert/private/conversion_detail.h"
+#include "convert/private/line_storage.h"
+#include "convert/private/number_detail.h"
+#include "convert/private/text_detail.h"
 
 namespace vorlan {
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "convert/code_page.h"
-#include "convert/conversion_detail.h"
+#include "convert/private/conversion_detail.h"
 #include "convert/line_scan.h"
-#include "convert/line_storage.h"
-#include "convert/ordered_pipeline.h"
-#include "convert/text_detail.h"
+#include "convert/private/line_storage.h"
+#include "convert/private/ordered_pipeline.h"
+#include "convert/private/text_detail.h"
 
 namespace vorlan {
 

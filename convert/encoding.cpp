@@ -11,10 +11,10 @@
 #endif
 
 #include "convert/code_page.h"
-#include "convert/code_page_tables.h"
+#include "convert/private/code_page_tables.h"
 #include "convert/line_scan.h"
-#include "convert/line_storage.h"
-#include "convert/text_detail.h"
+#include "convert/private/line_storage.h"
+#include "convert/private/text_detail.h"
 
 namespace vorlan {
 

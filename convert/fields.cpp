@@ -1,6 +1,6 @@
 #include "convert/fields.h"
 
-#include "convert/text_detail.h"
+#include "convert/private/text_detail.h"
 
 namespace vorlan {
 

@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "convert/line_storage.h"
+#include "convert/private/line_storage.h"
 
 namespace vorlan {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "convert/number_detail.h"
-#include "convert/text_detail.h"
+#include "convert/private/number_detail.h"
+#include "convert/private/text_detail.h"
 
 namespace vorlan {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "convert/number_detail.h"
+#include "convert/private/number_detail.h"
 
 namespace vorlan {
 
@@ -225,6 +225,44 @@ char* writeDigits(char* out, bool negative, std::uint64_t digits18, int k, const
     return writeUnsigned(out, static_cast<std::uint64_t>(k - 1));
 }
 
+// Above every 18-digit value: what roundAsExtended gives for 2^63 or more.
+constexpr std::uint64_t kPastDigits = ~std::uint64_t{0};
+
+// m x 5^s x 2^(q+s) (0 <= s <= 26) rounded as extended precision rounds it,
+// to a 64-bit significand with ties to even, and then to an integer, ties to
+// even; kPastDigits when that reaches 2^63.
+std::uint64_t roundAsExtended(std::uint64_t m, int q, int s) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(m) * kPow5[s];
+    const auto high = static_cast<std::uint64_t>(product >> 64);
+    const auto low = static_cast<std::uint64_t>(product);
+    // The top 64 of the product's bits.
+    std::uint64_t significand = low;
+    int exponent = q + s;
+    if (high != 0) {
+        const int shift = 64 - __builtin_clzll(high);  // 1..50 bits to drop
+        significand = (high << (64 - shift)) | (low >> shift);
+        const std::uint64_t rest = low & ((std::uint64_t(1) << shift) - 1);
+        const std::uint64_t half = std::uint64_t(1) << (shift - 1);
+        // Branch-free: the rest is random, a branch would mispredict half the time.
+        significand += roundsUp(rest, half, significand);
+        if (significand == 0) {
+            significand = std::uint64_t(1) << 63;
+            ++exponent;
+        }
+        exponent += shift;
+    }
+    if (exponent >= 0) {
+        if (exponent > 63 || (64 - __builtin_clzll(significand)) + exponent > 63) return kPastDigits;
+        return significand << exponent;
+    }
+    if (exponent <= -64) return 0;  // below one half
+    const int shift = -exponent;
+    const std::uint64_t rounded = significand >> shift;
+    const std::uint64_t rest = significand & ((std::uint64_t(1) << shift) - 1);
+    const std::uint64_t half = std::uint64_t(1) << (shift - 1);
+    return rounded + roundsUp(rest, half, rounded);
+}
+
 // The 18-digit form of a double's magnitude as formatDigits forms it in
 // extended precision, but on integers: for 0 <= s <= 26, 10^s is exact in
 // extended precision, so magnitude x 10^s rounded to a 64-bit significand and
@@ -244,43 +282,7 @@ bool formatDigitsOfDouble(double magnitude, std::uint64_t& digits, int& k) {
     for (int attempt = 0; attempt < 4; ++attempt) {
         const int s = 18 - k;
         if (s < 0 || s > 26) return false;
-        const unsigned __int128 product = static_cast<unsigned __int128>(m) * kPow5[s];
-        auto high = static_cast<std::uint64_t>(product >> 64);
-        auto low = static_cast<std::uint64_t>(product);
-        // Round to the 64-bit significand of extended precision: the top 64
-        // of the product's bits, ties to even.
-        std::uint64_t significand = low;
-        int exponent = q + s;
-        if (high != 0) {
-            const int shift = 64 - __builtin_clzll(high);  // 1..50 bits to drop
-            significand = (high << (64 - shift)) | (low >> shift);
-            const std::uint64_t rest = low & ((std::uint64_t(1) << shift) - 1);
-            const std::uint64_t half = std::uint64_t(1) << (shift - 1);
-            // Branch-free: the rest is random, a branch would mispredict half the time.
-            significand += roundsUp(rest, half, significand);
-            if (significand == 0) {
-                significand = std::uint64_t(1) << 63;
-                ++exponent;
-            }
-            exponent += shift;
-        }
-        // Then to an integer, ties to even.
-        std::uint64_t rounded;
-        if (exponent >= 0) {
-            if (exponent > 63 || (64 - __builtin_clzll(significand)) + exponent > 63) {
-                ++k;  // 2^63 or more: far above 10^18
-                continue;
-            }
-            rounded = significand << exponent;
-        } else if (exponent <= -64) {
-            rounded = 0;  // below one half
-        } else {
-            const int shift = -exponent;
-            rounded = significand >> shift;
-            const std::uint64_t rest = significand & ((std::uint64_t(1) << shift) - 1);
-            const std::uint64_t half = std::uint64_t(1) << (shift - 1);
-            rounded += roundsUp(rest, half, rounded);
-        }
+        const std::uint64_t rounded = roundAsExtended(m, q, s);
         if (rounded >= 1000000000000000000ULL) {
             ++k;
             continue;

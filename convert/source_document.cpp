@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "convert/line_storage.h"
+#include "convert/private/line_storage.h"
 #include "convert/path_rules.h"
-#include "convert/text_detail.h"
+#include "convert/private/text_detail.h"
 #include "convert/text_file.h"
 #include "convert/text_rules.h"
 

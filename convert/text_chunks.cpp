@@ -6,7 +6,7 @@
 
 #include "convert/encoding.h"
 #include "convert/error.h"
-#include "convert/text_detail.h"
+#include "convert/private/text_detail.h"
 
 namespace vorlan {
 

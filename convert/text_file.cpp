@@ -9,8 +9,8 @@
 
 #include "convert/encoding.h"
 #include "convert/error.h"
-#include "convert/line_storage.h"
-#include "convert/text_detail.h"
+#include "convert/private/line_storage.h"
+#include "convert/private/text_detail.h"
 #include "platform/memory.h"
 #include "platform/replace_file.h"
 

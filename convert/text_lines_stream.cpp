@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "convert/error.h"
-#include "convert/line_storage.h"
-#include "convert/text_detail.h"
+#include "convert/private/line_storage.h"
+#include "convert/private/text_detail.h"
 #include "platform/memory.h"
 
 namespace vorlan {

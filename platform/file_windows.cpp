@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/system_error.h"
-#include "platform/wide_windows.h"
+#include "platform/private/wide_windows.h"
 
 namespace vorlan::platform {
 

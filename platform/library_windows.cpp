@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "platform/system_error.h"
-#include "platform/wide_windows.h"
+#include "platform/private/wide_windows.h"
 
 namespace vorlan::platform {
 

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/wide_windows.h"
+#include "platform/private/wide_windows.h"
 
 namespace vorlan::platform {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/wide_windows.h"
+#include "platform/private/wide_windows.h"
 
 namespace vorlan::platform {
 

@@ -5,7 +5,7 @@
 #include <cwchar>
 #include <vector>
 
-#include "platform/wide_windows.h"
+#include "platform/private/wide_windows.h"
 
 namespace vorlan::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/wide_windows.h"
+#include "platform/private/wide_windows.h"
 
 #include <windows.h>
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "convert/error.h"
 #include "convert/stream.h"
@@ -202,9 +203,12 @@ bool distinct(const std::vector<int>& lattice, int size, bool clampLast) {
     return last > lattice[n - 1];
 }
 
-}  // namespace
+std::string placeOf(const Corner& c) {
+    return "corner " + std::to_string(c.corner) + " of face " + std::to_string(c.face);
+}
 
-Grid gridFromMesh(const model::MeshObject& mesh, const std::string& modelName) {
+// Every corner of the model's polygon groups, faces counted over all of them.
+std::vector<Corner> cornersOf(const model::MeshObject& mesh) {
     std::vector<Corner> corners;
     std::size_t faces = 0;
     for (std::size_t g = 0; g < mesh.faceGroups.count(); ++g) {
@@ -217,49 +221,65 @@ Grid gridFromMesh(const model::MeshObject& mesh, const std::string& modelName) {
                 corners.push_back({faces, static_cast<std::size_t>(i) + 1, group->vertexIndices[k], group->texCoordIndices[k]});
         }
     }
-    if (corners.empty()) refuse(modelName, "the model has no faces");
-    if (mesh.texCoords.empty()) refuse(modelName, "the model has no texture coordinates");
+    return corners;
+}
 
-    const auto where = [](const Corner& c) {
-        return "corner " + std::to_string(c.corner) + " of face " + std::to_string(c.face);
-    };
+const model::TexPoint& texCoordOf(const model::MeshObject& mesh, const Corner& c) {
+    return mesh.texCoords[static_cast<std::size_t>(c.texCoord)];
+}
+
+// Refuses a corner that names no texture coordinate, one or a vertex the
+// model does not have, or a texture coordinate that is no finite number.
+void checkCorners(const model::MeshObject& mesh, const std::vector<Corner>& corners, const std::string& modelName) {
+    for (const Corner& c : corners) {
+        if (c.texCoord < 0) refuse(modelName, placeOf(c) + " has no texture coordinate");
+        if (static_cast<std::size_t>(c.texCoord) >= mesh.texCoords.size())
+            refuse(modelName, placeOf(c) + " names texture coordinate " + std::to_string(c.texCoord + 1) + ", which the model does not have");
+        if (c.position < 0 || static_cast<std::size_t>(c.position) >= mesh.positions.size())
+            refuse(modelName, placeOf(c) + " names vertex " + std::to_string(c.position + 1) + ", which the model does not have");
+        const auto& tc = texCoordOf(mesh, c);
+        if (!std::isfinite(tc.x) || !std::isfinite(tc.y))
+            refuse(modelName, placeOf(c) + " has the texture coordinate (" + text(tc.x) + ", " + text(tc.y) + ")");
+    }
+}
+
+// The grid of quads that the corners' texture coordinates divide 0..1 into,
+// its positions not yet placed.
+Grid gridOfTexCoords(const model::MeshObject& mesh, const std::vector<Corner>& corners, const std::string& modelName) {
     std::vector<float> us, vs;
     us.reserve(corners.size());
     vs.reserve(corners.size());
     for (const Corner& c : corners) {
-        if (c.texCoord < 0) refuse(modelName, where(c) + " has no texture coordinate");
-        if (static_cast<std::size_t>(c.texCoord) >= mesh.texCoords.size())
-            refuse(modelName, where(c) + " names texture coordinate " + std::to_string(c.texCoord + 1) + ", which the model does not have");
-        if (c.position < 0 || static_cast<std::size_t>(c.position) >= mesh.positions.size())
-            refuse(modelName, where(c) + " names vertex " + std::to_string(c.position + 1) + ", which the model does not have");
-        const auto& tc = mesh.texCoords[static_cast<std::size_t>(c.texCoord)];
-        if (!std::isfinite(tc.x) || !std::isfinite(tc.y))
-            refuse(modelName, where(c) + " has the texture coordinate (" + text(tc.x) + ", " + text(tc.y) + ")");
-        us.push_back(tc.x);
-        vs.push_back(tc.y);
+        us.push_back(texCoordOf(mesh, c).x);
+        vs.push_back(texCoordOf(mesh, c).y);
     }
-    const int t = stepsOf(us);
-    const int s = stepsOf(vs);
-    if (t < 1) refuse(modelName, "every corner has the same texture coordinate u, so there are no grid columns");
-    if (s < 1) refuse(modelName, "every corner has the same texture coordinate v, so there are no grid rows");
-    const auto points = (static_cast<std::uint64_t>(s) + 1) * (static_cast<std::uint64_t>(t) + 1);
-    if (points > corners.size())
-        refuse(modelName, "the texture coordinates make a grid of " + std::to_string(t) + " x " + std::to_string(s) +
-                              " quads, which has more points than the model has face corners");
-
     Grid grid;
-    grid.s = s;
-    grid.t = t;
+    grid.t = stepsOf(std::move(us));
+    grid.s = stepsOf(std::move(vs));
+    if (grid.t < 1) refuse(modelName, "every corner has the same texture coordinate u, so there are no grid columns");
+    if (grid.s < 1) refuse(modelName, "every corner has the same texture coordinate v, so there are no grid rows");
+    const auto points = (static_cast<std::uint64_t>(grid.s) + 1) * (static_cast<std::uint64_t>(grid.t) + 1);
+    if (points > corners.size())
+        refuse(modelName, "the texture coordinates make a grid of " + std::to_string(grid.t) + " x " +
+                              std::to_string(grid.s) + " quads, which has more points than the model has face corners");
     grid.positions.resize(static_cast<std::size_t>(points));
-    std::vector<std::int32_t> source(static_cast<std::size_t>(points), -1);
+    return grid;
+}
+
+// Each corner's position on the grid point its texture coordinate lies on.
+// A corner off the grid, two positions on one point and a point no corner
+// reaches are refused.
+void placeCorners(Grid& grid, const model::MeshObject& mesh, const std::vector<Corner>& corners,
+                  const std::string& modelName) {
+    const std::string quads = std::to_string(grid.t) + " x " + std::to_string(grid.s) + " quads";
+    std::vector<std::int32_t> source(grid.positions.size(), -1);
     for (const Corner& c : corners) {
-        const auto& tc = mesh.texCoords[static_cast<std::size_t>(c.texCoord)];
-        const int column = gridLine(tc.x, t);
-        const int row = gridLine(tc.y, s);
+        const auto& tc = texCoordOf(mesh, c);
+        const int column = gridLine(tc.x, grid.t);
+        const int row = gridLine(tc.y, grid.s);
         if (column < 0 || row < 0)
-            refuse(modelName, where(c) + " has the texture coordinate (" + text(tc.x) + ", " + text(tc.y) +
-                                  "), which is off the grid of " + std::to_string(t) + " x " + std::to_string(s) +
-                                  " quads that the other corners make");
+            refuse(modelName, placeOf(c) + " has the texture coordinate (" + text(tc.x) + ", " + text(tc.y) +
+                                  "), which is off the grid of " + quads + " that the other corners make");
         const std::size_t node = grid.index(row, column);
         const auto& p = mesh.positions[static_cast<std::size_t>(c.position)];
         if (source[node] < 0) {
@@ -271,13 +291,24 @@ Grid gridFromMesh(const model::MeshObject& mesh, const std::string& modelName) {
         if (!(p == q))
             refuse(modelName, "grid point (" + std::to_string(row) + ", " + std::to_string(column) +
                                   ") has two positions: " + text(q) + " of vertex " + std::to_string(source[node] + 1) +
-                                  " and " + text(p) + " of vertex " + std::to_string(c.position + 1) + " (" + where(c) + ")");
+                                  " and " + text(p) + " of vertex " + std::to_string(c.position + 1) + " (" + placeOf(c) + ")");
     }
-    for (int r = 0; r <= s; ++r)
-        for (int c = 0; c <= t; ++c)
+    for (int r = 0; r <= grid.s; ++r)
+        for (int c = 0; c <= grid.t; ++c)
             if (source[grid.index(r, c)] < 0)
                 refuse(modelName, "no face corner lies on grid point (" + std::to_string(r) + ", " + std::to_string(c) +
-                                      ") of the " + std::to_string(t) + " x " + std::to_string(s) + " quads");
+                                      ") of the " + quads);
+}
+
+}  // namespace
+
+Grid gridFromMesh(const model::MeshObject& mesh, const std::string& modelName) {
+    const std::vector<Corner> corners = cornersOf(mesh);
+    if (corners.empty()) refuse(modelName, "the model has no faces");
+    if (mesh.texCoords.empty()) refuse(modelName, "the model has no texture coordinates");
+    checkCorners(mesh, corners, modelName);
+    Grid grid = gridOfTexCoords(mesh, corners, modelName);
+    placeCorners(grid, mesh, corners, modelName);
     return grid;
 }
 

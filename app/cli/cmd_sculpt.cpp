@@ -220,8 +220,7 @@ int runExport(const ParsedArgs& args) {
     const std::string map = changeFileExt(fullPathOrName(output), ".png");
     std::optional<std::string> lsl;
     if (const auto given = args.value("--lsl")) lsl = given->empty() ? changeFileExt(map, ".lsl") : fullPathOrName(*given);
-    preview::Scene scene;
-    preview::ObjDocument document(scene.glFreeForm1, modulePictureReaders());
+    preview::ObjDocument document(modulePictureReaders());
     const sculpt::ExportResult result = document.exportSculptMapOfFile(
         fullPathOrName(args.positionals[0]), convert ? std::optional<int>(mode) : std::nullopt, options, map);
     const sculpt::WorldCheck world = preview::checkExportedMap(result, prim);

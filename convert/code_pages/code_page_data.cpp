@@ -2,7 +2,7 @@
 // differences of Windows's own conversion listed there; not edited by hand.
 // U+FFFF marks a lead byte among the single bytes and, in a row of pairs, a
 // pair that is no character.
-#include "convert/code_page_tables.h"
+#include "convert/private/code_page_tables.h"
 
 namespace vorlan::detail {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/file.h"
-#include "preview/pictures/picture_decoders.h"
+#include "preview/pictures/private/decoders.h"
 
 namespace vorlan::preview::texture_detail {
 

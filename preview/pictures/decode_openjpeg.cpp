@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "platform/file.h"
-#include "preview/pictures/picture_decoders.h"
+#include "preview/pictures/private/decoders.h"
 
 namespace vorlan::preview::texture_detail {
 
@@ -91,89 +91,112 @@ private:
     std::size_t m_at = 0;
 };
 
-}  // namespace
+using ImageHandle = std::unique_ptr<opj_image_t, ImageCloser>;
 
-DecodedPicture decodeJpeg2000(const std::string& path, bool codeStream) {
-    checkJpeg2000Data(path, codeStream);
-    // The file's bytes, where OpenJPEG cannot open the name itself.
-    OpjByteSource memory;
-    std::unique_ptr<opj_stream_t, StreamCloser> stream(
-        platform::narrowNamesOpenEveryFile() ? opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE)
-                                             : memory.open(readPictureBytes(path)));
-    if (!stream) throw pictureError(path, "the file cannot be opened");
+std::int64_t widthOf(const opj_image_t& image) { return std::int64_t{image.x1} - image.x0; }
+std::int64_t heightOf(const opj_image_t& image) { return std::int64_t{image.y1} - image.y0; }
+
+// A decoder of the file's kind whose first error lands in `reason`, which
+// must outlive it.
+std::unique_ptr<opj_codec_t, CodecCloser> makeDecoder(const std::string& path, bool codeStream, std::string& reason) {
     std::unique_ptr<opj_codec_t, CodecCloser> codec(opj_create_decompress(codeStream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
     if (!codec) throw pictureError(path, "the decoder cannot be created");
-
-    std::string reason;
     opj_set_error_handler(codec.get(), keepFirstError, &reason);
     opj_set_warning_handler(codec.get(), ignoreMessage, nullptr);
     opj_set_info_handler(codec.get(), ignoreMessage, nullptr);
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
     if (!opj_setup_decoder(codec.get(), &parameters)) throw pictureError(path, "the decoder cannot be set up");
+    return codec;
+}
+
+// The file decoded by OpenJPEG, held to the picture size limit before its
+// pixels are decoded; every component it returns (at most four) has samples.
+ImageHandle readJpeg2000(const std::string& path, bool codeStream) {
+    // The file's bytes, where OpenJPEG cannot open the name itself.
+    OpjByteSource memory;
+    std::unique_ptr<opj_stream_t, StreamCloser> stream(
+        platform::narrowNamesOpenEveryFile() ? opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE)
+                                             : memory.open(readPictureBytes(path)));
+    if (!stream) throw pictureError(path, "the file cannot be opened");
+    std::string reason;
+    const auto codec = makeDecoder(path, codeStream, reason);
+    // OpenJPEG's own reason where it gave one.
+    const auto failure = [&path, &reason](const char* otherwise) {
+        return pictureError(path, reason.empty() ? std::string(otherwise) : reason);
+    };
 
     opj_image_t* rawImage = nullptr;
     const bool headerRead = opj_read_header(stream.get(), codec.get(), &rawImage);
-    std::unique_ptr<opj_image_t, ImageCloser> image(rawImage);
-    if (!headerRead || !image) throw pictureError(path, reason.empty() ? "the header cannot be read" : reason);
-
-    const std::int64_t width = std::int64_t{image->x1} - image->x0;
-    const std::int64_t height = std::int64_t{image->y1} - image->y0;
-    checkPictureSize(path, width, height);
+    ImageHandle image(rawImage);
+    if (!headerRead || !image) throw failure("the header cannot be read");
+    checkPictureSize(path, widthOf(*image), heightOf(*image));
     if (image->numcomps == 0) throw pictureError(path, "the picture has no components");
     // Components beyond colour and alpha are never shown; not decoding them
     // keeps the decoder's memory to that of four.
     if (image->numcomps > 4) {
         const OPJ_UINT32 first[] = {0, 1, 2, 3};
-        if (!opj_set_decoded_components(codec.get(), 4, first, OPJ_FALSE))
-            throw pictureError(path, reason.empty() ? "the components cannot be chosen" : reason);
+        if (!opj_set_decoded_components(codec.get(), 4, first, OPJ_FALSE)) throw failure("the components cannot be chosen");
     }
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
-        throw pictureError(path, reason.empty() ? "the picture cannot be decoded" : reason);
+        throw failure("the picture cannot be decoded");
 
-    const OPJ_UINT32 count = std::min<OPJ_UINT32>(image->numcomps, 4);
-    for (OPJ_UINT32 c = 0; c < count; ++c) {
+    for (OPJ_UINT32 c = 0; c < std::min<OPJ_UINT32>(image->numcomps, 4); ++c) {
         const opj_image_comp_t& component = image->comps[c];
         if (!component.data || component.w == 0 || component.h == 0)
             throw pictureError(path, "a component of the picture is empty");
     }
-    // One component is grey, two grey and alpha, three colour, four colour and alpha.
+    return image;
+}
+
+// The decoded components as the picture's pixels: one component is grey, two
+// grey and alpha, three colour, four colour and alpha. Subsampled components
+// are spread over the picture by nearest sample.
+void copyPixels(const opj_image_t& image, DecodedPicture& picture) {
+    const std::int64_t width = widthOf(image);
+    const std::int64_t height = heightOf(image);
+    const OPJ_UINT32 count = std::min<OPJ_UINT32>(image.numcomps, 4);
     const bool colour = count >= 3;
     const int alphaIndex = count == 2 ? 1 : count == 4 ? 3 : -1;
-    const bool ycc = colour && image->color_space == OPJ_CLRSPC_SYCC;
-
-    DecodedPicture picture;
-    allocatePicture(path, picture, width, height);
-    // Subsampled components are spread over the picture by nearest sample.
+    const bool ycc = colour && image.color_space == OPJ_CLRSPC_SYCC;
+    // Component c's sample at (x, y) as 8 bits.
     auto sample = [&](OPJ_UINT32 c, std::int64_t x, std::int64_t y) {
-        const opj_image_comp_t& component = image->comps[c];
+        const opj_image_comp_t& component = image.comps[c];
         const std::int64_t cx = std::min<std::int64_t>(x * component.w / width, component.w - 1);
         const std::int64_t cy = std::min<std::int64_t>(y * component.h / height, component.h - 1);
-        return component.data[cy * component.w + cx];
+        return toByte(component.data[cy * component.w + cx], component);
     };
     std::size_t i = 0;
     for (std::int64_t y = 0; y < height; ++y) {
         for (std::int64_t x = 0; x < width; ++x, ++i) {
             std::uint8_t* color = picture.color.data() + i * 4;
             if (!colour) {
-                const std::uint8_t grey = toByte(sample(0, x, y), image->comps[0]);
-                color[0] = color[1] = color[2] = grey;
+                color[0] = color[1] = color[2] = sample(0, x, y);
             } else if (ycc) {
-                const double luma = toByte(sample(0, x, y), image->comps[0]);
-                const double cb = toByte(sample(1, x, y), image->comps[1]) - 128.0;
-                const double cr = toByte(sample(2, x, y), image->comps[2]) - 128.0;
+                const double luma = sample(0, x, y);
+                const double cb = sample(1, x, y) - 128.0;
+                const double cr = sample(2, x, y) - 128.0;
                 color[2] = clampByte(luma + 1.402 * cr);
                 color[1] = clampByte(luma - 0.344136 * cb - 0.714136 * cr);
                 color[0] = clampByte(luma + 1.772 * cb);
             } else {
-                color[2] = toByte(sample(0, x, y), image->comps[0]);
-                color[1] = toByte(sample(1, x, y), image->comps[1]);
-                color[0] = toByte(sample(2, x, y), image->comps[2]);
+                color[2] = sample(0, x, y);
+                color[1] = sample(1, x, y);
+                color[0] = sample(2, x, y);
             }
-            if (alphaIndex >= 0)
-                picture.alpha[i] = toByte(sample(static_cast<OPJ_UINT32>(alphaIndex), x, y), image->comps[alphaIndex]);
+            if (alphaIndex >= 0) picture.alpha[i] = sample(static_cast<OPJ_UINT32>(alphaIndex), x, y);
         }
     }
+}
+
+}  // namespace
+
+DecodedPicture decodeJpeg2000(const std::string& path, bool codeStream) {
+    checkJpeg2000Data(path, codeStream);
+    const ImageHandle image = readJpeg2000(path, codeStream);
+    DecodedPicture picture;
+    allocatePicture(path, picture, widthOf(*image), heightOf(*image));
+    copyPixels(*image, picture);
     return picture;
 }
 

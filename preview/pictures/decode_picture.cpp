@@ -1,9 +1,11 @@
 // The decoders' shared rules, the dispatch by kind, and the readers handed to the document.
+#include "preview/pictures/picture_decoders.h"
+#include "preview/pictures/private/decoders.h"
+
 #include <new>
 #include <string>
 
 #include "convert/error.h"
-#include "preview/pictures/picture_decoders.h"
 
 namespace vorlan::preview::texture_detail {
 

@@ -16,7 +16,7 @@
 
 #include "convert/error.h"
 #include "platform/file.h"
-#include "preview/pictures/picture_decoders.h"
+#include "preview/pictures/private/decoders.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC

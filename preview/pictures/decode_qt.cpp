@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "preview/pictures/picture_decoders.h"
+#include "preview/pictures/private/decoders.h"
 
 namespace vorlan::preview::texture_detail {
 

@@ -1,4 +1,5 @@
 #include "preview/pictures/picture_decoders.h"
+#include "preview/pictures/private/decoders.h"
 
 #include <QFile>
 #include <QImage>

@@ -9,7 +9,7 @@
 
 #include "convert/error.h"
 #include "platform/file.h"
-#include "preview/pictures/picture_decoders.h"
+#include "preview/pictures/private/decoders.h"
 
 namespace vorlan::preview::texture_detail {
 

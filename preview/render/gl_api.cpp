@@ -1,4 +1,4 @@
-#include "preview/render/gl_api.h"
+#include "preview/render/private/gl_api.h"
 
 #include <cstdlib>
 

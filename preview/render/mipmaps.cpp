@@ -1,4 +1,4 @@
-#include "preview/render/mipmaps.h"
+#include "preview/render/private/mipmaps.h"
 
 #include <algorithm>
 #include <cstddef>

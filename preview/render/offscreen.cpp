@@ -7,7 +7,7 @@
 #include <QOpenGLContext>
 
 #include "convert/error.h"
-#include "preview/render/offscreen_system.h"
+#include "preview/render/private/offscreen_system.h"
 #include "preview/render/renderer.h"
 
 namespace vorlan::preview {

@@ -1,4 +1,4 @@
-#include "preview/render/offscreen_system.h"
+#include "preview/render/private/offscreen_system.h"
 
 #include "convert/error.h"
 

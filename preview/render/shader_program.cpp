@@ -1,4 +1,4 @@
-#include "preview/render/shader_program.h"
+#include "preview/render/private/shader_program.h"
 
 #include <algorithm>
 #include <cstddef>

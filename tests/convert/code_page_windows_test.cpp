@@ -15,7 +15,7 @@
 
 #include "code_page_fixture.h"
 #include "convert/code_page.h"
-#include "convert/code_page_tables.h"
+#include "convert/private/code_page_tables.h"
 #include "convert/number.h"
 #include "convert/stream.h"
 #include "convert/text_file.h"

@@ -2,7 +2,7 @@
 // checked against a literal, step-by-step rendering of the rules over millions
 // of random values.
 #include "convert/number.h"
-#include "convert/number_detail.h"
+#include "convert/private/number_detail.h"
 
 #include <gtest/gtest.h>
 

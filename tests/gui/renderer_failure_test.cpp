@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -16,21 +15,13 @@
 
 #include "app/application.h"
 #include "tests/support/gui_support.h"
+#include "tests/support/window_driver.h"
 #include "preview/widget/scene_viewer.h"
 #include "app/about_box.h"
 #include "app/main_window.h"
 
 using vorlan::app::MainWindow;
 using namespace vorlan::test;
-
-namespace {
-
-// Set in the child to the data row it runs.
-constexpr char kChildRow[] = "VORLAN_RENDERER_FAILURE_ROW";
-// Mesa overrides the child must not inherit: only its own row's one counts.
-const char* const kOverrides[] = {"MESA_GL_VERSION_OVERRIDE", "MESA_GLSL_VERSION_OVERRIDE"};
-
-}  // namespace
 
 class RendererFailureTest : public QObject {
     Q_OBJECT
@@ -46,8 +37,10 @@ private slots:
 
     void reportedOnceAndTheWindowStaysUsable() {
         QFETCH(QString, version);
-        if (qEnvironmentVariable(kChildRow) != QLatin1String(QTest::currentDataTag())) {
-            runRowInChild(version);
+        if (!rowRunsHere()) {
+            // Mesa overrides the child must not inherit: only its own row's one counts.
+            runRowInChild({"MESA_GL_VERSION_OVERRIDE", "MESA_GLSL_VERSION_OVERRIDE"},
+                          QStringLiteral("MESA_GL_VERSION_OVERRIDE"), version);
             return;
         }
 
@@ -67,8 +60,8 @@ private slots:
 
         MainWindow window;
         vorlan::app::AboutBox about(&window);
-        window.aboutDlg = &about;
-        QSignalSpy frames(window.glSceneViewer1, &QOpenGLWidget::frameSwapped);
+        window.setAboutBox(&about);
+        QSignalSpy frames(viewerOf(window), &QOpenGLWidget::frameSwapped);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -79,8 +72,8 @@ private slots:
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
         const QString reason = QStringLiteral("The preview needs OpenGL 3.3; the OpenGL context offers %1").arg(version);
         QVERIFY2(box.text.startsWith(reason), qPrintable(box.text));
-        QVERIFY(window.glSceneViewer1->renderer() == nullptr);
-        QCOMPARE(window.glSceneViewer1->grabFramebuffer().pixel(10, 10), qRgb(128, 128, 128));
+        QVERIFY(viewerOf(window)->renderer() == nullptr);
+        QCOMPARE(viewerOf(window)->grabFramebuffer().pixel(10, 10), qRgb(128, 128, 128));
 
         // Open: the document, the preview mesh and the texture, and the viewer
         // paints again without a second box.
@@ -88,45 +81,24 @@ private slots:
         window.loadObjFile(dir.filePath(QStringLiteral("model.obj")));
         QVERIFY(window.isEnabled());
         const std::size_t lines = lineCount(readFile(dir.filePath(QStringLiteral("model.obj"))));
-        QCOMPARE(window.sourceLines->size(), lines);
-        QCOMPARE(window.glScene1.glFreeForm1.meshObjects()[0].positions.size(), std::size_t{3});
-        QCOMPARE(window.glScene1.glFreeForm1.getTextureImage().width, QImage(dir.filePath(QStringLiteral("tex.png"))).width());
+        QCOMPARE(window.document().sourceLines().size(), lines);
+        QCOMPARE(sceneOf(window).mesh.meshObjects()[0].positions.size(), std::size_t{3});
+        QCOMPARE(sceneOf(window).mesh.getTextureImage().width, QImage(dir.filePath(QStringLiteral("tex.png"))).width());
         QTRY_VERIFY(frames.count() > 0);
 
         // Convert with the keyboard, as a user chooses a mode.
-        window.comboBox1->setFocus();
-        QTest::keyClick(window.comboBox1, Qt::Key_Down);
-        QTRY_VERIFY(window.fileSave->isEnabled());
-        QCOMPARE(window.outputLines->size(), lines);
+        modeBox(window)->setFocus();
+        QTest::keyClick(modeBox(window), Qt::Key_Down);
+        QTRY_VERIFY(actionOf(window, "saveAction")->isEnabled());
+        QCOMPARE(window.document().outputLines().size(), lines);
 
         // Save, through the dialog.
-        QTest::mouseClick(window.bitBtn1, Qt::LeftButton);
+        QTest::mouseClick(saveButton(window), Qt::LeftButton);
         QTRY_VERIFY(QFile::exists(savedName + QStringLiteral(".obj")));
         QTRY_VERIFY(readFile(savedName + QStringLiteral(".obj")).startsWith("mtllib lib.mtl\r\nv "));
 
         QCoreApplication::processEvents();
         QCOMPARE(watcher.boxes.size(), std::size_t{1});
-    }
-
-private:
-    // Runs this test's current row in a child process whose environment makes
-    // Mesa offer too little, and fails with the child's output if it fails.
-    static void runRowInChild(const QString& version) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : kOverrides) environment.remove(QLatin1String(name));
-        environment.insert(QStringLiteral("MESA_GL_VERSION_OVERRIDE"), version);
-        environment.insert(QLatin1String(kChildRow), QLatin1String(QTest::currentDataTag()));
-        QProcess child;
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("%1:%2").arg(QLatin1String(QTest::currentTestFunction()),
-                                                 QLatin1String(QTest::currentDataTag()))});
-        QVERIFY(child.waitForFinished(120000));
-        const QByteArray output = child.readAll();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-        // The child ran the row and passed it.
-        QVERIFY2(output.contains("Totals: 3 passed, 0 failed"), output.constData());
     }
 };
 

@@ -8,15 +8,14 @@ import os
 import pathlib
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 import test_program  # noqa: E402
+from png_chunks import png_pixels, png_size  # noqa: E402
 import xml.etree.ElementTree as ET
-import zlib
 
 APP_ID = "org.example.Vorlan"
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
@@ -37,29 +36,6 @@ def headless_env():
     env.pop("WAYLAND_DISPLAY", None)
     env.pop("QT_QPA_PLATFORM", None)
     return env
-
-
-def png_pixels(data):
-    """Width, height, colour type and the unfiltered rows of a PNG whose rows
-    all use filter 0 (as the icon script writes them)."""
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
-    pos, idat, header = 8, b"", None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    width, height, _, colour_type = header[:4]
-    return width, height, colour_type, zlib.decompress(idat) if idat else b""
-
-
-def png_size(path):
-    data = pathlib.Path(path).read_bytes()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", "%s is not a PNG" % path
-    return struct.unpack(">II", data[16:24])
 
 
 def desktop_entry(path, group):
@@ -223,7 +199,7 @@ class Package(unittest.TestCase):
     def test_icons_in_the_hicolor_theme(self):
         for size in ICON_SIZES:
             path = self.share / "icons/hicolor" / ("%dx%d" % (size, size)) / "apps" / (APP_ID + ".png")
-            self.assertEqual(png_size(path), (size, size), path)
+            self.assertEqual(png_size(path.read_bytes()), (size, size), path)
         svg = ET.parse(self.share / "icons/hicolor/scalable/apps" / (APP_ID + ".svg")).getroot()
         self.assertEqual(svg.tag, "{http://www.w3.org/2000/svg}svg")
         self.assertEqual(svg.get("viewBox"), "0 0 256 256")
@@ -246,7 +222,7 @@ class Package(unittest.TestCase):
         command[0] = str(self.bin / command[0])
         result = run(command, env=headless_env())
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(png_size(out), (128, 128))
+        self.assertEqual(png_size(out.read_bytes()), (128, 128))
 
     def test_manual_pages(self):
         for program in ("vorlan", "vorlan-cli"):

@@ -3,7 +3,7 @@
 #pragma once
 
 // The loader's header first: Qt's OpenGL headers would hide its declarations.
-#include "preview/render/gl_api.h"
+#include "preview/render/private/gl_api.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // The fixture first: it includes the loader before Qt's OpenGL headers.
 #include "gl_context_fixture.h"
 
-#include "preview/render/mipmaps.h"
+#include "preview/render/private/mipmaps.h"
 
 #include <cstdint>
 #include <cstring>

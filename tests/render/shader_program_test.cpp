@@ -4,7 +4,7 @@
 // The fixture first: it includes the loader before Qt's OpenGL headers.
 #include "gl_context_fixture.h"
 
-#include "preview/render/shader_program.h"
+#include "preview/render/private/shader_program.h"
 
 #include <string>
 

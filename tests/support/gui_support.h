@@ -1,6 +1,7 @@
 // Helpers of the window tests: fixture files, drops through the window's own
 // routing, a watcher that reads and closes every modal window that opens, the
-// file dialog and menus as a user meets them, and the tests' main().
+// file dialog and menus as a user meets them, a row run in a child process,
+// and the tests' main().
 #pragma once
 
 #include <QAbstractButton>
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -22,6 +24,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "app/application.h"
@@ -160,6 +163,40 @@ private:
 
     QTimer m_timer;
 };
+
+// For what must be set before the application starts (an environment
+// variable): a data row that runs in a child process of the test program.
+// The parent calls runRowInChild; the child, in which rowRunsHere() is true,
+// runs the row itself.
+inline constexpr char kChildRowVariable[] = "VORLAN_TEST_CHILD_ROW";
+
+inline bool rowRunsHere() {
+    return qEnvironmentVariable(kChildRowVariable) == QLatin1String(QTest::currentDataTag());
+}
+
+// Runs the current row in a child process whose environment is this one's
+// without the variables `unset` and with `name` set to `value`, and fails
+// with the child's output unless the child ran the row and passed it.
+inline void runRowInChild(std::initializer_list<const char*> unset, const QString& name, const QString& value) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : unset) environment.remove(QLatin1String(variable));
+    environment.insert(name, value);
+    environment.insert(QLatin1String(kChildRowVariable), QLatin1String(QTest::currentDataTag()));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("%1:%2").arg(QLatin1String(QTest::currentTestFunction()),
+                                             QLatin1String(QTest::currentDataTag()))});
+    if (!child.waitForFinished(120000)) {
+        QTest::qFail("the child process never finished", __FILE__, __LINE__);
+        return;
+    }
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    // The row, with initTestCase and cleanupTestCase.
+    QVERIFY2(output.contains("Totals: 3 passed, 0 failed"), output.constData());
+}
 
 // The main() of a window test: the application as the program makes it, kept
 // running while the test opens and closes its windows.

@@ -8,6 +8,8 @@ Setup program, in a fresh prefix:
     from a folder with a file and a folder this version lacks), which it must
     remove first;
   * the installed files are the zip's files and Uninstall.exe, byte for byte;
+  * Qt's translations for at least Japanese, German, French, Spanish,
+    Chinese and Korean, with their licence;
   * the Start menu entry, the "Open with" registration (the application, its
     file type in .obj's OpenWithProgids, OpenWithList) and the Add/Remove
     Programs entry; .obj's default program is not set;
@@ -39,13 +41,17 @@ import zipfile
 
 ROOT = pathlib.Path(__file__).resolve().parents[1].parent
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from compare_with_linux import png_pixels, windows_path  # noqa: E402
+sys.path.insert(0, str(ROOT / "tests" / "support"))
+from compare_with_linux import windows_path  # noqa: E402
+from png_chunks import png_pixels  # noqa: E402
 
 UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\VORLAN"
 APP_KEY = r"Software\Classes\Applications\vorlan.exe"
 OBJ_KEY = r"Software\Classes\.obj"
 PROGID = "VORLAN.obj"
 SAMPLE = ("sample.obj", "sample.mtl", "sample.png")
+# Languages whose Qt texts (translations\qtbase_*.qm) the window must find.
+QT_LANGUAGES = ("ja", "de", "fr", "es", "zh_CN", "zh_TW", "ko")
 # The picture formats that Qt reads through plugins (imageformats\ beside the programs).
 PLUGIN_FORMATS = (".gif", ".jpg", ".tif", ".ico", ".cur", ".wbmp")
 
@@ -322,6 +328,9 @@ class PackageTest:
                                           sorted(folders_of(self.zip_files) - folders)))
         f.check(any(n.startswith("licences/qtbase/") and "LGPL" in n for n in installed),
                 "Qt's LGPL text is in licences/qtbase/")
+        missing_languages = [lang for lang in QT_LANGUAGES if "translations/qtbase_%s.qm" % lang not in installed]
+        f.check(not missing_languages and "licences/qttranslations/copyright" in installed,
+                "Qt's translations and their licence are installed", ", ".join(missing_languages))
         start_menu = wine.user_folder() / "AppData/Roaming/Microsoft/Windows/Start Menu/Programs/VORLAN.lnk"
         f.check(start_menu.is_file() and ("%s\\vorlan.exe" % instdir_windows).encode() in start_menu.read_bytes(),
                 "Start menu: VORLAN.lnk starts %s\\vorlan.exe" % instdir_windows)

@@ -3,7 +3,7 @@
 // in the error when the driver refuses them.
 #pragma once
 
-#include "preview/render/gl_api.h"
+#include "preview/render/private/gl_api.h"
 
 namespace vorlan::preview {
 

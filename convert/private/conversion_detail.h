@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "convert/conversion.h"
-#include "convert/number_detail.h"
+#include "convert/private/number_detail.h"
 
 namespace vorlan::detail {
 

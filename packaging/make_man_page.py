@@ -40,7 +40,10 @@ def escape(text):
 
 def bold_first_word(text):
     word, _, rest = text.partition(" ")
-    return "\\fB" + escape(word) + "\\fR" + (" " + escape(rest) if rest else "")
+    # An option whose value may be left out ("--lsl[=FILE.lsl]"): the name in bold.
+    optional = re.match(r"^(-[-\w]*)(\[=.*\])$", word)
+    name, value = (optional.group(1), optional.group(2)) if optional else (word, "")
+    return "\\fB" + escape(name) + "\\fR" + escape(value) + (" " + escape(rest) if rest else "")
 
 
 def split_tag(line):

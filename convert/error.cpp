@@ -48,6 +48,12 @@ Error sculptExportError(const std::string& modelName, const std::string& reason)
     return Error("Cannot export a sculpt map from \"" + modelName + "\": " + reason);
 }
 
+Error sculptCheckError(const std::string& mapName, const std::vector<std::string>& findings) {
+    std::string message = "The world will not draw sculpt map \"" + mapName + "\" as intended:";
+    for (const std::string& finding : findings) message += "\n  " + finding;
+    return Error(message);
+}
+
 Error previewModuleError(const std::string& reason) { return Error("Cannot load the preview module: " + reason); }
 
 Error codePageError(const std::string& text, const std::string& source) {

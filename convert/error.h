@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace vorlan {
 
@@ -61,6 +62,9 @@ Error pictureError(const std::string& path, const std::string& reason);
 Error sculptMapError(const std::string& mapName, const std::string& reason);
 // "Cannot export a sculpt map from "<name>": <reason>"
 Error sculptExportError(const std::string& modelName, const std::string& reason);
+// "The world will not draw sculpt map "<name>" as intended:" and one line
+// "  <finding>" for each finding.
+Error sculptCheckError(const std::string& mapName, const std::vector<std::string>& findings);
 // "Cannot load the preview module: <reason>"
 Error previewModuleError(const std::string& reason);
 // "Unknown code page "<text>" (<source>): accepted are 874, 932, ... and 1258",

@@ -7,7 +7,8 @@ The help text is read in the layout vorlan-cli prints it:
     (one or two lower-case words), then its usage;
   - a line below it indented by six blanks that starts with "-" is one of its
     options: the name, the value's name when it takes one, then after two or
-    more blanks the option's help;
+    more blanks the option's help; a value that may be left out is joined as
+    "--lsl[=FILE.lsl]", and the option is offered without it;
   - under "global options ...:", a line indented by two blanks that starts
     with "-" is an option every command takes, read the same way.
 The usage names the positional arguments ("INPUT...", "MAP", "OUTPUT.png")
@@ -68,7 +69,7 @@ def parse_help(text):
         if command:
             commands.append((command.group(1), command.group(2) or "", []))
             continue
-        option = re.match(r"^      (-[-\w]*)(?: (\S+))?(?:\s{2,}.*)?$", line)
+        option = re.match(r"^      (-[-\w]*)(?:\[=\S+\])?(?: (\S+))?(?:\s{2,}.*)?$", line)
         if option and commands:
             commands[-1][2].append((option.group(1), option.group(2) or ""))
     if not commands:

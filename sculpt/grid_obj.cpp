@@ -1,18 +1,17 @@
 #include "sculpt/grid_obj.h"
 
-#include <charconv>
 #include <cstddef>
+
+#include "sculpt/number_text.h"
 
 namespace vorlan::sculpt {
 
 namespace {
 
+// A mirrored zero is written as 0.
 void appendNumber(std::string& line, float value) {
-    char buffer[64];
-    // Adding 0 turns -0 into 0, so a mirrored zero is written as 0.
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value + 0.0f, std::chars_format::fixed);
     line.push_back(' ');
-    line.append(buffer, result.ptr);
+    line.append(shortestText(value));
 }
 
 void appendIndex(std::string& line, std::size_t index) {

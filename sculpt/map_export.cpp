@@ -11,6 +11,7 @@
 #include "convert/stream.h"
 #include "convert/text.h"
 #include "model/base_mesh.h"
+#include "sculpt/world_rules.h"
 
 namespace vorlan::sculpt {
 
@@ -368,7 +369,7 @@ std::vector<std::string> mapWarnings(const Grid& grid, const Quantised& q, Sculp
                                std::to_string(pole.x) + ", " + std::to_string(pole.y) + ")");
         }
     }
-    const GridSize read = mapGridSize(w, h, kHighestDetail);
+    const GridSize read = drawnGrid(w, h, kHighestDetail);
     if (read.s != grid.s || read.t != grid.t)
         warnings.push_back("the world reads a " + std::to_string(w) + " x " + std::to_string(h) + " map as " +
                            std::to_string(read.t) + " x " + std::to_string(read.s) + " quads, not the model's " +

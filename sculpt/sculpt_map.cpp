@@ -6,6 +6,7 @@
 #include <string>
 
 #include "convert/error.h"
+#include "sculpt/world_rules.h"
 
 namespace vorlan::sculpt {
 
@@ -22,12 +23,6 @@ bool sameWord(std::string_view a, std::string_view b) {
 
 int channelDistance(const Rgb& a, const Rgb& b) {
     return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-}
-
-bool oneColour(const Pixels& map, int y) {
-    for (int x = 1; x < map.width; ++x)
-        if (!(map.at(x, y) == map.at(0, y))) return false;
-    return true;
 }
 
 // The largest channel difference between pixels `step` apart along x (or y)
@@ -55,12 +50,19 @@ EdgeMeasure measureRows(const Pixels& map) {
     return m;
 }
 
-// Opposite edges meet when they lie no further apart than two of the largest
-// neighbour steps: the blend that fills the last quad of a wrapped map ends
-// half a step short of the seam, and rounding adds a count.
 bool edgesMeet(const EdgeMeasure& m) { return m.edge <= 2 * m.inner; }
 
 }  // namespace
+
+bool leftAndRightMeet(const Pixels& map) { return edgesMeet(measureColumns(map)); }
+
+bool bottomAndTopMeet(const Pixels& map) { return edgesMeet(measureRows(map)); }
+
+bool rowIsOneColour(const Pixels& map, int y) {
+    for (int x = 1; x < map.width; ++x)
+        if (!(map.at(x, y) == map.at(0, y))) return false;
+    return true;
+}
 
 std::string_view typeName(SculptType type) {
     switch (type) {
@@ -86,19 +88,6 @@ bool isDetail(int detail) { return std::find(std::begin(kDetails), std::end(kDet
 
 Pixels::Pixels(int width, int height)
     : width(width), height(height), data(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {}
-
-GridSize mapGridSize(int width, int height, int detail) {
-    const int lodMax = detail * detail;
-    const int mapMax = static_cast<int>(static_cast<long long>(width) * height / 4);
-    const int vertices = mapMax > 0 ? std::min(lodMax, mapMax) : lodMax;
-    const float ratio = (width == 0 || height == 0) ? 1.0f : static_cast<float>(width) / static_cast<float>(height);
-    int s = static_cast<int>(std::sqrt(static_cast<float>(vertices) / ratio));
-    s = std::max(s, 4);
-    int t = vertices / s;
-    t = std::max(t, 4);
-    s = vertices / t;
-    return {s, t};
-}
 
 PixelPosition samplePixel(int r, int c, GridSize grid, int width, int height, SculptType type, bool mirror,
                           bool invert) {
@@ -129,7 +118,7 @@ Grid gridFromPixels(const Pixels& map, const ImportOptions& options, const std::
         throw sculptMapError(mapName, "the detail must be 32, 16, 8 or 6, not " +
                     std::to_string(options.detail));
 
-    const GridSize size = mapGridSize(map.width, map.height, options.detail);
+    const GridSize size = drawnGrid(map.width, map.height, options.detail);
     // Fewer than 16 pixels make fewer than 4 vertices, which the rule turns into no row.
     if (size.s < 1 || size.t < 1)
         throw sculptMapError(mapName, "a map of " + std::to_string(map.width) + " x " +
@@ -154,10 +143,10 @@ Grid gridFromPixels(const Pixels& map, const ImportOptions& options, const std::
 
 TypeFinding guessType(const Pixels& map) {
     if (map.width < 1 || map.height < 1) return {SculptType::Sphere, "an empty picture: sphere, the world's default"};
-    if (oneColour(map, 0) && oneColour(map, map.height - 1))
+    if (rowIsOneColour(map, 0) && rowIsOneColour(map, map.height - 1))
         return {SculptType::Sphere, "the bottom and top pixel rows are each one colour (poles)"};
-    const bool columnsMeet = edgesMeet(measureColumns(map));
-    const bool rowsMeet = edgesMeet(measureRows(map));
+    const bool columnsMeet = leftAndRightMeet(map);
+    const bool rowsMeet = bottomAndTopMeet(map);
     if (columnsMeet && rowsMeet)
         return {SculptType::Torus, "the left and right edges meet, and so do the bottom and top"};
     if (columnsMeet) return {SculptType::Cylinder, "the left and right edges meet, the bottom and top do not"};

@@ -73,13 +73,13 @@ struct Grid {
     }
 };
 
-// The quads of the grid a W x H map gives at a detail of N sides, the viewer's
-// integer steps as they are (so 128 x 128 still gives 32 x 32).
+// The quads of a grid: s rows, t columns. The grid the viewer draws for a map
+// is drawnGrid's (sculpt/world_rules.h).
 struct GridSize {
     int s = 0;
     int t = 0;
+    friend bool operator==(const GridSize&, const GridSize&) = default;
 };
-GridSize mapGridSize(int width, int height, int detail);
 
 struct PixelPosition {
     int x = 0, y = 0;
@@ -109,6 +109,16 @@ struct TypeFinding {
 // for a map smaller than 2 x 2, one of fewer than 16 pixels (the rule gives it
 // no row of quads), or a detail that is none of kDetails.
 Grid gridFromPixels(const Pixels& map, const ImportOptions& options, const std::string& mapName);
+
+// Whether opposite edges of the picture meet: the left and right pixel columns
+// (or the bottom and top rows) lie no further apart than twice the largest
+// step between neighbouring columns (rows) inside the picture. The blend that
+// fills the last quad of a wrapped map ends half a step short of the seam,
+// and rounding adds a count.
+bool leftAndRightMeet(const Pixels& map);
+bool bottomAndTopMeet(const Pixels& map);
+// Whether pixel row y is all one colour.
+bool rowIsOneColour(const Pixels& map, int y);
 
 // The type of a map picture whose type was not stored with it (a wrapped seam
 // is not in the picture, so this is a guess), and why:

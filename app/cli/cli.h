@@ -28,6 +28,9 @@ struct OptionSpec {
     std::string_view name;       // "--mode" or "-o"
     std::string_view valueName;  // "N"; empty for a flag without value
     std::string_view help;
+    // The value may be left out; given, it is joined by "=" ("--lsl=FILE.lsl"),
+    // and the option alone has the empty value.
+    bool valueOptional = false;
 };
 
 class ParsedArgs {

@@ -68,14 +68,52 @@ std::string nearest(std::string_view word, const std::vector<std::string_view>& 
 
 std::string usageLine(const Command& command) {
     std::string line = "usage: vorlan-cli ";
-    return line.append(command.name).append(" ").append(command.usage);
+    line.append(command.name);
+    if (!command.usage.empty()) line.append(" ").append(command.usage);
+    return line;
 }
 
 void printOption(std::ostream& out, const OptionSpec& option, std::size_t indent) {
     std::string left = std::string(option.name);
-    if (!option.valueName.empty()) left.append(" ").append(option.valueName);
+    if (option.valueOptional)
+        left.append("[=").append(option.valueName).append("]");
+    else if (!option.valueName.empty())
+        left.append(" ").append(option.valueName);
     out << std::string(indent, ' ') << left << std::string(left.size() < 22 ? 22 - left.size() : 2, ' ')
         << option.help << "\n";
+}
+
+// A command as the help lists it: its name and usage, its summary, its options.
+void printCommand(std::ostream& out, const Command& command) {
+    out << "  " << command.name << (command.usage.empty() ? "" : " ") << command.usage << "\n      " << command.summary
+        << "\n";
+    for (const auto& option : command.options) printOption(out, option, 6);
+}
+
+void printGlobalOptions(std::ostream& out) {
+    out << "\nglobal options (every command):\n";
+    for (const auto& option : kGlobalOptions) printOption(out, option, 2);
+}
+
+// `vorlan-cli COMMAND --help`: its usage line, what it does, its options.
+void printCommandHelp(std::ostream& out, const Command& command) {
+    out << usageLine(command) << "\n\n" << command.summary << "\n";
+    if (!command.options.empty()) {
+        out << "\noptions:\n";
+        for (const auto& option : command.options) printOption(out, option, 2);
+    }
+    printGlobalOptions(out);
+}
+
+// `vorlan-cli GROUP --help` for a command of two words: each command of the group.
+void printGroupHelp(std::ostream& out, std::string_view group, const std::vector<std::string_view>& seconds) {
+    out << "usage: vorlan-cli " << group << " {";
+    for (std::size_t i = 0; i < seconds.size(); ++i) out << (i ? "|" : "") << seconds[i];
+    out << "} [OPTIONS] ARGS...\n\ncommands:\n";
+    for (const auto& command : commands())
+        if (command.name.starts_with(group) && command.name.size() > group.size() && command.name[group.size()] == ' ')
+            printCommand(out, command);
+    printGlobalOptions(out);
 }
 
 void printHelp(std::ostream& out) {
@@ -85,13 +123,8 @@ void printHelp(std::ostream& out) {
            "manager's thumbnails. Every command loads a file exactly as the window's open\n"
            "does, so what it prints or writes is what the window would show or save.\n"
            "\ncommands:\n";
-    for (const auto& command : commands()) {
-        out << "  " << command.name << (command.usage.empty() ? "" : " ") << command.usage << "\n      "
-            << command.summary << "\n";
-        for (const auto& option : command.options) printOption(out, option, 6);
-    }
-    out << "\nglobal options (every command):\n";
-    for (const auto& option : kGlobalOptions) printOption(out, option, 2);
+    for (const auto& command : commands()) printCommand(out, command);
+    printGlobalOptions(out);
     out << "\nenvironment:\n"
            "  VORLAN_CODEPAGE=N     the code page when --codepage is not given. A byte the code page\n"
            "                        cannot map reads as Windows reads it; a character it cannot hold\n"
@@ -135,6 +168,12 @@ ParsedArgs parse(const Command& command, int argc, char** argv) {
         if (option->valueName.empty()) {
             if (inlineValue) throw UsageError("option '" + std::string(name) + "' takes no value");
             parsed.options.emplace_back(std::string(name), std::string());
+            continue;
+        }
+        if (option->valueOptional) {
+            if (inlineValue && inlineValue->empty())
+                throw UsageError("option '" + std::string(name) + "=' needs a value after '='");
+            parsed.options.emplace_back(std::string(name), inlineValue.value_or(std::string()));
             continue;
         }
         if (!inlineValue) {
@@ -253,6 +292,10 @@ int main(int rawArgc, char** rawArgv) {
         for (const auto& c : all)
             if (c.name.size() > first.size() && c.name.starts_with(first) && c.name[first.size()] == ' ')
                 second.push_back(c.name.substr(first.size() + 1));
+        if (!second.empty() && argc > 2 && (std::strcmp(argv[2], "--help") == 0 || std::strcmp(argv[2], "-h") == 0)) {
+            printGroupHelp(std::cout, first, second);
+            return 0;
+        }
         if (!second.empty()) {
             std::cerr << "vorlan-cli " << first << ": "
                       << (argc > 2 ? "unknown subcommand '" + std::string(argv[2]) + "'" : std::string("missing subcommand"));
@@ -273,7 +316,7 @@ int main(int rawArgc, char** rawArgv) {
     try {
         for (int i = consumed; i < argc; ++i) {
             if (std::strcmp(argv[i], "--help") == 0) {
-                std::cout << usageLine(*command) << "\n";
+                printCommandHelp(std::cout, *command);
                 return 0;
             }
         }

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "convert/path_rules.h"
+#include "convert/text_file.h"
 #include "sculpt/grid_obj.h"
 #include "sculpt/map_png.h"
 
@@ -30,6 +32,31 @@ std::string number(float value) {
 
 std::string vector3(const sculpt::Vec3& v) { return number(v.x) + ", " + number(v.y) + ", " + number(v.z); }
 
+sculpt::Vec3 scaled(const sculpt::Vec3& v, const sculpt::Vec3& scale) {
+    return {v.x * scale.x, v.y * scale.y, v.z * scale.z};
+}
+
+// The type as given, else the map's text chunk's, else a guess from its pixels.
+void decideType(const std::optional<sculpt::SculptType>& given, const MapPicture& picture, const sculpt::Pixels& pixels,
+                sculpt::SculptType& type, std::string& source) {
+    if (given) {
+        type = *given;
+        source = "given";
+        return;
+    }
+    std::optional<sculpt::SculptType> stored;
+    for (const auto& [keyword, text] : picture.texts)
+        if (keyword == sculpt::kTypeKeyword) stored = sculpt::parseType(text);
+    if (stored) {
+        type = *stored;
+        source = "from the map's text chunk";
+        return;
+    }
+    const sculpt::TypeFinding guess = sculpt::guessType(pixels);
+    type = guess.type;
+    source = "guessed: " + guess.reason;
+}
+
 }  // namespace
 
 ImportedSculptMap importSculptMap(const PictureReaders& pictures, const std::string& mapPath,
@@ -38,22 +65,7 @@ ImportedSculptMap importSculptMap(const PictureReaders& pictures, const std::str
     const sculpt::Pixels pixels = pixelsOf(picture);
 
     ImportedSculptMap imported;
-    if (options.type) {
-        imported.type = *options.type;
-        imported.typeSource = "given";
-    } else {
-        std::optional<sculpt::SculptType> stored;
-        for (const auto& [keyword, text] : picture.texts)
-            if (keyword == sculpt::kTypeKeyword) stored = sculpt::parseType(text);
-        if (stored) {
-            imported.type = *stored;
-            imported.typeSource = "from the map's text chunk";
-        } else {
-            const sculpt::TypeFinding guess = sculpt::guessType(pixels);
-            imported.type = guess.type;
-            imported.typeSource = "guessed: " + guess.reason;
-        }
-    }
+    decideType(options.type, picture, pixels, imported.type, imported.typeSource);
 
     sculpt::ImportOptions read;
     read.type = imported.type;
@@ -75,6 +87,21 @@ ImportedSculptMap importSculptMap(const PictureReaders& pictures, const std::str
     return imported;
 }
 
+CheckedSculptMap checkSculptMap(const PictureReaders& pictures, const std::string& mapPath,
+                                const SculptCheckOptions& options) {
+    const MapPicture picture = pictures.readMapPicture(mapPath);
+    const sculpt::Pixels pixels = pixelsOf(picture);
+    CheckedSculptMap checked;
+    decideType(options.type, picture, pixels, checked.type, checked.typeSource);
+    sculpt::CheckOptions check;
+    check.type = checked.type;
+    check.mirror = options.mirror;
+    check.invert = options.invert;
+    check.primSize = options.primSize;
+    checked.check = sculpt::checkMap(pixels, check, mapPath);
+    return checked;
+}
+
 sculpt::ExportResult exportSculptMap(const model::MeshObject& mesh, const std::string& modelName,
                                      const sculpt::ExportOptions& options, const std::string& pngPath) {
     const sculpt::Grid grid = sculpt::gridFromMesh(mesh, modelName);
@@ -92,6 +119,32 @@ std::string exportReport(const sculpt::ExportResult& result) {
               std::to_string(result.grid.t) + " x " + std::to_string(result.grid.s) + " quads";
     for (const auto& warning : result.warnings) report += "\nNote: " + warning;
     return report;
+}
+
+sculpt::WorldCheck checkExportedMap(const sculpt::ExportResult& result, const SculptPrimOptions& prim) {
+    sculpt::CheckOptions options;
+    options.type = result.type;
+    options.mirror = prim.mirror;
+    options.invert = prim.invert;
+    options.primSize = scaled(result.size, prim.scale);
+    return sculpt::checkMap(result.map, options, "the exported map");
+}
+
+sculpt::LslSetup lslSetupOf(const sculpt::ExportResult& result, const std::string& pngPath,
+                            const SculptPrimOptions& prim) {
+    sculpt::LslSetup setup;
+    setup.mapName = changeFileExt(pngPath.substr(extractFilePath(pngPath).size()), "");
+    setup.type = result.type;
+    setup.mirror = prim.mirror;
+    setup.invert = prim.invert;
+    setup.size = scaled(result.size, prim.scale);
+    setup.offset = scaled(result.offset, prim.scale);
+    return setup;
+}
+
+void writeLslScript(const sculpt::ExportResult& result, const std::string& pngPath, const SculptPrimOptions& prim,
+                    const std::string& lslPath) {
+    writeFileBytes(sculpt::lslSetupScript(lslSetupOf(result, pngPath, prim)), lslPath);
 }
 
 }  // namespace vorlan::preview

@@ -78,7 +78,7 @@ class Completion(unittest.TestCase):
         cases = [
             ("vorlan-cli ", ["--help", "--version", "convert", "info", "modes", "render", "sculpt", "thumbnail"]),
             ("vorlan-cli con", ["convert"]),
-            ("vorlan-cli sculpt ", ["export", "import"]),
+            ("vorlan-cli sculpt ", ["check", "export", "import"]),
             ("vorlan-cli sculpt im", ["import"]),
             ("vorlan-cli convert --m", ["--mode"]),
             ("vorlan-cli convert --q", ["--quiet"]),
@@ -95,6 +95,9 @@ class Completion(unittest.TestCase):
             ("vorlan-cli sculpt export --type ", ["cylinder", "plane", "sphere", "torus"]),
             ("vorlan-cli sculpt import ", ["map.png", "map.tga", "shot.PNG", "sub"]),
             ("vorlan-cli sculpt import --mirror map.png -o ", models),
+            ("vorlan-cli sculpt check ", ["map.png", "map.tga", "shot.PNG", "sub"]),
+            ("vorlan-cli sculpt check --size ", []),
+            ("vorlan-cli sculpt export --lsl x.obj -o ", pngs),
             ("vorlan-cli thumbnail ", models),
             ("vorlan-cli thumbnail -s 128 model.obj ", pngs),
             ("vorlan-cli thumbnail model.obj out.png ", []),

@@ -43,7 +43,8 @@ TEST(SculptCli, ExportsTheSampleAndReportsTheBuildersNumbers) {
     auto result = runCli({"sculpt", "export", kSample, "-o", folder / "sample.map"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out,
+    // The builder's numbers, then the world's check (sculpt_check_test).
+    EXPECT_EQ(result.out.substr(0, result.out.find("Upload: ")),
               "Prim size: 1.271102, 1.8, 1.575616\n"
               "Offset: 0, 0, 0\n"
               "Type: torus (column 32 meets column 0 and row 32 meets row 0: torus)\n"
@@ -59,7 +60,9 @@ TEST(SculptCli, ExportsTheSampleAndReportsTheBuildersNumbers) {
     result = runCli({"sculpt", "export", "--mode", "4", "--size", "128x96", "--type", "cylinder", kSample, "-o",
                      folder / "turned.png", "--json"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out,
+    // 128 x 96 asks for 37 x 27 quads; 27 steps of 1/27 sum to 0.99999976,
+    // so the viewer's row loop takes one more: 37 x 28.
+    EXPECT_EQ(result.out.substr(0, result.out.find("  \"lsl\": ")),
               "{\n"
               "  \"map\": \"" + jsonText(folder / "turned.png") + "\",\n"
               "  \"width\": 128, \"height\": 96,\n"
@@ -68,8 +71,10 @@ TEST(SculptCli, ExportsTheSampleAndReportsTheBuildersNumbers) {
               "  \"type_reason\": \"given\",\n"
               "  \"size\": [1.8, 1.575616, 1.271102],\n"
               "  \"offset\": [0, 0, 0],\n"
-              "  \"warnings\": [\"the world reads a 128 x 96 map as 37 x 27 quads, not the model's 32 x 32\"]\n"
-              "}\n");
+              "  \"warnings\": [\"the world reads a 128 x 96 map as 37 x 28 quads, not the model's 32 x 32\"],\n");
+    // The upload stores 128 x 96 as 128 x 64 (96 is 1.5 times 64).
+    EXPECT_NE(result.out.find("  \"world\": {\n    \"upload\": {\"width\": 128, \"height\": 64, "), std::string::npos)
+        << result.out;
     EXPECT_EQ(test::pngPixels(readBytes(folder / "turned.png")).width, 128);
 }
 
@@ -161,9 +166,9 @@ TEST(SculptCli, UsageErrors) {
         {{"sculpt", "import", "--detail", "12", map, "-o", "x"},
          "vorlan-cli sculpt import: detail must be 32, 16, 8 or 6, not '12'"},
         {{"sculpt", "import", "--scale", "1,2", map, "-o", "x"},
-         "vorlan-cli sculpt import: scale must be three numbers X,Y,Z, not '1,2'"},
+         "vorlan-cli sculpt import: scale must be three numbers X,Y,Z (or one for all three), not '1,2'"},
         {{"sculpt", "import", "--scale", "1,2,inf", map, "-o", "x"},
-         "vorlan-cli sculpt import: scale must be three numbers X,Y,Z, not '1,2,inf'"},
+         "vorlan-cli sculpt import: scale must be three numbers X,Y,Z (or one for all three), not '1,2,inf'"},
         {{"sculpt", "import", "--size", "4x4", map, "-o", "x"},
          "vorlan-cli sculpt import: unknown option '--size'"},
         {{"sculpt", "export", "--size", "1x64", "m.obj", "-o", "x"},
@@ -174,8 +179,8 @@ TEST(SculptCli, UsageErrors) {
          "vorlan-cli sculpt export: mode must be a number from 0 to 7, not '9'"},
         {{"sculpt", "export", "m.obj", "-o", "-"},
          "vorlan-cli sculpt export: -o needs a file name: a map is not written to standard output"},
-        {{"sculpt", "export", "--mirror", "m.obj", "-o", "x"},
-         "vorlan-cli sculpt export: unknown option '--mirror'"},
+        {{"sculpt", "export", "--detail", "6", "m.obj", "-o", "x"},
+         "vorlan-cli sculpt export: unknown option '--detail'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -187,7 +192,9 @@ TEST(SculptCli, UsageErrors) {
     }
     const auto help = runCli({"sculpt", "export", "--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out, "usage: vorlan-cli sculpt export [--type T] [--size WxH] [--mode N] MODEL -o OUT.png [--json]\n");
+    EXPECT_EQ(help.out.substr(0, help.out.find('\n')),
+              "usage: vorlan-cli sculpt export [--type T] [--size WxH] [--mode N] [--mirror] [--invert] [--scale X,Y,Z] "
+              "[--lsl[=FILE.lsl]] MODEL -o OUT.png [--json]");
 }
 
 }  // namespace

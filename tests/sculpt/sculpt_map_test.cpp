@@ -1,7 +1,7 @@
-// The viewer's reading of a sculpt map: grid sizes, which pixel each vertex
-// reads (worked out by hand for small maps, every vertex, poles and seams
-// included), the colour rule with mirror, invert and scale, and the type guess
-// for maps that carry no type.
+// The viewer's reading of a sculpt map: which pixel each vertex reads (worked
+// out by hand for small maps, every vertex, poles and seams included), the
+// colour rule with mirror, invert and scale, and the type guess for maps that
+// carry no type. The grid sizes are world_rules_test's.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -13,35 +13,6 @@
 
 namespace vorlan::sculpt {
 namespace {
-
-TEST(MapGridSize, TheViewersIntegerSteps) {
-    struct Case {
-        int width, height, detail, s, t;
-    } const cases[] = {
-        {64, 64, 32, 32, 32},
-        {32, 32, 32, 16, 16},
-        {128, 128, 32, 32, 32},  // the detail caps the grid
-        {32, 128, 32, 64, 16},   // 1024 vertices over a ratio of 1/4
-        {8, 8, 32, 4, 4},
-        {4, 16, 32, 4, 4},       // S = 8, T = 2 raised to 4, S = 16 / 4
-        {16, 16, 32, 8, 8},
-        {16, 16, 6, 6, 6},       // 36 vertices at detail 6
-        {8, 32, 32, 16, 4},
-        {8, 32, 6, 9, 4},        // S = 12, T = 3 raised to 4, S = 36 / 4
-        {64, 64, 16, 16, 16},
-        {64, 64, 8, 8, 8},
-        {64, 64, 6, 6, 6},
-        {4, 4, 32, 1, 4},        // 4 vertices: S = 4, T = 1 raised to 4, S = 4 / 4
-        {2, 2, 32, 0, 4},        // 1 vertex: no row of quads at all
-        {0, 0, 32, 32, 32},      // no pixels: the detail alone, ratio 1
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " detail " + std::to_string(c.detail));
-        const GridSize size = mapGridSize(c.width, c.height, c.detail);
-        EXPECT_EQ(size.s, c.s);
-        EXPECT_EQ(size.t, c.t);
-    }
-}
 
 // A map whose pixel (x, y) says where it is: R = 8x, G = 8y, B = 37 + 7x + 3y.
 Pixels tellingMap(int width, int height) {

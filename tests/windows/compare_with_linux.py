@@ -3,7 +3,8 @@
 
 For every OBJ fixture under tests/data and examples/sample.obj: convert in all
 eight modes to standard output, info --json --full, sculpt export; sculpt
-import of the sculpt maps; render's pixels (decoded, not the PNG's bytes).
+import and check of the sculpt maps; an export with its LSL script; render's
+pixels (decoded, not the PNG's bytes).
 Then the same commands on a model in a folder and under names of non-Latin
 scripts (Zoë/モデル/モデル.obj naming マテリアル.mtl naming テクスチャ.png), and
 a Shift-JIS model without a byte-order mark read and written on a Japanese
@@ -306,6 +307,13 @@ def main():
             name = str(sculpt_map.relative_to(ROOT))
             compare.both("sculpt import " + name, ["sculpt", "import", "{file}", "-o", "{out}/grid.obj"],
                          [("file", sculpt_map)], outputs=["grid.obj"])
+            compare.both("sculpt check " + name, ["sculpt", "check", "{file}"], [("file", sculpt_map)])
+            compare.both("sculpt check --mirror --size 2,1,0.5 --json " + name,
+                         ["sculpt", "check", "--mirror", "--size", "2,1,0.5", "{file}", "--json"],
+                         [("file", sculpt_map)])
+        compare.both("sculpt export --scale 2 --invert --lsl examples/sample.obj",
+                     ["sculpt", "export", "--scale", "2", "--invert", "--lsl", "{file}", "-o", "{out}/map.png"],
+                     [("file", ROOT / "examples" / "sample.obj")], outputs=["map.png", "map.lsl"])
         if not args.skip_render:
             for mode in (None, 3):
                 extra = [] if mode is None else ["--mode", str(mode)]

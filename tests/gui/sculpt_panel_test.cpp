@@ -259,6 +259,10 @@ private slots:
                     QVERIFY(p == positions[0]);
             }
             QCOMPARE(levelBox(window)->currentText().endsWith(QStringLiteral("placeholder")), c.placeholder);
+            const auto comment = window.document().sourceLines()[0];
+            QCOMPARE(QString::fromUtf8(comment.data(), static_cast<qsizetype>(comment.size()))
+                         .contains(QStringLiteral(", drawn as the placeholder sphere")),
+                     c.placeholder);
         }
         const QString verdict = partOf<QLabel>(window, "verdictLabel")->text();
         QVERIFY2(verdict.contains(QStringLiteral("Level 3 (16 x 16 quads) draws the placeholder sphere")), qPrintable(verdict));

@@ -6,14 +6,16 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QTimer>
 #include <QWheelEvent>
@@ -25,7 +27,9 @@
 
 #include "app/application.h"
 #include "app/dropfiles/drop_target.h"
+#include "app/export_options_dialog.h"
 #include "app/file_watch.h"
+#include "app/sculpt_panel.h"
 #include "convert/error.h"
 #include "convert/text.h"
 #include "preview/document/camera_math.h"
@@ -125,6 +129,7 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent)
     createActions();
     createMenu();
     createDialogs();
+    createSculptPanel();
     connectCommands();
     placeOnScreen();
     createDropTarget();
@@ -206,6 +211,35 @@ void MainWindow::createDialogs() {
                {QStringLiteral("Sculpt map (*.png *.tga *.bmp)"), QStringLiteral("All files (*)")}, "");
     m_exportSculptMapDialog =
         dialog("exportSculptMapDialog", QFileDialog::AcceptSave, {QStringLiteral("Sculpt map (*.png)")}, "png");
+}
+
+void MainWindow::createSculptPanel() {
+    m_exportOptionsDialog = new ExportOptionsDialog(this);
+    m_sculptDock = new QDockWidget(QStringLiteral("Sculpt"), this);
+    m_sculptDock->setObjectName(QStringLiteral("sculptDock"));
+    m_sculptDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    m_sculptDock->setAllowedAreas(Qt::RightDockWidgetArea);
+    m_sculptPanel = new SculptPanel(*m_document, preview::pictureDecoders());
+    m_sculptPanel->setObjectName(QStringLiteral("sculptPanel"));
+    auto* scroll = new QScrollArea(m_sculptDock);
+    scroll->setObjectName(QStringLiteral("sculptScroll"));
+    scroll->setWidget(m_sculptPanel);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_sculptDock->setWidget(scroll);
+    m_sculptDock->setMinimumWidth(static_cast<int>(std::lround(300 * logicalDpiY() / 96.0)));
+    addDockWidget(Qt::RightDockWidgetArea, m_sculptDock);
+    m_sculptDock->hide();
+    connect(m_sculptPanel, &SculptPanel::contentChanged, this, [this] { showSculptDock(m_sculptPanel->hasContent()); });
+}
+
+void MainWindow::showSculptDock(bool show) {
+    if (show == !m_sculptDock->isHidden()) return;
+    const int before = centralWidget()->width();
+    m_sculptDock->setVisible(show);
+    if (isMaximized() || isFullScreen()) return;
+    layout()->activate();
+    resize(width() + before - centralWidget()->width(), height());
 }
 
 void MainWindow::createDropTarget() {
@@ -314,7 +348,10 @@ void MainWindow::loadObjFile(const QString& fileName) {
     if (!vorlan::fileExists(name)) return;
 
     try {
-        m_document->open(name, [this] { afterLoad(); });
+        m_document->open(name, [this] {
+            afterLoad();
+            m_sculptPanel->clear();
+        });
     } catch (...) {
         // The watch follows the document, also one whose text the reader rejected.
         watchDocument();
@@ -362,7 +399,7 @@ void MainWindow::loadSculptMap(const QString& fileName) {
     const std::string name = toFileName(fileName);
     if (!vorlan::fileExists(name)) return;
 
-    m_document->openSculptMap(name, [this] { afterLoad(); });
+    m_sculptPanel->openMap(name, [this] { afterLoad(); });
     // Live reload reads OBJ files; a map's model is made once, when it is opened.
     m_fileWatch->watch({});
     m_reloadFailed = false;
@@ -393,8 +430,11 @@ void MainWindow::openSculptMapFromDialog() {
 void MainWindow::exportSculptMap() {
     const auto name = chosenFile(*m_exportSculptMapDialog);
     if (!name) return;
-    const auto result = m_document->exportSculptMap({}, vorlan::changeFileExt(toFileName(*name), ".png"));
-    QMessageBox::information(this, QStringLiteral("VORLAN"), QString::fromStdString(preview::exportReport(result)));
+    const std::string map = vorlan::changeFileExt(toFileName(*name), ".png");
+    // A model that is no grid is refused here, before any choice is asked for.
+    m_exportOptionsDialog->prepare(m_document->sculptGrid(), map);
+    if (m_exportOptionsDialog->exec() != QDialog::Accepted) return;
+    m_sculptPanel->showExport(app::exportSculptMap(*m_document, map, m_exportOptionsDialog->choice()));
 }
 
 void MainWindow::showAbout() {

@@ -13,6 +13,7 @@
 class QAction;
 class QComboBox;
 class QDialog;
+class QDockWidget;
 class QFileDialog;
 class QMenu;
 class QPushButton;
@@ -25,13 +26,17 @@ class SceneViewer;
 namespace vorlan::app {
 
 class DropTarget;
+class ExportOptionsDialog;
 class FileWatch;
+class SculptPanel;
 
 // Object names of the window's parts: "modeBox" (the mode selector),
 // "saveButton", "viewer", the menus "fileMenu" and "helpMenu", the actions
 // "loadAction", "saveAction", "openSculptMapAction", "exportSculptMapAction",
 // "exitAction", "aboutAction", the dialogs "openDialog", "saveDialog",
-// "openSculptMapDialog", "exportSculptMapDialog", and "dropTarget".
+// "openSculptMapDialog", "exportSculptMapDialog", "exportOptionsDialog", and
+// "dropTarget"; beside the preview the dock "sculptDock" with the
+// "sculptPanel", shown only while the panel has a map or an export to show.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -86,6 +91,7 @@ private:
     void createMenu();
     void createDialogs();
     void createDropTarget();
+    void createSculptPanel();
     void connectCommands();
     void placeOnScreen();
     // What the destructor undoes, also for a window whose making failed.
@@ -101,6 +107,9 @@ private:
     // refreshed and the selector back to "None".
     void afterLoad();
     void watchDocument();
+    // The sculpt dock shown while the panel has something to show; the window
+    // grows by the dock's width as it appears, so the preview keeps its size.
+    void showSculptDock(bool show);
 
     // The commands. They do not catch: an error reaches the caller.
     void firstShow();
@@ -108,7 +117,8 @@ private:
     void save();
     void openSculptMapFromDialog();
     // Writes the converted text when a mode has been chosen, the source
-    // otherwise, as a sculpt map, and shows the prim size, offset and type.
+    // otherwise, as a sculpt map with the choices the export options dialog
+    // asks for, and shows the report in the sculpt panel.
     void exportSculptMap();
     void showAbout();
     void chooseMode();
@@ -136,6 +146,9 @@ private:
     QFileDialog* m_saveDialog = nullptr;
     QFileDialog* m_openSculptMapDialog = nullptr;
     QFileDialog* m_exportSculptMapDialog = nullptr;
+    ExportOptionsDialog* m_exportOptionsDialog = nullptr;
+    QDockWidget* m_sculptDock = nullptr;
+    SculptPanel* m_sculptPanel = nullptr;
     DropTarget* m_dropTarget = nullptr;
     QDialog* m_aboutBox = nullptr;
     FileWatch* m_fileWatch = nullptr;

@@ -31,6 +31,7 @@ std::string mapComment(const MapDescription& d) {
     if (d.mirror) comment += ", mirrored";
     if (d.invert) comment += ", inverted";
     comment += ", detail " + std::to_string(d.detail);
+    if (d.placeholder) comment += ", drawn as the placeholder sphere";
     if (!d.typeSource.empty()) comment += " (type " + d.typeSource + ")";
     return comment;
 }

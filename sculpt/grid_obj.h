@@ -18,6 +18,7 @@ struct MapDescription {
     bool mirror = false;
     bool invert = false;
     int detail = kHighestDetail;
+    bool placeholder = false;  // the world's placeholder sphere drawn in the map's place
 };
 
 // The comment line, then one `v` line per vertex (row 0 first, each row from

@@ -127,15 +127,14 @@ Grid gridFromPixels(const Pixels& map, const ImportOptions& options, const std::
     grid.s = size.s;
     grid.t = size.t;
     grid.positions.resize(static_cast<std::size_t>(size.s + 1) * static_cast<std::size_t>(size.t + 1));
-    const auto coordinate = [](std::uint8_t c) { return static_cast<float>(c) / 255.0f - 0.5f; };
     for (int r = 0; r <= size.s; ++r) {
         for (int c = 0; c <= size.t; ++c) {
             const auto at = samplePixel(r, c, size, map.width, map.height, options.type, options.mirror, options.invert);
             const Rgb colour = map.at(at.x, at.y);
-            float x = coordinate(colour.r);
+            float x = channelCoordinate(colour.r);
             if (options.mirror) x = -x;
-            grid.at(r, c) = {x * options.scale.x, coordinate(colour.g) * options.scale.y,
-                             coordinate(colour.b) * options.scale.z};
+            grid.at(r, c) = {x * options.scale.x, channelCoordinate(colour.g) * options.scale.y,
+                             channelCoordinate(colour.b) * options.scale.z};
         }
     }
     return grid;

@@ -37,6 +37,9 @@ bool isDetail(int detail);
 inline constexpr int kMaxMapSide = 32768;
 inline constexpr long long kMaxMapPixels = 1LL << 28;
 
+// The coordinate a channel value gives in the unit prim: c / 255 - 0.5.
+inline float channelCoordinate(std::uint8_t channel) { return static_cast<float>(channel) / 255.0f - 0.5f; }
+
 struct Rgb {
     std::uint8_t r = 0, g = 0, b = 0;
     friend bool operator==(const Rgb&, const Rgb&) = default;

@@ -87,9 +87,14 @@ sculpt::ExportResult ObjDocument::exportSculptMap(const sculpt::ExportOptions& o
                                                   const std::string& pngPath) const {
     // A scene of its own: the window's preview keeps what it shows.
     Scene scene;
-    vorlan::TextLinesStream text(m_outputLines.empty() ? m_sourceLines : m_outputLines);
-    read(scene.mesh, text, ReaderErrors::Located);
+    readShown(scene.mesh);
     return preview::exportSculptMap(scene.mesh.meshObjects()[0], m_fileName, options, pngPath);
+}
+
+sculpt::Grid ObjDocument::sculptGrid() const {
+    Scene scene;
+    readShown(scene.mesh);
+    return sculpt::gridFromMesh(scene.mesh.meshObjects()[0], m_fileName);
 }
 
 sculpt::ExportResult ObjDocument::exportSculptMapOfFile(const std::string& fileName, std::optional<int> mode,
@@ -160,6 +165,11 @@ void ObjDocument::show(vorlan::LineList& lines, bool keepLines, ReaderErrors err
     vorlan::TextLinesStream text(std::move(lines));
     lines = vorlan::LineList();
     read(m_scene.mesh, text, errors);
+}
+
+void ObjDocument::readShown(SceneMesh& mesh) const {
+    vorlan::TextLinesStream text(m_outputLines.empty() ? m_sourceLines : m_outputLines);
+    read(mesh, text, ReaderErrors::Located);
 }
 
 void ObjDocument::read(SceneMesh& mesh, vorlan::TextLinesStream& text, ReaderErrors errors) const {

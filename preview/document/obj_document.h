@@ -96,6 +96,9 @@ public:
     // `pngPath` (see exportSculptMap in sculpt_files.h); the preview keeps what
     // it shows. Reader errors come as "FILE:LINE: MESSAGE".
     sculpt::ExportResult exportSculptMap(const sculpt::ExportOptions& options, const std::string& pngPath) const;
+    // The grid of that text, read as exportSculptMap reads it (its errors
+    // likewise): what an export's choices start from.
+    sculpt::Grid sculptGrid() const;
     // vorlan-cli's sculpt export: `fileName` read as an open reads it and
     // converted under `mode` when given, then exported as above.
     sculpt::ExportResult exportSculptMapOfFile(const std::string& fileName, std::optional<int> mode,
@@ -128,6 +131,9 @@ private:
     // the reader takes them.
     void show(vorlan::LineList& lines, bool keepLines, ReaderErrors errors);
     void read(SceneMesh& mesh, vorlan::TextLinesStream& text, ReaderErrors errors) const;
+    // The text the window shows (the conversion, else the source) read into
+    // `mesh`, the reader's errors located.
+    void readShown(SceneMesh& mesh) const;
 
     const PictureReaders& m_pictures;
     // Declared before the lines: the mesh may read them again, so it goes last.

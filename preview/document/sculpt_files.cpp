@@ -59,6 +59,10 @@ void decideType(const std::optional<sculpt::SculptType>& given, const MapPicture
 
 }  // namespace
 
+sculpt::Pixels readSculptMapPixels(const PictureReaders& pictures, const std::string& mapPath) {
+    return pixelsOf(pictures.readMapPicture(mapPath));
+}
+
 ImportedSculptMap importSculptMap(const PictureReaders& pictures, const std::string& mapPath,
                                   const SculptImportOptions& options) {
     const MapPicture picture = pictures.readMapPicture(mapPath);
@@ -73,8 +77,12 @@ ImportedSculptMap importSculptMap(const PictureReaders& pictures, const std::str
     read.invert = options.invert;
     read.detail = options.detail;
     read.scale = options.scale;
-    const sculpt::Grid grid = sculpt::gridFromPixels(pixels, read, mapPath);
+    sculpt::Grid grid = sculpt::gridFromPixels(pixels, read, mapPath);
     imported.grid = {grid.s, grid.t};
+    if (options.placeholder) {
+        grid = sculpt::placeholderGrid(imported.grid);
+        for (auto& p : grid.positions) p = scaled(p, options.scale);
+    }
 
     sculpt::MapDescription description;
     description.mapName = mapPath;
@@ -83,6 +91,7 @@ ImportedSculptMap importSculptMap(const PictureReaders& pictures, const std::str
     description.mirror = options.mirror;
     description.invert = options.invert;
     description.detail = options.detail;
+    description.placeholder = options.placeholder;
     imported.lines = sculpt::gridObjLines(grid, description);
     return imported;
 }

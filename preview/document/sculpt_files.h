@@ -21,6 +21,10 @@ struct SculptImportOptions {
     bool invert = false;
     int detail = sculpt::kHighestDetail;
     sculpt::Vec3 scale{1, 1, 1};
+    // The grid's points replaced by the world's placeholder sphere
+    // (sculpt::placeholderGrid), as the world draws a level whose surface
+    // area it refuses; the grid keeps its size.
+    bool placeholder = false;
 };
 
 struct ImportedSculptMap {
@@ -29,6 +33,10 @@ struct ImportedSculptMap {
     std::string typeSource;  // "given", "from the map's text chunk" or "guessed: ..."
     sculpt::GridSize grid;
 };
+
+// The map picture's pixels, row 0 the bottom row, read with `pictures`
+// (errors name the file).
+sculpt::Pixels readSculptMapPixels(const PictureReaders& pictures, const std::string& mapPath);
 
 // Reads the map picture with `pictures` (errors name the file) and makes the
 // OBJ text of the grid the viewer reads from it.

@@ -4,6 +4,7 @@
 // errors of both.
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -125,12 +126,21 @@ private slots:
         window.loadObjFile(path(QStringLiteral("ring.obj")));
         QTRY_VERIFY(actionOf(window, "exportSculptMapAction")->isEnabled());
         ModalWatcher watcher;
-        watcher.answerFileDialogs(path(QStringLiteral("map.txt")));
+        int choicesAsked = 0;
+        watcher.onOtherModal = [&](QWidget* modal) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) return typeFileName(*dialog, path(QStringLiteral("map.txt")));
+            // The export's choices as they are offered.
+            ++choicesAsked;
+            static_cast<QDialog*>(modal)->accept();
+        };
         actionOf(window, "exportSculptMapAction")->trigger();
-        QTRY_COMPARE(watcher.boxes.size(), std::size_t{1});
-        QCOMPARE(watcher.boxes[0].title, QStringLiteral("VORLAN"));
-        QCOMPARE(watcher.boxes[0].text, kRingReport);
-        QCOMPARE(watcher.boxes[0].icon, QMessageBox::Information);
+        QCOMPARE(choicesAsked, 1);
+        QVERIFY(watcher.boxes.empty());
+        // The report stays in the sculpt panel beside the preview, after the map's name.
+        auto* report = partOf<QLabel>(window, "exportReportLabel");
+        QTRY_VERIFY(report->isVisible());
+        QVERIFY2(report->text().startsWith(path(QStringLiteral("map.png")) + QLatin1Char('\n') + kRingReport),
+                 qPrintable(report->text()));
 
         // The extension is forced to .png; the file is the export's, byte for byte.
         QVERIFY(!QFile::exists(path(QStringLiteral("map.txt"))));
@@ -147,8 +157,8 @@ private slots:
         chooseMode(window, 4);
         QTRY_VERIFY(actionOf(window, "saveAction")->isEnabled());
         actionOf(window, "exportSculptMapAction")->trigger();
-        QTRY_COMPARE(watcher.boxes.size(), std::size_t{2});
-        QVERIFY(watcher.boxes[1].text.startsWith(QStringLiteral("Prim size: 2, 2, 2\nOffset: 0, 1, 0\n")));
+        QCOMPARE(choicesAsked, 2);
+        QVERIFY(report->text().contains(QStringLiteral("\nPrim size: 2, 2, 2\nOffset: 0, 1, 0\n")));
     }
 
     void openByTheMenu() {

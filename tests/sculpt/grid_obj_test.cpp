@@ -60,6 +60,9 @@ TEST(GridObjLines, TheCommentNamesFlagsAndDetail) {
     description.detail = 6;
     description.typeSource = "given";
     EXPECT_EQ(mapComment(description), "# Sculpt map \"a?b.png\": torus, mirrored, inverted, detail 6 (type given)");
+    description.placeholder = true;
+    EXPECT_EQ(mapComment(description), "# Sculpt map \"a?b.png\": torus, mirrored, inverted, detail 6, drawn as the "
+                                       "placeholder sphere (type given)");
 }
 
 TEST(GridObjLines, NumbersReadBackToTheSameFloats) {

@@ -225,6 +225,47 @@ char* writeDigits(char* out, bool negative, std::uint64_t digits18, int k, const
     return writeUnsigned(out, static_cast<std::uint64_t>(k - 1));
 }
 
+// m x 5^s rounded to the 64-bit significand of extended precision: the top
+// 64 of the product's bits, ties to even; `exponent` counts the bits dropped.
+inline std::uint64_t extendedSignificand(std::uint64_t m, int s, int& exponent) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(m) * kPow5[s];
+    const auto high = static_cast<std::uint64_t>(product >> 64);
+    const auto low = static_cast<std::uint64_t>(product);
+    if (high == 0) return low;
+    const int shift = 64 - __builtin_clzll(high);  // 1..50 bits to drop
+    std::uint64_t significand = (high << (64 - shift)) | (low >> shift);
+    const std::uint64_t rest = low & ((std::uint64_t(1) << shift) - 1);
+    const std::uint64_t half = std::uint64_t(1) << (shift - 1);
+    // Branch-free: the rest is random, a branch would mispredict half the time.
+    significand += roundsUp(rest, half, significand);
+    if (significand == 0) {
+        significand = std::uint64_t(1) << 63;
+        ++exponent;
+    }
+    exponent += shift;
+    return significand;
+}
+
+// significand x 2^exponent rounded to an integer, ties to even; false when
+// that is 2^63 or more.
+inline bool roundedInteger(std::uint64_t significand, int exponent, std::uint64_t& rounded) {
+    if (exponent >= 0) {
+        if (exponent > 63 || (64 - __builtin_clzll(significand)) + exponent > 63) return false;
+        rounded = significand << exponent;
+        return true;
+    }
+    if (exponent <= -64) {
+        rounded = 0;  // below one half
+        return true;
+    }
+    const int shift = -exponent;
+    rounded = significand >> shift;
+    const std::uint64_t rest = significand & ((std::uint64_t(1) << shift) - 1);
+    const std::uint64_t half = std::uint64_t(1) << (shift - 1);
+    rounded += roundsUp(rest, half, rounded);
+    return true;
+}
+
 // The 18-digit form of a double's magnitude as formatDigits forms it in
 // extended precision, but on integers: for 0 <= s <= 26, 10^s is exact in
 // extended precision, so magnitude x 10^s rounded to a 64-bit significand and
@@ -244,45 +285,11 @@ bool formatDigitsOfDouble(double magnitude, std::uint64_t& digits, int& k) {
     for (int attempt = 0; attempt < 4; ++attempt) {
         const int s = 18 - k;
         if (s < 0 || s > 26) return false;
-        const unsigned __int128 product = static_cast<unsigned __int128>(m) * kPow5[s];
-        auto high = static_cast<std::uint64_t>(product >> 64);
-        auto low = static_cast<std::uint64_t>(product);
-        // Round to the 64-bit significand of extended precision: the top 64
-        // of the product's bits, ties to even.
-        std::uint64_t significand = low;
         int exponent = q + s;
-        if (high != 0) {
-            const int shift = 64 - __builtin_clzll(high);  // 1..50 bits to drop
-            significand = (high << (64 - shift)) | (low >> shift);
-            const std::uint64_t rest = low & ((std::uint64_t(1) << shift) - 1);
-            const std::uint64_t half = std::uint64_t(1) << (shift - 1);
-            // Branch-free: the rest is random, a branch would mispredict half the time.
-            significand += roundsUp(rest, half, significand);
-            if (significand == 0) {
-                significand = std::uint64_t(1) << 63;
-                ++exponent;
-            }
-            exponent += shift;
-        }
-        // Then to an integer, ties to even.
+        const std::uint64_t significand = extendedSignificand(m, s, exponent);
         std::uint64_t rounded;
-        if (exponent >= 0) {
-            if (exponent > 63 || (64 - __builtin_clzll(significand)) + exponent > 63) {
-                ++k;  // 2^63 or more: far above 10^18
-                continue;
-            }
-            rounded = significand << exponent;
-        } else if (exponent <= -64) {
-            rounded = 0;  // below one half
-        } else {
-            const int shift = -exponent;
-            rounded = significand >> shift;
-            const std::uint64_t rest = significand & ((std::uint64_t(1) << shift) - 1);
-            const std::uint64_t half = std::uint64_t(1) << (shift - 1);
-            rounded += roundsUp(rest, half, rounded);
-        }
-        if (rounded >= 1000000000000000000ULL) {
-            ++k;
+        if (!roundedInteger(significand, exponent, rounded) || rounded >= 1000000000000000000ULL) {
+            ++k;  // 2^63 or more is far above 10^18
             continue;
         }
         if (rounded < 100000000000000000ULL) {

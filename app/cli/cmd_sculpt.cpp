@@ -28,13 +28,13 @@ using sculpt::SculptType;
 
 SculptType typeOption(const std::string& text) {
     if (const auto type = sculpt::parseType(text)) return *type;
-    throw UsageError("type must be sphere, torus, plane or cylinder (or 1 to 4), not '" + text + "'");
+    throw usageError(UsageText::SculptType, {text});
 }
 
 int detailOption(const std::string& text) {
     for (const int detail : sculpt::kDetails)
         if (text == std::to_string(detail)) return detail;
-    throw UsageError("detail must be 32, 16, 8 or 6, not '" + text + "'");
+    throw usageError(UsageText::Detail, {text});
 }
 
 sculpt::Vec3 scaleOption(const std::string& text) {
@@ -44,7 +44,7 @@ sculpt::Vec3 scaleOption(const std::string& text) {
         const std::size_t comma = i < 2 ? text.find(',', start) : text.size();
         if (comma == std::string::npos || !parseWhole(std::string_view(text).substr(start, comma - start), axes[i]) ||
             !std::isfinite(axes[i]))
-            throw UsageError("scale must be three numbers X,Y,Z, not '" + text + "'");
+            throw usageError(UsageText::Scale, {text});
         start = comma + 1;
     }
     return {axes[0], axes[1], axes[2]};
@@ -55,19 +55,18 @@ void sizeOption(const std::string& text, int& width, int& height) {
     if (x == std::string::npos || !parseWhole(std::string_view(text).substr(0, x), width) ||
         !parseWhole(std::string_view(text).substr(x + 1), height) || width < 2 || height < 2 ||
         width > sculpt::kMaxMapSide || height > sculpt::kMaxMapSide)
-        throw UsageError("size must be WxH, each from 2 to " + std::to_string(sculpt::kMaxMapSide) + ", not '" + text +
-                         "'");
+        throw usageError(UsageText::MapSize, {std::to_string(sculpt::kMaxMapSide), text});
 }
 
 std::string outputOption(const ParsedArgs& args) {
     const auto output = args.value("-o");
-    if (!output) throw UsageError("missing -o OUTPUT");
-    if (output->empty()) throw UsageError("-o needs a file name");
+    if (!output) throw usageError(UsageText::MissingOutput);
+    if (output->empty()) throw usageError(UsageText::OutputName);
     return *output;
 }
 
 int runImport(const ParsedArgs& args) {
-    if (args.positionals.size() != 1) throw UsageError("sculpt import takes exactly one MAP");
+    if (args.positionals.size() != 1) throw usageError(UsageText::TakesExactlyOne, {"sculpt import", "MAP"});
     preview::SculptImportOptions options;
     if (const auto type = args.value("--type")) options.type = typeOption(*type);
     options.mirror = args.has("--mirror");
@@ -114,14 +113,14 @@ void printJson(const std::string& map, const sculpt::ExportResult& r, std::ostre
 }
 
 int runExport(const ParsedArgs& args) {
-    if (args.positionals.size() != 1) throw UsageError("sculpt export takes exactly one MODEL");
+    if (args.positionals.size() != 1) throw usageError(UsageText::TakesExactlyOne, {"sculpt export", "MODEL"});
     sculpt::ExportOptions options;
     if (const auto type = args.value("--type")) options.type = typeOption(*type);
     if (const auto size = args.value("--size")) sizeOption(*size, options.width, options.height);
     const bool convert = args.has("--mode");
     const int mode = args.mode();
     const std::string output = outputOption(args);
-    if (output == "-") throw UsageError("-o needs a file name: a map is not written to standard output");
+    if (output == "-") throw usageError(UsageText::MapNotToStandardOutput);
 
     // The window's road: the source document, the conversion under --mode, the
     // preview's reader; no texture, which a map does not carry.

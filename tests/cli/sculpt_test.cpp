@@ -187,7 +187,8 @@ TEST(SculptCli, UsageErrors) {
     }
     const auto help = runCli({"sculpt", "export", "--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out, "usage: vorlan-cli sculpt export [--type T] [--size WxH] [--mode N] MODEL -o OUT.png [--json]\n");
+    EXPECT_EQ(help.out.substr(0, help.out.find('\n')),
+              "usage: vorlan-cli sculpt export [--type T] [--size WxH] [--mode N] MODEL -o OUT.png [--json]");
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ QString readFileVersion(const QString& fileName) {
 AboutBox::AboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
-    setObjectName(QStringLiteral("AboutDlg"));
+    setObjectName(QStringLiteral("aboutBox"));
     setWindowTitle(QStringLiteral("Version Infomation"));
     QFont font;
     font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
@@ -73,54 +73,47 @@ AboutBox::AboutBox(QWidget* parent)
     setFont(font);
     setFixedSize(273, 184);
 
-    panel1 = new BevelPanel(this);
-    panel1->setObjectName(QStringLiteral("Panel1"));
-    panel1->setGeometry(7, 7, 258, 140);
+    auto* panel = new BevelPanel(this);
+    panel->setObjectName(QStringLiteral("panel"));
+    panel->setGeometry(7, 7, 258, 140);
 
-    programIcon = new QLabel(panel1);
-    programIcon->setObjectName(QStringLiteral("ProgramIcon"));
+    auto* programIcon = new QLabel(panel);
+    programIcon->setObjectName(QStringLiteral("programIcon"));
     programIcon->setGeometry(7, 7, 64, 64);
     programIcon->setScaledContents(true);
     programIcon->setPixmap(QPixmap(QStringLiteral(":/vorlan/vorlan.png")));
 
-    productName = makeLabel(panel1, "ProductName", QStringLiteral("VORLAN"), 77, 7);
-    productName2 = makeLabel(panel1, "ProductName2", QStringLiteral("- Sculpted Prim Previewer -"), 77, 25);
-    label1 = makeLabel(panel1, "Label1", QStringLiteral("Thanks to Qt and OpenGL"), 29, 77);
-    copyright = makeLabel(panel1, "Copyright", QStringLiteral("VORLAN Project"), 23, 95);
-    comments = makeLabel(panel1, "Comments", QStringLiteral("by the VORLAN team"), 121, 95);
-    comments->setWordWrap(true);
-    comments->setFixedWidth(panel1->width() - 121 - 7);
-    comments->adjustSize();
+    const QString version = readFileVersion(QCoreApplication::applicationFilePath());
+    makeLabel(panel, "productName", QStringLiteral("VORLAN Ver.") + version, 77, 7);
+    makeLabel(panel, "subtitle", QStringLiteral("- Sculpted Prim Previewer -"), 77, 25);
+    makeLabel(panel, "credit", QStringLiteral("Thanks to Qt and OpenGL"), 29, 77);
+    makeLabel(panel, "maker", QStringLiteral("VORLAN Project"), 23, 95);
+    QLabel* author = makeLabel(panel, "author", QStringLiteral("by the VORLAN team"), 121, 95);
+    author->setWordWrap(true);
+    author->setFixedWidth(panel->width() - 121 - 7);
+    author->adjustSize();
 
-    l1 = new ClickLabel(QStringLiteral("https://vorlan.example.org/"), panel1);
-    l1->setObjectName(QStringLiteral("L1"));
-    l1->setFont(addressFont());
-    QPalette linkPalette = l1->palette();
+    m_webAddress = new ClickLabel(QStringLiteral("https://vorlan.example.org/"), panel);
+    m_webAddress->setObjectName(QStringLiteral("webAddress"));
+    m_webAddress->setFont(addressFont());
+    QPalette linkPalette = m_webAddress->palette();
     linkPalette.setColor(QPalette::WindowText, Qt::blue);
-    l1->setPalette(linkPalette);
-    l1->setCursor(Qt::PointingHandCursor);
-    l1->move(53, 113);
-    l1->adjustSize();
-    connect(l1, &ClickLabel::clicked, this, &AboutBox::l1Click);
+    m_webAddress->setPalette(linkPalette);
+    m_webAddress->setCursor(Qt::PointingHandCursor);
+    m_webAddress->move(53, 113);
+    m_webAddress->adjustSize();
+    connect(m_webAddress, &ClickLabel::clicked, this, &AboutBox::openWebAddress);
 
-    okButton = new QPushButton(QStringLiteral("OK"), this);
-    okButton->setObjectName(QStringLiteral("OKButton"));
+    auto* okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
     okButton->setGeometry(102, 153, 69, 23);
     okButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-
-    formCreate();
 }
 
-void AboutBox::formCreate() {
-    productName->setText(productName->text() + QStringLiteral(" Ver.") +
-                         readFileVersion(QCoreApplication::applicationFilePath()));
-    productName->adjustSize();
-}
-
-void AboutBox::l1Click() { QDesktopServices::openUrl(QUrl(l1->text())); }
+void AboutBox::openWebAddress() { QDesktopServices::openUrl(QUrl(m_webAddress->text())); }
 
 }  // namespace vorlan::app

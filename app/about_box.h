@@ -24,24 +24,20 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
+// Object names of its parts, which tests find them by: "panel", "programIcon",
+// "productName" (with the version), "subtitle", "credit", "maker", "author",
+// "webAddress" (a link the desktop opens) and "okButton".
 class AboutBox : public QDialog {
     Q_OBJECT
 public:
     explicit AboutBox(QWidget* parent = nullptr);
 
-    QFrame* panel1 = nullptr;
-    QLabel* programIcon = nullptr;
-    QLabel* productName = nullptr;
-    QLabel* productName2 = nullptr;
-    QLabel* label1 = nullptr;
-    QLabel* copyright = nullptr;
-    QLabel* comments = nullptr;
-    ClickLabel* l1 = nullptr;
-    QPushButton* okButton = nullptr;
+private:
+    // Opens the address label's own text with the desktop's handler; the
+    // outcome is not looked at.
+    void openWebAddress();
 
-    void formCreate();
-    // Opens the label's own text with the desktop's handler; the outcome is not looked at.
-    void l1Click();
+    ClickLabel* m_webAddress = nullptr;
 };
 
 // The version of the program file: on Windows the FileVersion of its version

@@ -75,16 +75,16 @@ int runWindow(int argc, char** argv, const std::function<void(MainWindow&)>& bef
     preview::configureDefaultSurfaceFormat();
     Application application(argc, argv);
 
-    MainWindow mainFrm(application.arguments().mid(1));
+    MainWindow window(application.arguments().mid(1));
     // Before the first show, which opens the first argument.
-    useCodePageSetting(&mainFrm);
-    AboutBox aboutDlg(&mainFrm);
-    mainFrm.aboutDlg = &aboutDlg;
-    if (beforeLoop) beforeLoop(mainFrm);
+    useCodePageSetting(&window);
+    AboutBox aboutBox(&window);
+    window.setAboutBox(&aboutBox);
+    if (beforeLoop) beforeLoop(window);
 
-    mainFrm.show();
+    window.show();
     const int exitCode = application.exec();
-    mainFrm.aboutDlg = nullptr;
+    window.setAboutBox(nullptr);
     return exitCode;
 }
 

@@ -90,16 +90,6 @@ std::optional<QString> chosenFile(QFileDialog& dialog) {
     return names.first();
 }
 
-// A menu item that carries an action's caption and enabled state and runs it.
-QAction* menuItemFor(QAction* action, const char* name, QMenu* menu) {
-    auto* item = menu->addAction(action->text());
-    item->setObjectName(QLatin1String(name));
-    item->setEnabled(action->isEnabled());
-    QObject::connect(action, &QAction::enabledChanged, item, &QAction::setEnabled);
-    QObject::connect(item, &QAction::triggered, action, [action] { action->trigger(); });
-    return item;
-}
-
 }  // namespace
 
 template <class Handler>
@@ -108,8 +98,11 @@ void MainWindow::runCommand(Handler&& handler) {
     scheduleActionUpdate();
 }
 
-MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWindow(parent), m_arguments(arguments) {
-    setObjectName(QStringLiteral("MainFrm"));
+MainWindow::MainWindow(const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent),
+      m_arguments(arguments),
+      m_document(std::make_unique<preview::ObjDocument>(preview::pictureDecoders())) {
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("VORLAN"));
     setWindowIcon(QIcon(QStringLiteral(":/vorlan/vorlan.png")));
     QFont font;
@@ -123,17 +116,7 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
     createDialogs();
     connectCommands();
     placeOnScreen();
-
-    formCreate();
-
-    dropDst1 = new DropTarget(this);
-    dropDst1->setObjectName(QStringLiteral("DropDst1"));
-    dropDst1->setTarget(HookTarget::Form);
-    dropDst1->onFileDrop = [this](QObject* sender, const QStringList& files, int x, int y) {
-        dropDst1FileDrop(sender, files, x, y);
-        scheduleActionUpdate();
-    };
-    dropDst1->loaded();
+    createDropTarget();
 
     m_fileWatch = new FileWatch(250, this);
     connect(m_fileWatch, &FileWatch::changed, this, [this] { runCommand([this] { reloadDocument(); }); });
@@ -141,63 +124,56 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
 
 void MainWindow::createControls() {
     auto* client = new ClientArea(this);
-    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setObjectName(QStringLiteral("clientArea"));
     m_client = client;
     setCentralWidget(client);
 
-    comboBox1 = new QComboBox(client);
-    comboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    comboBox1->setEditable(false);
+    m_modeBox = new QComboBox(client);
+    m_modeBox->setObjectName(QStringLiteral("modeBox"));
+    m_modeBox->setEditable(false);
     for (const auto& mode : vorlan::kConversionModes)
-        comboBox1->addItem(QString::fromUtf8(mode.caption.data(), static_cast<qsizetype>(mode.caption.size())));
+        m_modeBox->addItem(QString::fromUtf8(mode.caption.data(), static_cast<qsizetype>(mode.caption.size())));
+    m_modeBox->setCurrentIndex(0);
 
-    bitBtn1 = new QPushButton(client);
-    bitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    m_saveButton = new QPushButton(client);
+    m_saveButton->setObjectName(QStringLiteral("saveButton"));
 
-    glSceneViewer1 = new vorlan::preview::SceneViewer(glScene1, client);
-    glSceneViewer1->setObjectName(QStringLiteral("GLSceneViewer1"));
+    m_viewer = new preview::SceneViewer(m_document->scene(), client);
+    m_viewer->setObjectName(QStringLiteral("viewer"));
 
-    setTabOrder(comboBox1, bitBtn1);
+    setTabOrder(m_modeBox, m_saveButton);
     client->onResize = [this] { layoutClient(); };
 }
 
 void MainWindow::createActions() {
-    actionManager1 = new QObject(this);
-    actionManager1->setObjectName(QStringLiteral("ActionManager1"));
     const auto action = [this](const char* name, const char* caption, bool enabled) {
-        auto* made = new QAction(QLatin1String(caption), actionManager1);
+        auto* made = new QAction(QLatin1String(caption), this);
         made->setObjectName(QLatin1String(name));
         made->setEnabled(enabled);
         return made;
     };
-    fileLoad = action("FileLoad", "Load ...", true);
-    fileSave = action("FileSave", "Save ...", false);
-    fileOpenSculptMap = action("FileOpenSculptMap", "Open Sculpt Map ...", true);
-    fileExportSculptMap = action("FileExportSculptMap", "Export Sculpt Map ...", false);
+    m_loadAction = action("loadAction", "Load ...", true);
+    m_saveAction = action("saveAction", "Save ...", false);
+    m_openSculptMapAction = action("openSculptMapAction", "Open Sculpt Map ...", true);
+    m_exportSculptMapAction = action("exportSculptMapAction", "Export Sculpt Map ...", false);
+    m_exitAction = action("exitAction", "Exit", true);
+    m_aboutAction = action("aboutAction", "About ...", true);
 
-    bitBtn1->setText(fileSave->text());
-    bitBtn1->setEnabled(fileSave->isEnabled());
-    connect(fileSave, &QAction::enabledChanged, bitBtn1, &QWidget::setEnabled);
-    connect(bitBtn1, &QPushButton::clicked, fileSave, [this] { fileSave->trigger(); });
+    m_saveButton->setText(m_saveAction->text());
+    m_saveButton->setEnabled(m_saveAction->isEnabled());
+    connect(m_saveAction, &QAction::enabledChanged, m_saveButton, &QWidget::setEnabled);
+    connect(m_saveButton, &QPushButton::clicked, m_saveAction, [this] { m_saveAction->trigger(); });
 }
 
 void MainWindow::createMenu() {
-    mainMenu1 = menuBar();
-    mainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    file1 = mainMenu1->addMenu(QStringLiteral("File"));
-    file1->setObjectName(QStringLiteral("File1"));
-    fileLoad1 = menuItemFor(fileLoad, "FileLoad1", file1);
-    fileSave1 = menuItemFor(fileSave, "FileSave1", file1);
-    fileOpenSculptMap1 = menuItemFor(fileOpenSculptMap, "FileOpenSculptMap1", file1);
-    fileExportSculptMap1 = menuItemFor(fileExportSculptMap, "FileExportSculptMap1", file1);
-    n1 = file1->addSeparator();
-    n1->setObjectName(QStringLiteral("N1"));
-    exit1 = file1->addAction(QStringLiteral("Exit"));
-    exit1->setObjectName(QStringLiteral("Exit1"));
-    help1 = mainMenu1->addMenu(QStringLiteral("Help"));
-    help1->setObjectName(QStringLiteral("Help1"));
-    about1 = help1->addAction(QStringLiteral("About ..."));
-    about1->setObjectName(QStringLiteral("About1"));
+    m_fileMenu = menuBar()->addMenu(QStringLiteral("File"));
+    m_fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    m_fileMenu->addActions({m_loadAction, m_saveAction, m_openSculptMapAction, m_exportSculptMapAction});
+    m_fileMenu->addSeparator();
+    m_fileMenu->addAction(m_exitAction);
+    m_helpMenu = menuBar()->addMenu(QStringLiteral("Help"));
+    m_helpMenu->setObjectName(QStringLiteral("helpMenu"));
+    m_helpMenu->addAction(m_aboutAction);
 }
 
 void MainWindow::createDialogs() {
@@ -211,122 +187,111 @@ void MainWindow::createDialogs() {
         if (*suffix) made->setDefaultSuffix(QLatin1String(suffix));
         return made;
     };
-    openDialog1 = dialog("OpenDialog1", QFileDialog::AcceptOpen, {QStringLiteral("OBJ file (*.obj)")}, "OBJ");
-    saveDialog1 = dialog("SaveDialog1", QFileDialog::AcceptSave, {QStringLiteral("OBJ File (*.OBJ)")}, "obj");
-    openSculptMapDialog1 =
-        dialog("OpenSculptMapDialog1", QFileDialog::AcceptOpen,
+    m_openDialog = dialog("openDialog", QFileDialog::AcceptOpen, {QStringLiteral("OBJ file (*.obj)")}, "OBJ");
+    m_saveDialog = dialog("saveDialog", QFileDialog::AcceptSave, {QStringLiteral("OBJ File (*.OBJ)")}, "obj");
+    m_openSculptMapDialog =
+        dialog("openSculptMapDialog", QFileDialog::AcceptOpen,
                {QStringLiteral("Sculpt map (*.png *.tga *.bmp)"), QStringLiteral("All files (*)")}, "");
-    exportSculptMapDialog1 =
-        dialog("ExportSculptMapDialog1", QFileDialog::AcceptSave, {QStringLiteral("Sculpt map (*.png)")}, "png");
+    m_exportSculptMapDialog =
+        dialog("exportSculptMapDialog", QFileDialog::AcceptSave, {QStringLiteral("Sculpt map (*.png)")}, "png");
+}
+
+void MainWindow::createDropTarget() {
+    m_dropTarget = new DropTarget(this);
+    m_dropTarget->setObjectName(QStringLiteral("dropTarget"));
+    m_dropTarget->setTarget(HookTarget::Form);
+    m_dropTarget->onFileDrop = [this](QObject*, const QStringList& files, int, int) {
+        filesDropped(files);
+        scheduleActionUpdate();
+    };
+    m_dropTarget->loaded();
 }
 
 void MainWindow::connectCommands() {
     const auto command = [this](QAction* action, void (MainWindow::*handler)()) {
         connect(action, &QAction::triggered, this, [this, handler] { runCommand([this, handler] { (this->*handler)(); }); });
     };
-    command(fileLoad, &MainWindow::fileLoadExecute);
-    command(fileSave, &MainWindow::fileSaveExecute);
-    command(fileOpenSculptMap, &MainWindow::fileOpenSculptMapExecute);
-    command(fileExportSculptMap, &MainWindow::fileExportSculptMapExecute);
-    command(exit1, &MainWindow::exit1Click);
-    command(about1, &MainWindow::about1Click);
+    command(m_loadAction, &MainWindow::loadFromDialog);
+    command(m_saveAction, &MainWindow::save);
+    command(m_openSculptMapAction, &MainWindow::openSculptMapFromDialog);
+    command(m_exportSculptMapAction, &MainWindow::exportSculptMap);
+    connect(m_exitAction, &QAction::triggered, this, [this] { runCommand([this] { close(); }); });
+    command(m_aboutAction, &MainWindow::showAbout);
     // activated: only a user's choice converts, never a selection by the program.
-    connect(comboBox1, &QComboBox::activated, this, [this] { runCommand([this] { comboBox1Change(); }); });
-    connect(glSceneViewer1, &vorlan::preview::SceneViewer::mouseDown, this,
-            [this](Qt::MouseButton button, Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y) {
-                glSceneViewer1MouseDown(button, x, y);
-            });
-    connect(glSceneViewer1, &vorlan::preview::SceneViewer::mouseMove, this,
-            [this](Qt::MouseButtons buttons, Qt::KeyboardModifiers, int x, int y) {
-                glSceneViewer1MouseMove(buttons, x, y);
-            });
+    connect(m_modeBox, &QComboBox::activated, this, [this] { runCommand([this] { chooseMode(); }); });
+    connect(m_viewer, &preview::SceneViewer::mouseDown, this,
+            [this](Qt::MouseButton, Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y) { viewerPressed({x, y}); });
+    connect(m_viewer, &preview::SceneViewer::mouseMove, this,
+            [this](Qt::MouseButtons buttons, Qt::KeyboardModifiers, int x, int y) { viewerDragged(buttons, {x, y}); });
     // Queued: the viewer reports while it paints, and the box must not open there.
-    connect(glSceneViewer1, &vorlan::preview::SceneViewer::previewFailed, this,
+    connect(m_viewer, &preview::SceneViewer::previewFailed, this,
             [this](const QString& message) { handleException(this, vorlan::Error(message.toStdString())); },
             Qt::QueuedConnection);
     // The actions' state is refreshed whenever the application goes idle.
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-            fileSaveUpdate();
-            fileExportSculptMapUpdate();
-        });
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { updateActions(); });
 }
 
 void MainWindow::placeOnScreen() {
     const double scale = logicalDpiY() / 96.0;
     resize(static_cast<int>(std::lround(kClientWidth * scale)),
-           static_cast<int>(std::lround(kClientHeight * scale)) + mainMenu1->sizeHint().height());
+           static_cast<int>(std::lround(kClientHeight * scale)) + menuBar()->sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
 MainWindow::~MainWindow() {
-    // The hook and the viewer go before the scene and the documents they use.
-    delete dropDst1;
-    dropDst1 = nullptr;
-    delete glSceneViewer1;
-    glSceneViewer1 = nullptr;
-    glScene1.onChange = nullptr;
-    formDestroy();
+    // The hook and the viewer go before the document whose scene they use.
+    delete m_dropTarget;
+    m_dropTarget = nullptr;
+    delete m_viewer;
+    m_viewer = nullptr;
+    m_document->scene().onChange = nullptr;
 }
+
+void MainWindow::setAboutBox(QDialog* box) { m_aboutBox = box; }
 
 void MainWindow::layoutClient() {
     const double scale = logicalDpiY() / 96.0;
     auto px = [scale](int value) { return static_cast<int>(std::lround(value * scale)); };
     const int width = m_client->width();
     const int height = m_client->height();
-    comboBox1->setGeometry(px(8), px(8), px(213), px(21));
-    bitBtn1->setGeometry(width - px(8) - px(75), px(6), px(75), px(25));
-    glSceneViewer1->setGeometry(0, px(39), width, std::max(0, height - px(39)));
+    m_modeBox->setGeometry(px(8), px(8), px(213), px(21));
+    m_saveButton->setGeometry(width - px(8) - px(75), px(6), px(75), px(25));
+    m_viewer->setGeometry(0, px(39), width, std::max(0, height - px(39)));
 }
 
 void MainWindow::scheduleActionUpdate() {
-    QTimer::singleShot(0, this, [this] {
-        fileSaveUpdate();
-        fileExportSculptMapUpdate();
-    });
+    QTimer::singleShot(0, this, [this] { updateActions(); });
 }
 
-void MainWindow::formCreate() {
-    firstShow = true;
-    colorPlane = std::make_unique<vorlan::preview::ColorPlane>();
-    alphaPlane = std::make_unique<vorlan::preview::AlphaPlane>();
-    vorlan::preview::resetTexture(*colorPlane, *alphaPlane, vorlan::preview::PlainTexture::OpaqueWhite);
-    comboBox1->setCurrentIndex(0);
-    sourceLines = std::make_unique<vorlan::LineList>();
-    outputLines = std::make_unique<vorlan::LineList>();
-    // Only the decimal separator is ever read, and the files always use ".".
-    numberFormat = vorlan::NumberFormat{};
-    numberFormat.decimalSeparator = '.';
-    document = std::make_unique<vorlan::preview::ObjDocument>(
-        glScene1.glFreeForm1, vorlan::preview::pictureDecoders(),
-        vorlan::preview::ObjDocument::Parts{*sourceLines, *outputLines, *colorPlane, *alphaPlane, numberFormat,
-                                            transform});
-}
-
-void MainWindow::formDestroy() {
-    document.reset();
-    colorPlane.reset();
-    alphaPlane.reset();
-    sourceLines.reset();
-    outputLines.reset();
+// Save while there is converted text; Export Sculpt Map whenever a document is open.
+void MainWindow::updateActions() {
+    if (!m_saveAction || !m_exportSculptMapAction) return;
+    m_saveAction->setEnabled(m_document->hasOutput());
+    m_exportSculptMapAction->setEnabled(!m_document->fileName().empty());
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // A spontaneous show is the window coming back from being minimised.
-    if (!event->spontaneous()) runCommand([this] { formShow(); });
+    if (!event->spontaneous()) runCommand([this] { firstShow(); });
 }
 
-void MainWindow::formShow() {
-    if (firstShow) {
-        firstShow = false;
+void MainWindow::firstShow() {
+    if (m_firstShowPending) {
+        m_firstShowPending = false;
         // A bare name must become a full path, or the material library beside
         // the model would be looked for in the wrong folder.
         if (!m_arguments.isEmpty())
             openDroppedOrNamedFile(fromFileName(vorlan::expandFileName(toFileName(m_arguments.first()))));
     }
-    glSceneViewer1->setFocus();
+    m_viewer->setFocus();
+}
+
+void MainWindow::afterLoad() {
+    scheduleActionUpdate();
+    if (m_modeBox->currentIndex() != 0) m_modeBox->setCurrentIndex(0);
 }
 
 void MainWindow::loadObjFile(const QString& fileName) {
@@ -335,10 +300,7 @@ void MainWindow::loadObjFile(const QString& fileName) {
     if (!vorlan::fileExists(name)) return;
 
     try {
-        document->open(name, [this] {
-            scheduleActionUpdate();
-            if (comboBox1->currentIndex() != 0) comboBox1->setCurrentIndex(0);
-        });
+        m_document->open(name, [this] { afterLoad(); });
     } catch (...) {
         // The watch follows the document, also one whose text the reader rejected.
         watchDocument();
@@ -348,17 +310,17 @@ void MainWindow::loadObjFile(const QString& fileName) {
     m_reloadFailed = false;
 
     busy.release();
-    glSceneViewer1->setFocus();
+    m_viewer->setFocus();
 }
 
 void MainWindow::reloadDocument() {
-    const std::string name = document->fileName();
+    const std::string name = m_document->fileName();
     if (name.empty() || !vorlan::fileExists(name)) {
         emit documentReloaded(ReloadResult::FileMissing);
         return;
     }
     try {
-        document->reload(comboBox1->currentIndex());
+        m_document->reload();
     } catch (...) {
         watchDocument();
         scheduleActionUpdate();
@@ -377,8 +339,8 @@ void MainWindow::reloadDocument() {
 QStringList MainWindow::watchedFiles() const { return m_fileWatch->files(); }
 
 void MainWindow::watchDocument() {
-    m_fileWatch->watch({fromFileName(document->fileName()), fromFileName(document->materialLibrary()),
-                        fromFileName(document->texturePath())});
+    m_fileWatch->watch({fromFileName(m_document->fileName()), fromFileName(m_document->materialLibrary()),
+                        fromFileName(m_document->texturePath())});
 }
 
 void MainWindow::loadSculptMap(const QString& fileName) {
@@ -386,98 +348,79 @@ void MainWindow::loadSculptMap(const QString& fileName) {
     const std::string name = toFileName(fileName);
     if (!vorlan::fileExists(name)) return;
 
-    document->openSculptMap(name, [this] {
-        scheduleActionUpdate();
-        if (comboBox1->currentIndex() != 0) comboBox1->setCurrentIndex(0);
-    });
+    m_document->openSculptMap(name, [this] { afterLoad(); });
     // Live reload reads OBJ files; a map's model is made once, when it is opened.
     m_fileWatch->watch({});
     m_reloadFailed = false;
 
     busy.release();
-    glSceneViewer1->setFocus();
+    m_viewer->setFocus();
 }
 
 void MainWindow::openDroppedOrNamedFile(const QString& fileName) {
-    if (vorlan::preview::hasPngSignature(toFileName(fileName)))
+    if (preview::hasPngSignature(toFileName(fileName)))
         loadSculptMap(fileName);
     else
         loadObjFile(fileName);
 }
 
-void MainWindow::fileLoadExecute() {
-    if (const auto name = chosenFile(*openDialog1)) loadObjFile(*name);
+void MainWindow::loadFromDialog() {
+    if (const auto name = chosenFile(*m_openDialog)) loadObjFile(*name);
 }
 
-void MainWindow::fileSaveExecute() {
-    if (const auto name = chosenFile(*saveDialog1))
-        vorlan::writeTextLines(*outputLines, vorlan::changeFileExt(toFileName(*name), ".obj"));
+void MainWindow::save() {
+    if (const auto name = chosenFile(*m_saveDialog)) m_document->saveOutput(toFileName(*name));
 }
 
-void MainWindow::fileSaveUpdate() {
-    if (!outputLines || !fileSave) return;
-    fileSave->setEnabled(!outputLines->empty());
+void MainWindow::openSculptMapFromDialog() {
+    if (const auto name = chosenFile(*m_openSculptMapDialog)) loadSculptMap(*name);
 }
 
-void MainWindow::fileOpenSculptMapExecute() {
-    if (const auto name = chosenFile(*openSculptMapDialog1)) loadSculptMap(*name);
-}
-
-void MainWindow::fileExportSculptMapExecute() {
-    const auto name = chosenFile(*exportSculptMapDialog1);
+void MainWindow::exportSculptMap() {
+    const auto name = chosenFile(*m_exportSculptMapDialog);
     if (!name) return;
-    const auto result = document->exportSculptMap({}, vorlan::changeFileExt(toFileName(*name), ".png"));
-    QMessageBox::information(this, QStringLiteral("VORLAN"), QString::fromStdString(vorlan::preview::exportReport(result)));
+    const auto result = m_document->exportSculptMap({}, vorlan::changeFileExt(toFileName(*name), ".png"));
+    QMessageBox::information(this, QStringLiteral("VORLAN"), QString::fromStdString(preview::exportReport(result)));
 }
 
-void MainWindow::fileExportSculptMapUpdate() {
-    if (!fileExportSculptMap) return;
-    fileExportSculptMap->setEnabled(document && !document->fileName().empty());
+void MainWindow::showAbout() {
+    if (m_aboutBox) m_aboutBox->exec();
 }
 
-void MainWindow::exit1Click() { close(); }
-
-void MainWindow::about1Click() {
-    if (aboutDlg) aboutDlg->exec();
-}
-
-void MainWindow::comboBox1Change() {
-    BusyGuard busy(*comboBox1);
-    document->chooseMode(comboBox1->currentIndex());
+void MainWindow::chooseMode() {
+    BusyGuard busy(*m_modeBox);
+    m_document->chooseMode(m_modeBox->currentIndex());
     scheduleActionUpdate();
-    glSceneViewer1->setFocus();
+    m_viewer->setFocus();
 }
 
-void MainWindow::dropDst1FileDrop(QObject*, const QStringList& files, int, int) {
+void MainWindow::filesDropped(const QStringList& files) {
     if (!files.isEmpty()) openDroppedOrNamedFile(files.first());
 }
 
-void MainWindow::glSceneViewer1MouseDown(Qt::MouseButton, int x, int y) {
-    lastMouseX = x;
-    lastMouseY = y;
-}
+void MainWindow::viewerPressed(QPoint position) { m_lastMouse = position; }
 
-void MainWindow::glSceneViewer1MouseMove(Qt::MouseButtons buttons, int x, int y) {
+void MainWindow::viewerDragged(Qt::MouseButtons buttons, QPoint position) {
     if (!(buttons & Qt::LeftButton)) return;
     try {
-        glScene1.glCamera1.orbitCamera(static_cast<float>(lastMouseY - y), static_cast<float>(lastMouseX - x));
-        lastMouseY = y;
-        lastMouseX = x;
+        m_document->scene().camera.orbitCamera(static_cast<float>(m_lastMouse.y() - position.y()),
+                                               static_cast<float>(m_lastMouse.x() - position.x()));
+        m_lastMouse = position;
     } catch (...) {
         // The camera control drops its errors; the recorded position stays.
     }
 }
 
 void MainWindow::wheelEvent(QWheelEvent* event) {
-    formMouseWheel(event->angleDelta().y());
+    zoom(event->angleDelta().y());
     // Not consumed: the window's other wheel handling goes on.
     event->ignore();
 }
 
-void MainWindow::formMouseWheel(int wheelDelta) {
+void MainWindow::zoom(int wheelDelta) {
     try {
-        auto& camera = glScene1.glCamera1;
-        camera.setFocalLength(static_cast<float>(vorlan::preview::zoomedFocalLength(camera.focalLength(), wheelDelta)));
+        auto& camera = m_document->scene().camera;
+        camera.setFocalLength(static_cast<float>(preview::zoomedFocalLength(camera.focalLength(), wheelDelta)));
     } catch (...) {
         // The camera control drops its errors; the focal length stays.
     }

@@ -1,37 +1,37 @@
-// The main window: owns the documents, the texture planes and the preview
-// stream, hosts the viewer, the mode selector and the Save button, and turns
-// each user command into calls on the conversion core and the preview.
+// The main window: holds the document and hosts the viewer, the mode selector
+// and the Save button, and turns each user command into a call on the
+// document. Its parts carry object names (below) that tests and the Windows
+// window driver find them by.
 #pragma once
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QStringList>
 
 #include <memory>
-#include <string>
-
-#include "convert/conversion.h"
-#include "convert/line_list.h"
-#include "convert/number.h"
-#include "preview/document/obj_document.h"
-#include "preview/document/scene.h"
-#include "preview/document/texture_pipeline.h"
 
 class QAction;
 class QComboBox;
+class QDialog;
 class QFileDialog;
 class QMenu;
-class QMenuBar;
 class QPushButton;
 
 namespace vorlan::preview {
+class ObjDocument;
 class SceneViewer;
-}
+}  // namespace vorlan::preview
 
 namespace vorlan::app {
 
 class DropTarget;
 class FileWatch;
 
+// Object names of the window's parts: "modeBox" (the mode selector),
+// "saveButton", "viewer", the menus "fileMenu" and "helpMenu", the actions
+// "loadAction", "saveAction", "openSculptMapAction", "exportSculptMapAction",
+// "exitAction", "aboutAction", the dialogs "openDialog", "saveDialog",
+// "openSculptMapDialog", "exportSculptMapDialog", and "dropTarget".
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -40,46 +40,8 @@ public:
     explicit MainWindow(const QStringList& arguments = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Components, under the window's form names.
-    vorlan::preview::Scene glScene1;
-    vorlan::preview::SceneViewer* glSceneViewer1 = nullptr;
-    QComboBox* comboBox1 = nullptr;
-    QPushButton* bitBtn1 = nullptr;
-    QMenuBar* mainMenu1 = nullptr;
-    QMenu* file1 = nullptr;
-    QAction* fileLoad1 = nullptr;
-    QAction* fileSave1 = nullptr;
-    QAction* fileOpenSculptMap1 = nullptr;
-    QAction* fileExportSculptMap1 = nullptr;
-    QAction* n1 = nullptr;
-    QAction* exit1 = nullptr;
-    QMenu* help1 = nullptr;
-    QAction* about1 = nullptr;
-    QObject* actionManager1 = nullptr;
-    QAction* fileLoad = nullptr;
-    QAction* fileSave = nullptr;
-    QAction* fileOpenSculptMap = nullptr;
-    QAction* fileExportSculptMap = nullptr;
-    QFileDialog* openDialog1 = nullptr;
-    QFileDialog* saveDialog1 = nullptr;
-    QFileDialog* openSculptMapDialog1 = nullptr;
-    QFileDialog* exportSculptMapDialog1 = nullptr;
-    DropTarget* dropDst1 = nullptr;
-    // The About box, created hidden at start-up; About1Click shows it.
-    QDialog* aboutDlg = nullptr;
-
-    // Document state, created by FormCreate and freed by FormDestroy.
-    std::unique_ptr<vorlan::LineList> sourceLines;
-    std::unique_ptr<vorlan::LineList> outputLines;
-    vorlan::NumberFormat numberFormat;
-    vorlan::TransformSettings transform;
-    std::unique_ptr<vorlan::preview::ColorPlane> colorPlane;
-    std::unique_ptr<vorlan::preview::AlphaPlane> alphaPlane;
-    // The road of the open file through the members above.
-    std::unique_ptr<vorlan::preview::ObjDocument> document;
-    int lastMouseX = 0;
-    int lastMouseY = 0;
-    bool firstShow = false;
+    // The About box that Help, "About ..." shows; the window does not own it.
+    void setAboutBox(QDialog* box);
 
     // The open command of the dialog, the drop target and the command line. A
     // name that names no file is ignored; other errors reach the caller.
@@ -93,27 +55,8 @@ public:
     // PNG signature opens as a sculpt map, anything else as an OBJ file.
     void openDroppedOrNamedFile(const QString& fileName);
 
-    // Event handlers. They do not catch: an error reaches the caller.
-    void formCreate();
-    void formShow();
-    void formDestroy();
-    void fileLoadExecute();
-    void fileSaveExecute();
-    void fileSaveUpdate();
-    void fileOpenSculptMapExecute();
-    // Writes the converted text when a mode has been chosen, the source
-    // otherwise, as a sculpt map, and shows the prim size, offset and type.
-    void fileExportSculptMapExecute();
-    // Enabled whenever a document is open.
-    void fileExportSculptMapUpdate();
-    void exit1Click();
-    void about1Click();
-    void comboBox1Change();
-    void dropDst1FileDrop(QObject* sender, const QStringList& files, int x, int y);
-    // Camera control: errors are dropped.
-    void glSceneViewer1MouseDown(Qt::MouseButton button, int x, int y);
-    void glSceneViewer1MouseMove(Qt::MouseButtons buttons, int x, int y);
-    void formMouseWheel(int wheelDelta);
+    // The open document: its lines, its mode and the scene the viewer draws.
+    const preview::ObjDocument& document() const { return *m_document; }
 
     // Opens the document's file again after it, its material library or its
     // texture changed on disk, keeping the chosen mode (converting again) and
@@ -142,20 +85,61 @@ private:
     void createActions();
     void createMenu();
     void createDialogs();
+    void createDropTarget();
     void connectCommands();
     void placeOnScreen();
 
     void layoutClient();
     void scheduleActionUpdate();
+    void updateActions();
     // Runs a command at its dispatch edge and refreshes the actions afterwards.
     template <class Handler>
     void runCommand(Handler&& handler);
+    // What every open does once the document has read its file: Save's state
+    // refreshed and the selector back to "None".
+    void afterLoad();
+    void watchDocument();
+
+    // The commands. They do not catch: an error reaches the caller.
+    void firstShow();
+    void loadFromDialog();
+    void save();
+    void openSculptMapFromDialog();
+    // Writes the converted text when a mode has been chosen, the source
+    // otherwise, as a sculpt map, and shows the prim size, offset and type.
+    void exportSculptMap();
+    void showAbout();
+    void chooseMode();
+    void filesDropped(const QStringList& files);
+    // Camera control: errors are dropped.
+    void viewerPressed(QPoint position);
+    void viewerDragged(Qt::MouseButtons buttons, QPoint position);
+    void zoom(int wheelDelta);
 
     QStringList m_arguments;
+    std::unique_ptr<preview::ObjDocument> m_document;
     QWidget* m_client = nullptr;
-    // Watches the files of the document now open.
-    void watchDocument();
+    QComboBox* m_modeBox = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    preview::SceneViewer* m_viewer = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_helpMenu = nullptr;
+    QAction* m_loadAction = nullptr;
+    QAction* m_saveAction = nullptr;
+    QAction* m_openSculptMapAction = nullptr;
+    QAction* m_exportSculptMapAction = nullptr;
+    QAction* m_exitAction = nullptr;
+    QAction* m_aboutAction = nullptr;
+    QFileDialog* m_openDialog = nullptr;
+    QFileDialog* m_saveDialog = nullptr;
+    QFileDialog* m_openSculptMapDialog = nullptr;
+    QFileDialog* m_exportSculptMapDialog = nullptr;
+    DropTarget* m_dropTarget = nullptr;
+    QDialog* m_aboutBox = nullptr;
     FileWatch* m_fileWatch = nullptr;
+    // Where the last press or drag step of the camera control was.
+    QPoint m_lastMouse;
+    bool m_firstShowPending = true;
     bool m_reloadFailed = false;
 };
 

@@ -171,8 +171,7 @@ int runInfo(const ParsedArgs& args) {
     Report report;
     report.file = fullPathOrName(args.positionals[0]);
 
-    preview::Scene scene;
-    preview::ObjDocument document(scene.glFreeForm1, modulePictureReaders());
+    preview::ObjDocument document(modulePictureReaders());
     document.openToShow(report.file, convert ? std::optional<int>(mode) : std::nullopt,
                          preview::PlainTexture::OpaqueWhite);
     report.lines = document.sourceLineCount();
@@ -181,7 +180,7 @@ int runInfo(const ParsedArgs& args) {
     report.materialLibrary = document.materialLibrary();
     report.texture = document.texturePath();
     report.textureSize = {int(document.colorPlane().width), int(document.colorPlane().height)};
-    report.mesh = &scene.glFreeForm1.meshObjects()[0];
+    report.mesh = &document.scene().mesh.meshObjects()[0];
 
     std::ostringstream out;
     if (json)

@@ -125,8 +125,7 @@ int runExport(const ParsedArgs& args) {
     // The window's road: the source document, the conversion under --mode, the
     // preview's reader; no texture, which a map does not carry.
     const std::string map = changeFileExt(fullPathOrName(output), ".png");
-    preview::Scene scene;
-    preview::ObjDocument document(scene.glFreeForm1, modulePictureReaders());
+    preview::ObjDocument document(modulePictureReaders());
     const sculpt::ExportResult result = document.exportSculptMapOfFile(
         fullPathOrName(args.positionals[0]), convert ? std::optional<int>(mode) : std::nullopt, options, map);
 

@@ -181,7 +181,7 @@ void parseNumberAlone(benchmark::State& state) {
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void Strtold(benchmark::State& state) {
+void viaStrtold(benchmark::State& state) {
     static const auto texts = numberTexts();
     for (auto _ : state)
         for (const auto& text : texts) benchmark::DoNotOptimize(std::strtold(text.c_str(), nullptr));
@@ -250,7 +250,7 @@ BENCHMARK(rawReadWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitio
 BENCHMARK(straightforward)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime()
     ->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
 BENCHMARK(parseNumberAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
-BENCHMARK(Strtold)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+BENCHMARK(viaStrtold)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
 BENCHMARK(formatNumberAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
 BENCHMARK(snprintfLf)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
 
@@ -280,10 +280,10 @@ int main(int argc, char** argv) {
             std::printf("%-58s %6.2fx\n", what, reporter.seconds[a] / reporter.seconds[b]);
     };
     std::printf("\nratios (fastest run / fastest run)\n");
-    ratio("straightforward / whole conversion (target >= 5)", "Straightforward", "WholeConversion");
-    ratio("whole conversion / raw read+write (target <= 3)", "WholeConversion", "RawReadWrite");
-    ratio("strtold / ParseNumber", "Strtold", "ParseNumberAlone");
-    ratio("snprintf(\"%.8Lf\") / FormatNumber", "SnprintfLf", "FormatNumberAlone");
+    ratio("straightforward / whole conversion (target >= 5)", "straightforward", "wholeConversion");
+    ratio("whole conversion / raw read+write (target <= 3)", "wholeConversion", "rawReadWrite");
+    ratio("strtold / parseNumber", "viaStrtold", "parseNumberAlone");
+    ratio("snprintf(\"%.8Lf\") / formatNumber", "snprintfLf", "formatNumberAlone");
     if (inputMade) std::filesystem::remove_all(input().folder);
     benchmark::Shutdown();
     return 0;

@@ -94,7 +94,7 @@ std::size_t tinyobjBytes(const tinyobj::attrib_t& a, const std::vector<tinyobj::
 
 double g_oursBytesPerVertex = 0, g_tinyobjBytesPerVertex = 0;
 
-void bmVorlan(benchmark::State& state) {
+void readByVorlan(benchmark::State& state) {
     vorlan::MemoryStream stream;
     stream.write(g_text.data(), g_text.size());
     for (auto _ : state) {
@@ -110,7 +110,7 @@ void bmVorlan(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(g_text.size()));
 }
 
-void bmTinyobjloader(benchmark::State& state) {
+void readByTinyobjloader(benchmark::State& state) {
     for (auto _ : state) {
         MemoryBuffer buffer(g_text);
         std::istream in(&buffer);
@@ -138,7 +138,7 @@ struct PlainMesh {
     std::vector<int> faceSizes;
 };
 
-void bmIstringstream(benchmark::State& state) {
+void readByIstringstream(benchmark::State& state) {
     for (auto _ : state) {
         MemoryBuffer buffer(g_text);
         std::istream in(&buffer);
@@ -217,9 +217,9 @@ int main(int argc, char** argv) {
     std::printf("OBJ text: %zu vertices (with vt and vn each), %zu quads, %.1f MB\n", g_gridVertices,
                 (std::size_t(std::sqrt(double(g_gridVertices))) - 1) * (std::size_t(std::sqrt(double(g_gridVertices))) - 1),
                 g_text.size() / 1e6);
-    benchmark::RegisterBenchmark("read/vorlan_mesh", bmVorlan)->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("read/tinyobjloader", bmTinyobjloader)->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("read/istringstream", bmIstringstream)->Unit(benchmark::kMillisecond)->Iterations(2);
+    benchmark::RegisterBenchmark("read/vorlan_mesh", readByVorlan)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("read/tinyobjloader", readByTinyobjloader)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("read/istringstream", readByIstringstream)->Unit(benchmark::kMillisecond)->Iterations(2);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto ours = reporter.seconds["read/vorlan_mesh"];

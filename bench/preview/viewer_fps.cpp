@@ -32,12 +32,12 @@ int main(int argc, char** argv) {
     preview::configureDefaultSurfaceFormat();
     QApplication application(argc, argv);
 
-    preview::Scene scene;
     using Clock = std::chrono::steady_clock;
     const auto since = [](Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); };
     const auto readStart = Clock::now();
     double sourceSeconds = 0;
-    preview::ObjDocument document(scene.glFreeForm1, preview::pictureDecoders());
+    preview::ObjDocument document(preview::pictureDecoders());
+    preview::Scene& scene = document.scene();
     try {
         // The open calls back between reading the source document and the reader.
         document.open(expandFileName(argv[1]), [&] { sourceSeconds = since(readStart); });
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
             return;
         }
         // One drag step of two pixels to the right; the scene asks for the repaint.
-        scene.glCamera1.orbitCamera(0, -2);
+        scene.camera.orbitCamera(0, -2);
     });
     clock.start();
     viewer.show();

@@ -4,10 +4,10 @@
 
 namespace vorlan::preview {
 
-void applyTexture(const ColorPlane& colorPlane, const AlphaPlane& alphaPlane, SceneMesh& glFreeForm1) {
+void applyTexture(const ColorPlane& colorPlane, const AlphaPlane& alphaPlane, SceneMesh& mesh) {
     TextureImage image;
     composeTextureImage(colorPlane, alphaPlane, image);
-    glFreeForm1.setTextureImage(image);
+    mesh.setTextureImage(image);
 }
 
 }  // namespace vorlan::preview

@@ -98,14 +98,14 @@ FitView fitCameraDistance(std::span<const Vector3> points, Vector3 target, Vecto
 }
 
 FitView fitSceneView(const Scene& scene, int size, double fill) {
-    const auto& camera = scene.glCamera1;
+    const auto& camera = scene.camera;
     const Vector3 target = scene.targetPosition();
     const Frustum frustum = computeFrustum(camera.focalLength(), size, size, camera.depthOfView);
     FitAccumulator fit(target, camera.position, camera.up, frustum.right / frustum.nearPlane * fill);
     const Mat4 frame =
-        multiply(objectFrameMatrix(scene.glDummyCube1.position, scene.glDummyCube1.direction, scene.glDummyCube1.up),
-                 objectFrameMatrix(scene.glFreeForm1.position, scene.glFreeForm1.direction, scene.glFreeForm1.up));
-    const auto& objects = scene.glFreeForm1.meshObjects();
+        multiply(objectFrameMatrix(scene.axes.position, scene.axes.direction, scene.axes.up),
+                 objectFrameMatrix(scene.mesh.position, scene.mesh.direction, scene.mesh.up));
+    const auto& objects = scene.mesh.meshObjects();
     for (std::size_t i = 0; i < objects.count(); ++i) {
         for (const auto& p : objects[i].positions) {
             const double x = double(frame[0]) * p.x + double(frame[4]) * p.y + double(frame[8]) * p.z + frame[12];
@@ -119,7 +119,7 @@ FitView fitSceneView(const Scene& scene, int size, double fill) {
 
 void applyFitView(Scene& scene, const FitView& view) {
     if (!(view.clipScale > 0) || !std::isfinite(view.clipScale)) return;
-    auto& camera = scene.glCamera1;
+    auto& camera = scene.camera;
     const Vector3 target = scene.targetPosition();
     const double current = distanceBetween(camera.position, target);
     if (current > 0) {
@@ -132,7 +132,7 @@ void applyFitView(Scene& scene, const FitView& view) {
     // The mesh's frame is a rotation and a shift to the target, so scaling its
     // own positions scales the world about the target.
     const float scale = float(1 / view.clipScale);
-    auto& objects = scene.glFreeForm1.meshObjects();
+    auto& objects = scene.mesh.meshObjects();
     for (std::size_t i = 0; i < objects.count(); ++i)
         for (auto& p : objects[i].positions) p = {p.x * scale, p.y * scale, p.z * scale};
     scene.notifyChange();

@@ -13,26 +13,11 @@
 
 namespace vorlan::preview {
 
-struct ObjDocument::Owned {
-    vorlan::LineList sourceLines;
-    vorlan::LineList outputLines;
-    ColorPlane colorPlane;
-    AlphaPlane alphaPlane;
-    vorlan::NumberFormat numberFormat;
-    vorlan::TransformSettings transform;
-};
+ObjDocument::ObjDocument(const PictureReaders& pictures) : m_pictures(pictures) {
+    resetTexture(m_colorPlane, m_alphaPlane, PlainTexture::OpaqueWhite);
+}
 
-ObjDocument::ObjDocument(SceneMesh& glFreeForm1, const PictureReaders& pictures, const Parts& parts)
-    : m_mesh(glFreeForm1), m_pictures(pictures), m_parts(parts) {}
-
-ObjDocument::ObjDocument(SceneMesh& glFreeForm1, const PictureReaders& pictures)
-    : m_owned(std::make_unique<Owned>()),
-      m_mesh(glFreeForm1),
-      m_pictures(pictures),
-      m_parts{m_owned->sourceLines, m_owned->outputLines,  m_owned->colorPlane,
-              m_owned->alphaPlane,  m_owned->numberFormat, m_owned->transform} {}
-
-ObjDocument::~ObjDocument() { m_mesh.setSource({}, nullptr); }
+ObjDocument::~ObjDocument() = default;
 
 void ObjDocument::open(const std::string& fileName, const std::function<void()>& afterLoad) {
     load(fileName);
@@ -41,8 +26,9 @@ void ObjDocument::open(const std::string& fileName, const std::function<void()>&
     loadTexture(PlainTexture::OpaqueWhite);
 }
 
-ImportedSculptMap ObjDocument::openSculptMap(const std::string& mapPath, const std::function<void()>& afterLoad) {
-    ImportedSculptMap imported = importSculptMap(m_pictures, mapPath, {});
+ImportedSculptMap ObjDocument::openSculptMap(const std::string& mapPath, const SculptImportOptions& options,
+                                             const std::function<void()>& afterLoad) {
+    ImportedSculptMap imported = importSculptMap(m_pictures, mapPath, options);
     loadLines(std::move(imported.lines), mapPath);
     if (afterLoad) afterLoad();
     showSource();
@@ -51,14 +37,13 @@ ImportedSculptMap ObjDocument::openSculptMap(const std::string& mapPath, const s
 }
 
 void ObjDocument::openToShow(const std::string& fileName, std::optional<int> mode, PlainTexture plain) {
-    m_locateReaderErrors = true;
     load(fileName);
     if (mode) {
         convert(*mode);
-        m_parts.sourceLines = vorlan::LineList();
-        showOutput();
+        m_sourceLines = vorlan::LineList();
+        show(m_outputLines, true, ReaderErrors::Located);
     } else {
-        show(m_parts.sourceLines, false);
+        show(m_sourceLines, false, ReaderErrors::Located);
     }
     loadTexture(plain);
 }
@@ -68,10 +53,11 @@ void ObjDocument::chooseMode(int mode) {
     showOutput();
 }
 
-void ObjDocument::reload(int mode) {
-    const bool converted = !m_parts.outputLines.empty();
-    vorlan::LineList shownSource = m_parts.sourceLines;
-    vorlan::LineList shownOutput = m_parts.outputLines;
+void ObjDocument::reload() {
+    const int mode = m_mode;
+    const bool converted = !m_outputLines.empty();
+    vorlan::LineList shownSource = m_sourceLines;
+    vorlan::LineList shownOutput = m_outputLines;
     try {
         const std::string name = m_fileName;
         load(name);
@@ -81,8 +67,9 @@ void ObjDocument::reload(int mode) {
             showSource();
         loadTexture(PlainTexture::OpaqueWhite);
     } catch (...) {
-        m_parts.sourceLines = std::move(shownSource);
-        m_parts.outputLines = std::move(shownOutput);
+        m_sourceLines = std::move(shownSource);
+        m_outputLines = std::move(shownOutput);
+        m_mode = mode;
         try {
             // The last good text read again.
             if (converted)
@@ -100,9 +87,9 @@ sculpt::ExportResult ObjDocument::exportSculptMap(const sculpt::ExportOptions& o
                                                   const std::string& pngPath) const {
     // A scene of its own: the window's preview keeps what it shows.
     Scene scene;
-    vorlan::TextLinesStream text(m_parts.outputLines.empty() ? m_parts.sourceLines : m_parts.outputLines);
-    readLocated(scene.glFreeForm1, text);
-    return preview::exportSculptMap(scene.glFreeForm1.meshObjects()[0], m_fileName, options, pngPath);
+    vorlan::TextLinesStream text(m_outputLines.empty() ? m_sourceLines : m_outputLines);
+    read(scene.mesh, text, ReaderErrors::Located);
+    return preview::exportSculptMap(scene.mesh.meshObjects()[0], m_fileName, options, pngPath);
 }
 
 sculpt::ExportResult ObjDocument::exportSculptMapOfFile(const std::string& fileName, std::optional<int> mode,
@@ -113,29 +100,38 @@ sculpt::ExportResult ObjDocument::exportSculptMapOfFile(const std::string& fileN
     return exportSculptMap(options, pngPath);
 }
 
+std::string ObjDocument::saveOutput(const std::string& fileName) const {
+    const std::string name = vorlan::changeFileExt(fileName, ".obj");
+    vorlan::writeTextLines(m_outputLines, name);
+    return name;
+}
+
 void ObjDocument::load(const std::string& fileName) {
     vorlan::TextReadNotes notes;
-    m_materialLibrary = vorlan::loadSourceDocument(m_parts.sourceLines, fileName, &notes);
+    m_materialLibrary = vorlan::loadSourceDocument(m_sourceLines, fileName, &notes);
     m_readNotes = notes;
     m_fileName = fileName;
-    m_sourceLineCount = m_parts.sourceLines.size();
-    m_parts.outputLines.clear();
+    m_sourceLineCount = m_sourceLines.size();
+    m_outputLines.clear();
+    m_mode = 0;
 }
 
 void ObjDocument::loadLines(vorlan::LineList lines, const std::string& fileName) {
-    m_parts.sourceLines = std::move(lines);
+    m_sourceLines = std::move(lines);
     m_materialLibrary.clear();
     m_fileName = fileName;
-    m_sourceLineCount = m_parts.sourceLines.size();
-    m_parts.outputLines.clear();
+    m_sourceLineCount = m_sourceLines.size();
+    m_outputLines.clear();
+    m_mode = 0;
 }
 
-void ObjDocument::showSource() { show(m_parts.sourceLines, true); }
+void ObjDocument::showSource() { show(m_sourceLines, true, ReaderErrors::AsWorded); }
 
-void ObjDocument::showOutput() { show(m_parts.outputLines, true); }
+void ObjDocument::showOutput() { show(m_outputLines, true, ReaderErrors::AsWorded); }
 
 void ObjDocument::convert(int mode) {
-    vorlan::convertDocument(mode, m_parts.sourceLines, m_parts.outputLines, m_parts.numberFormat, m_parts.transform);
+    vorlan::convertDocument(mode, m_sourceLines, m_outputLines, m_numberFormat, m_transform);
+    m_mode = mode;
 }
 
 void ObjDocument::loadTexture(PlainTexture plain) {
@@ -143,38 +139,35 @@ void ObjDocument::loadTexture(PlainTexture plain) {
     if (!m_materialLibrary.empty() && vorlan::fileExists(m_materialLibrary))
         texturePath = vorlan::findDiffuseMap(m_materialLibrary);
     if (!texturePath.empty() && vorlan::fileExists(texturePath))
-        loadTextureFile(m_pictures, texturePath, m_parts.colorPlane, m_parts.alphaPlane);
+        loadTextureFile(m_pictures, texturePath, m_colorPlane, m_alphaPlane);
     else
-        resetTexture(m_parts.colorPlane, m_parts.alphaPlane, plain);
+        resetTexture(m_colorPlane, m_alphaPlane, plain);
     m_texturePath = texturePath;
-    applyTexture(m_parts.colorPlane, m_parts.alphaPlane, m_mesh);
+    applyTexture(m_colorPlane, m_alphaPlane, m_scene.mesh);
 }
 
-void ObjDocument::show(vorlan::LineList& lines, bool keepLines) {
+void ObjDocument::show(vorlan::LineList& lines, bool keepLines, ReaderErrors errors) {
     // The reader takes the text as it is encoded, the same bytes as
     // WriteTextLines would write, without a whole copy of it; lines that are
     // not kept give their memory back as they are read.
     if (keepLines) {
         vorlan::TextLinesStream text(lines);
-        read(m_mesh, text);
+        read(m_scene.mesh, text, errors);
         // Kept lines can give the mesh again, so the drawing may take it apart.
-        m_mesh.setSource("dummy.obj", [&lines] { return std::make_unique<vorlan::TextLinesStream>(lines); });
+        m_scene.mesh.setSource("dummy.obj", [&lines] { return std::make_unique<vorlan::TextLinesStream>(lines); });
         return;
     }
     vorlan::TextLinesStream text(std::move(lines));
     lines = vorlan::LineList();
-    read(m_mesh, text);
+    read(m_scene.mesh, text, errors);
 }
 
-void ObjDocument::read(SceneMesh& mesh, vorlan::TextLinesStream& text) const {
-    if (m_locateReaderErrors)
-        readLocated(mesh, text);
-    else
-        // The name only selects the OBJ reader by its extension; no file is touched.
+void ObjDocument::read(SceneMesh& mesh, vorlan::TextLinesStream& text, ReaderErrors errors) const {
+    // The name only selects the OBJ reader by its extension; no file is touched.
+    if (errors == ReaderErrors::AsWorded) {
         mesh.loadMeshFromStream("dummy.obj", text);
-}
-
-void ObjDocument::readLocated(SceneMesh& mesh, vorlan::TextLinesStream& text) const {
+        return;
+    }
     try {
         mesh.loadMeshFromStream("dummy.obj", text);
     } catch (const model::ObjFileError& e) {

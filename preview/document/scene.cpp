@@ -29,8 +29,8 @@ void SceneMesh::structureChanged() {
 }
 
 Vector3 Scene::targetPosition() const {
-    const Mat4 frame = multiply(objectFrameMatrix(glDummyCube1.position, glDummyCube1.direction, glDummyCube1.up),
-                                objectFrameMatrix(glFreeForm1.position, glFreeForm1.direction, glFreeForm1.up));
+    const Mat4 frame = multiply(objectFrameMatrix(axes.position, axes.direction, axes.up),
+                                objectFrameMatrix(mesh.position, mesh.direction, mesh.up));
     return {frame[12], frame[13], frame[14]};
 }
 

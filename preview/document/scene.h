@@ -111,13 +111,13 @@ public:
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
-    Camera glCamera1{*this};
-    LightSource glLightSource1;
-    AxesNode glDummyCube1;
-    SceneMesh glFreeForm1{*this};
-    ViewerSettings buffer;
+    Camera camera{*this};
+    LightSource light;
+    AxesNode axes;
+    SceneMesh mesh{*this};
+    ViewerSettings settings;
 
-    // The camera's target: the world position of GLFreeForm1's origin.
+    // The camera's target: the world position of the mesh's origin.
     Vector3 targetPosition() const;
 
     // Called whenever the camera, the mesh or the texture changes (the viewer

@@ -48,6 +48,6 @@ void resetTexture(ColorPlane& colorPlane, AlphaPlane& alphaPlane, PlainTexture k
 void composeTextureImage(const ColorPlane& colorPlane, const AlphaPlane& alphaPlane, TextureImage& image);
 
 // Composes the planes and gives the image to the mesh's material.
-void applyTexture(const ColorPlane& colorPlane, const AlphaPlane& alphaPlane, SceneMesh& glFreeForm1);
+void applyTexture(const ColorPlane& colorPlane, const AlphaPlane& alphaPlane, SceneMesh& mesh);
 
 }  // namespace vorlan::preview

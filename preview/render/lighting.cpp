@@ -18,9 +18,9 @@ Vector3 scaled(Vector3 v, float factor) { return {v.x * factor, v.y * factor, v.
 }  // namespace
 
 HeadlightTerms headlightTermsOf(const Scene& scene) {
-    const Material& material = scene.glFreeForm1.material;
-    const LightSource& light = scene.glLightSource1;
-    const Color4 global = product(scene.buffer.ambientColor, material.ambient);
+    const Material& material = scene.mesh.material;
+    const LightSource& light = scene.light;
+    const Color4 global = product(scene.settings.ambientColor, material.ambient);
     HeadlightTerms terms;
     terms.sceneColor = {material.emission.r + global.r, material.emission.g + global.g,
                         material.emission.b + global.b, 1};

@@ -39,10 +39,10 @@ std::array<float, 9> upperLeft3x3(const Mat4& m) {
 }
 
 Mat4 objectFrame(const Scene& scene, bool withFreeForm) {
-    const auto& cube = scene.glDummyCube1;
+    const auto& cube = scene.axes;
     Mat4 frame = objectFrameMatrix(cube.position, cube.direction, cube.up);
     if (withFreeForm) {
-        const auto& form = scene.glFreeForm1;
+        const auto& form = scene.mesh;
         frame = multiply(frame, objectFrameMatrix(form.position, form.direction, form.up));
     }
     return frame;
@@ -152,7 +152,7 @@ void SceneRenderer::release() {
 }
 
 void SceneRenderer::syncMesh(const Scene& scene) {
-    const auto& form = scene.glFreeForm1;
+    const auto& form = scene.mesh;
     if (m_meshBuilt && form.structureRevision() == m_structureRevision) return;
     m_meshBuilt = true;
     m_structureRevision = form.structureRevision();
@@ -187,7 +187,7 @@ void SceneRenderer::syncMesh(const Scene& scene) {
 }
 
 void SceneRenderer::syncTexture(const Scene& scene) {
-    const auto& form = scene.glFreeForm1;
+    const auto& form = scene.mesh;
     if (!form.hasTextureImage()) {
         m_textured = false;
         return;
@@ -253,7 +253,7 @@ void SceneRenderer::render(const Scene& scene, int width, int height, unsigned f
 
     gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     gl.Viewport(0, 0, width, height);
-    const Color4 background = scene.buffer.backgroundColor;
+    const Color4 background = scene.settings.backgroundColor;
     gl.ClearColor(background.r, background.g, background.b, background.a);
     gl.ClearDepth(1.0);
     gl.DepthMask(GL_TRUE);
@@ -264,12 +264,12 @@ void SceneRenderer::render(const Scene& scene, int width, int height, unsigned f
     gl.CullFace(GL_BACK);
     gl.FrontFace(GL_CCW);
 
-    const auto& camera = scene.glCamera1;
+    const auto& camera = scene.camera;
     const Mat4 view = lookAtMatrix(camera.position, scene.targetPosition(), camera.up);
     const Mat4 projection = frustumMatrix(computeFrustum(camera.focalLength(), width, height, camera.depthOfView));
 
     // The dummy cube draws its axes before its child, the mesh.
-    if (scene.glDummyCube1.showAxes) drawAxes(scene, view.data(), projection.data(), width, height);
+    if (scene.axes.showAxes) drawAxes(scene, view.data(), projection.data(), width, height);
     drawMesh(scene, view.data(), projection.data());
 
     gl.BindVertexArray(0);
@@ -319,7 +319,7 @@ void SceneRenderer::drawMesh(const Scene& scene, const float* viewData, const fl
 void SceneRenderer::drawAxes(const Scene& scene, const float* viewData, const float* projection, int width,
                              int height) {
     const GlApi& gl = *m_gl;
-    const float length = scene.glCamera1.depthOfView;
+    const float length = scene.camera.depthOfView;
     if (length != m_axisLength) {
         float vertices[6 * 2 * 3] = {};
         for (int i = 0; i < 6; ++i) {

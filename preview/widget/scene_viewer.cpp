@@ -63,7 +63,7 @@ void SceneViewer::paintGL() {
         // Without a renderer the viewer shows the scene's background, so the
         // window looks as it does with an empty document.
         QOpenGLFunctions* gl = context()->functions();
-        const Color4 background = m_scene.buffer.backgroundColor;
+        const Color4 background = m_scene.settings.backgroundColor;
         gl->glClearColor(background.r, background.g, background.b, background.a);
         gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         return;

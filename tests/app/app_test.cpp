@@ -16,6 +16,7 @@
 #include "app/application.h"
 #include "app/dropfiles/drop_target.h"
 #include "tests/support/gui_support.h"
+#include "tests/support/window_driver.h"
 #include "preview/widget/scene_viewer.h"
 #include "app/about_box.h"
 #include "convert/code_page.h"
@@ -122,34 +123,34 @@ private slots:
         QCOMPARE(about.size(), QSize(273, 184));
         QCOMPARE(about.minimumSize(), about.maximumSize());
         QCOMPARE(readFileVersion(QCoreApplication::applicationFilePath()), QStringLiteral("1.0.0.57"));
-        QCOMPARE(about.productName->text(), QStringLiteral("VORLAN Ver.1.0.0.57"));
-        QCOMPARE(about.productName2->text(), QStringLiteral("- Sculpted Prim Previewer -"));
-        QVERIFY(about.label1->text().contains(QStringLiteral("Qt")));
-        QVERIFY(about.label1->text().contains(QStringLiteral("OpenGL")));
-        QVERIFY(about.okButton->isDefault());
-        QCOMPARE(about.okButton->text(), QStringLiteral("OK"));
+        QCOMPARE(partOf<QLabel>(about, "productName")->text(), QStringLiteral("VORLAN Ver.1.0.0.57"));
+        QCOMPARE(partOf<QLabel>(about, "subtitle")->text(), QStringLiteral("- Sculpted Prim Previewer -"));
+        QVERIFY(partOf<QLabel>(about, "credit")->text().contains(QStringLiteral("Qt")));
+        QVERIFY(partOf<QLabel>(about, "credit")->text().contains(QStringLiteral("OpenGL")));
+        QVERIFY(partOf<QPushButton>(about, "okButton")->isDefault());
+        QCOMPARE(partOf<QPushButton>(about, "okButton")->text(), QStringLiteral("OK"));
 
         struct Place {
             QWidget* part;
             QPoint at;
         };
         const Place places[] = {
-            {about.panel1, {7, 7}},     {about.programIcon, {7, 7}}, {about.productName, {77, 7}},
-            {about.productName2, {77, 25}}, {about.label1, {29, 77}},   {about.copyright, {23, 95}},
-            {about.comments, {121, 95}},  {about.l1, {53, 113}},        {about.okButton, {102, 153}},
+            {partOf<QWidget>(about, "panel"), {7, 7}},     {partOf<QLabel>(about, "programIcon"), {7, 7}}, {partOf<QLabel>(about, "productName"), {77, 7}},
+            {partOf<QLabel>(about, "subtitle"), {77, 25}}, {partOf<QLabel>(about, "credit"), {29, 77}},   {partOf<QLabel>(about, "maker"), {23, 95}},
+            {partOf<QLabel>(about, "author"), {121, 95}},  {partOf<QLabel>(about, "webAddress"), {53, 113}},        {partOf<QPushButton>(about, "okButton"), {102, 153}},
         };
         for (const Place& place : places) QCOMPARE(place.part->pos(), place.at);
-        QCOMPARE(about.panel1->size(), QSize(258, 140));
-        QCOMPARE(about.programIcon->size(), QSize(64, 64));
-        QCOMPARE(about.okButton->size(), QSize(69, 23));
-        QCOMPARE(about.programIcon->pixmap().size(), QSize(48, 48));
-        QVERIFY(!about.programIcon->pixmap().hasAlphaChannel());
+        QCOMPARE(partOf<QWidget>(about, "panel")->size(), QSize(258, 140));
+        QCOMPARE(partOf<QLabel>(about, "programIcon")->size(), QSize(64, 64));
+        QCOMPARE(partOf<QPushButton>(about, "okButton")->size(), QSize(69, 23));
+        QCOMPARE(partOf<QLabel>(about, "programIcon")->pixmap().size(), QSize(48, 48));
+        QVERIFY(!partOf<QLabel>(about, "programIcon")->pixmap().hasAlphaChannel());
         QVERIFY(!QApplication::windowIcon().isNull());
 
         // The address label's font can draw Japanese, as the MS PGothic it asks for first does.
-        const QString family = QFontInfo(about.l1->font()).family();
+        const QString family = QFontInfo(partOf<QLabel>(about, "webAddress")->font()).family();
         QVERIFY2(QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese), qPrintable(family));
-        QCOMPARE(about.l1->palette().color(QPalette::WindowText), QColor(Qt::blue));
+        QCOMPARE(partOf<QLabel>(about, "webAddress")->palette().color(QPalette::WindowText), QColor(Qt::blue));
     }
 
     void addressLabelOpensItsOwnText() {
@@ -158,10 +159,10 @@ private slots:
         AboutBox about;
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
-        QTest::mouseClick(about.l1, Qt::LeftButton, {}, QPoint(3, 3));
-        about.l1->setText(QStringLiteral("https://other.example.org/page"));
-        QTest::mouseClick(about.l1, Qt::LeftButton, {}, QPoint(3, 3));
-        QTest::mouseClick(about.l1, Qt::RightButton, {}, QPoint(3, 3));  // not a click that opens
+        QTest::mouseClick(partOf<QLabel>(about, "webAddress"), Qt::LeftButton, {}, QPoint(3, 3));
+        partOf<QLabel>(about, "webAddress")->setText(QStringLiteral("https://other.example.org/page"));
+        QTest::mouseClick(partOf<QLabel>(about, "webAddress"), Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::mouseClick(partOf<QLabel>(about, "webAddress"), Qt::RightButton, {}, QPoint(3, 3));  // not a click that opens
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QCOMPARE(catcher.urls, (QList<QUrl>{QUrl(QStringLiteral("https://vorlan.example.org/")),
                                             QUrl(QStringLiteral("https://other.example.org/page"))}));

@@ -36,7 +36,7 @@ const QByteArray kRejected = "v 0 0 0\nv 1 0 0\nv 0 1 0\nbogus 1 2\nf 1 2 3\n";
 
 // The first position of the preview mesh, or NaNs when it has none.
 vorlan::preview::Vector3 firstMeshPosition(MainWindow& window) {
-    auto& objects = window.glScene1.glFreeForm1.meshObjects();
+    auto& objects = sceneOf(window).mesh.meshObjects();
     if (objects.count() == 0 || objects[0].positions.size() == 0) return {NAN, NAN, NAN};
     const auto& v = objects[0].positions[0];
     return {v.x, v.y, v.z};
@@ -47,7 +47,7 @@ std::size_t modelLineCount() { return lineCount(readFile(fixturePath(kModel))); 
 int modelPictureWidth() { return QImage(fixturePath(QStringLiteral("box.png"))).width(); }
 
 std::size_t meshPositionCount(MainWindow& window) {
-    auto& objects = window.glScene1.glFreeForm1.meshObjects();
+    auto& objects = sceneOf(window).mesh.meshObjects();
     std::size_t count = 0;
     for (std::size_t i = 0; i < objects.count(); ++i) count += objects[i].positions.size();
     return count;
@@ -70,47 +70,47 @@ private slots:
         MainWindow& window = showWindow();
         QCOMPARE(window.windowTitle(), QStringLiteral("VORLAN"));
         QCOMPARE(window.centralWidget()->size(), QSize(378, 394));
-        QCOMPARE(window.comboBox1->geometry(), QRect(8, 8, 213, 21));
-        QCOMPARE(window.bitBtn1->geometry(), QRect(295, 6, 75, 25));
-        QCOMPARE(window.glSceneViewer1->geometry(), QRect(0, 39, 378, 355));
-        QCOMPARE(window.bitBtn1->text(), QStringLiteral("Save ..."));
+        QCOMPARE(modeBox(window)->geometry(), QRect(8, 8, 213, 21));
+        QCOMPARE(saveButton(window)->geometry(), QRect(295, 6, 75, 25));
+        QCOMPARE(viewerOf(window)->geometry(), QRect(0, 39, 378, 355));
+        QCOMPARE(saveButton(window)->text(), QStringLiteral("Save ..."));
         QVERIFY(!window.windowIcon().isNull());
 
         window.resize(window.width() + 100, window.height() + 50);
         QTRY_COMPARE(window.centralWidget()->size(), QSize(478, 444));
-        QCOMPARE(window.comboBox1->geometry(), QRect(8, 8, 213, 21));
-        QCOMPARE(window.bitBtn1->geometry(), QRect(395, 6, 75, 25));
-        QCOMPARE(window.glSceneViewer1->geometry(), QRect(0, 39, 478, 405));
+        QCOMPARE(modeBox(window)->geometry(), QRect(8, 8, 213, 21));
+        QCOMPARE(saveButton(window)->geometry(), QRect(395, 6, 75, 25));
+        QCOMPARE(viewerOf(window)->geometry(), QRect(0, 39, 478, 405));
 
         QStringList modes;
-        for (int i = 0; i < window.comboBox1->count(); ++i) modes.append(window.comboBox1->itemText(i));
+        for (int i = 0; i < modeBox(window)->count(); ++i) modes.append(modeBox(window)->itemText(i));
         QCOMPARE(modes.size(), 8);
         QCOMPARE(modes.first(), QStringLiteral("None"));
         QCOMPARE(modes.last(), QStringLiteral("Left Hand coordinate -> KELDRY 5.0"));
-        QVERIFY(!window.comboBox1->isEditable());
-        QCOMPARE(window.comboBox1->currentIndex(), 0);
+        QVERIFY(!modeBox(window)->isEditable());
+        QCOMPARE(modeBox(window)->currentIndex(), 0);
 
-        QCOMPARE(menuCaptions(window.file1),
+        QCOMPARE(menuCaptions(menuOf(window, "fileMenu")),
                  (QStringList{"Load ...", "Save ...", "Open Sculpt Map ...", "Export Sculpt Map ...", "-", "Exit"}));
-        QCOMPARE(menuCaptions(window.help1), (QStringList{"About ..."}));
-        QCOMPARE(window.file1->title(), QStringLiteral("File"));
-        QCOMPARE(window.help1->title(), QStringLiteral("Help"));
-        for (QMenu* menu : {window.file1, window.help1})
+        QCOMPARE(menuCaptions(menuOf(window, "helpMenu")), (QStringList{"About ..."}));
+        QCOMPARE(menuOf(window, "fileMenu")->title(), QStringLiteral("File"));
+        QCOMPARE(menuOf(window, "helpMenu")->title(), QStringLiteral("Help"));
+        for (QMenu* menu : {menuOf(window, "fileMenu"), menuOf(window, "helpMenu")})
             for (QAction* item : menu->actions()) QVERIFY2(item->shortcut().isEmpty(), qPrintable(item->text()));
 
-        QCOMPARE(window.openDialog1->nameFilters(), QStringList{QStringLiteral("OBJ file (*.obj)")});
-        QCOMPARE(window.openDialog1->defaultSuffix(), QStringLiteral("OBJ"));
-        QCOMPARE(window.saveDialog1->nameFilters(), QStringList{QStringLiteral("OBJ File (*.OBJ)")});
-        QCOMPARE(window.saveDialog1->defaultSuffix(), QStringLiteral("obj"));
+        QCOMPARE(dialogOf(window, "openDialog")->nameFilters(), QStringList{QStringLiteral("OBJ file (*.obj)")});
+        QCOMPARE(dialogOf(window, "openDialog")->defaultSuffix(), QStringLiteral("OBJ"));
+        QCOMPARE(dialogOf(window, "saveDialog")->nameFilters(), QStringList{QStringLiteral("OBJ File (*.OBJ)")});
+        QCOMPARE(dialogOf(window, "saveDialog")->defaultSuffix(), QStringLiteral("obj"));
 
         // The selector comes before the button in the tab order (Save enabled first).
         window.loadObjFile(path(kModel));
         chooseMode(window, 1);
-        QTRY_VERIFY(window.bitBtn1->isEnabled());
-        window.comboBox1->setFocus();
-        QTRY_VERIFY(window.comboBox1->hasFocus());
+        QTRY_VERIFY(saveButton(window)->isEnabled());
+        modeBox(window)->setFocus();
+        QTRY_VERIFY(modeBox(window)->hasFocus());
         QTest::keyClick(&window, Qt::Key_Tab);
-        QTRY_VERIFY(window.bitBtn1->hasFocus());
+        QTRY_VERIFY(saveButton(window)->hasFocus());
     }
 
     void commandLineOpenOfBareNameFindsTheTexture() {
@@ -123,27 +123,27 @@ private slots:
 
         QVERIFY(watcher.boxes.empty());
         QVERIFY(window.isEnabled());
-        QCOMPARE(window.sourceLines->size(), modelLineCount());
-        const auto& texture = window.glScene1.glFreeForm1.getTextureImage();
-        QVERIFY(window.glScene1.glFreeForm1.hasTextureImage());
+        QCOMPARE(window.document().sourceLines().size(), modelLineCount());
+        const auto& texture = sceneOf(window).mesh.getTextureImage();
+        QVERIFY(sceneOf(window).mesh.hasTextureImage());
         // The model's picture, not the plain white 512 x 512 of a missing library.
         const QImage picture(fixturePath(QStringLiteral("box.png")));
         QCOMPARE(texture.width, picture.width());
         QCOMPARE(texture.height, picture.height());
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.glSceneViewer1));
-        QVERIFY(!window.fileSave->isEnabled());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(viewerOf(window)));
+        QVERIFY(!actionOf(window, "saveAction")->isEnabled());
     }
 
     void commandLineOpenOfMissingFileDoesNothing() {
         ModalWatcher watcher;
         MainWindow& window = showWindow({path(QStringLiteral("missing.obj"))});
         // The show handler ends by focusing the preview, after the open.
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.glSceneViewer1));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(viewerOf(window)));
         QVERIFY(handlePostedEvents());
         QVERIFY(watcher.boxes.empty());
         QVERIFY(window.isEnabled());
-        QVERIFY(window.sourceLines->empty());
-        QVERIFY(!window.glScene1.glFreeForm1.hasTextureImage());
+        QVERIFY(window.document().sourceLines().empty());
+        QVERIFY(!sceneOf(window).mesh.hasTextureImage());
     }
 
     void commandLineOpenErrorDoesNotStopStartUp() {
@@ -159,8 +159,8 @@ private slots:
         QVERIFY(window.isVisible());
         QVERIFY(window.isEnabled());
         // The source document is the new one; the texture steps did not run.
-        QCOMPARE(window.sourceLines->size(), lineCount(kRejected));
-        QVERIFY(!window.glScene1.glFreeForm1.hasTextureImage());
+        QCOMPARE(window.document().sourceLines().size(), lineCount(kRejected));
+        QVERIFY(!sceneOf(window).mesh.hasTextureImage());
     }
 
     void openThroughTheDialog() {
@@ -168,11 +168,11 @@ private slots:
         ModalWatcher watcher;
         QString filterSeen;
         watcher.answerFileDialogs(path(kModel), &filterSeen);
-        window.fileLoad1->trigger();
+        actionOf(window, "loadAction")->trigger();
         QCOMPARE(filterSeen, QStringLiteral("OBJ file (*.obj)"));
         QVERIFY(watcher.boxes.empty());
-        QCOMPARE(window.sourceLines->size(), modelLineCount());
-        QCOMPARE(window.glScene1.glFreeForm1.getTextureImage().width, modelPictureWidth());
+        QCOMPARE(window.document().sourceLines().size(), modelLineCount());
+        QCOMPARE(sceneOf(window).mesh.getTextureImage().width, modelPictureWidth());
         QVERIFY(window.isEnabled());
     }
 
@@ -180,27 +180,27 @@ private slots:
         MainWindow& window = showWindow();
         window.loadObjFile(path(kModel));
         chooseMode(window, 3);
-        QTRY_VERIFY(window.fileSave->isEnabled());
-        QCOMPARE(window.comboBox1->currentIndex(), 3);
+        QTRY_VERIFY(actionOf(window, "saveAction")->isEnabled());
+        QCOMPARE(modeBox(window)->currentIndex(), 3);
 
         writeFile(path(QStringLiteral("triangle.txt")), kTriangle);  // any extension opens
         // The open lets pending events run once with the whole window disabled.
         std::vector<bool> enabledDuringOpen;
-        QTimer::singleShot(0, &window, [&] { enabledDuringOpen = {window.isEnabled(), window.comboBox1->isEnabled()}; });
+        QTimer::singleShot(0, &window, [&] { enabledDuringOpen = {window.isEnabled(), modeBox(window)->isEnabled()}; });
         window.loadObjFile(path(QStringLiteral("triangle.txt")));
         QCOMPARE(enabledDuringOpen, (std::vector<bool>{false, false}));
         QVERIFY(window.isEnabled());
-        QCOMPARE(window.comboBox1->currentIndex(), 0);
-        QVERIFY(window.outputLines->empty());
-        QTRY_VERIFY(!window.fileSave->isEnabled());
-        QVERIFY(!window.bitBtn1->isEnabled());
-        QVERIFY(!window.fileSave1->isEnabled());
-        QCOMPARE(window.sourceLines->size(), lineCount(kTriangle));
+        QCOMPARE(modeBox(window)->currentIndex(), 0);
+        QVERIFY(window.document().outputLines().empty());
+        QTRY_VERIFY(!actionOf(window, "saveAction")->isEnabled());
+        QVERIFY(!saveButton(window)->isEnabled());
+        QVERIFY(!actionOf(window, "saveAction")->isEnabled());
+        QCOMPARE(window.document().sourceLines().size(), lineCount(kTriangle));
         const auto first = firstMeshPosition(window);
         QCOMPARE(first.x, 0.0f);
         // No material library: the planes were made plain white.
-        QCOMPARE(window.glScene1.glFreeForm1.getTextureImage().width, 512);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.glSceneViewer1));
+        QCOMPARE(sceneOf(window).mesh.getTextureImage().width, 512);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(viewerOf(window)));
     }
 
     void choosingModeConvertsAndEnablesSave() {
@@ -209,31 +209,31 @@ private slots:
         const auto loaded = firstMeshPosition(window);
 
         // A selection by the program runs no conversion.
-        window.comboBox1->setCurrentIndex(4);
+        modeBox(window)->setCurrentIndex(4);
         QVERIFY(handlePostedEvents());
-        QVERIFY(window.outputLines->empty());
-        QVERIFY(!window.fileSave->isEnabled());
+        QVERIFY(window.document().outputLines().empty());
+        QVERIFY(!actionOf(window, "saveAction")->isEnabled());
 
         // The conversion lets pending events run once with only the selector disabled.
         std::vector<bool> enabledDuringConversion;
         QTimer::singleShot(0, &window, [&] {
-            enabledDuringConversion = {window.isEnabled(), window.comboBox1->isEnabled()};
+            enabledDuringConversion = {window.isEnabled(), modeBox(window)->isEnabled()};
         });
         chooseMode(window, 1);
         QCOMPARE(enabledDuringConversion, (std::vector<bool>{true, false}));
-        QCOMPARE(window.comboBox1->currentIndex(), 1);
-        QCOMPARE(window.outputLines->size(), window.sourceLines->size());
-        QTRY_VERIFY(window.fileSave->isEnabled());
-        QVERIFY(window.bitBtn1->isEnabled());
-        QVERIFY(window.fileSave1->isEnabled());
-        QVERIFY(window.comboBox1->isEnabled());
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.glSceneViewer1));
+        QCOMPARE(modeBox(window)->currentIndex(), 1);
+        QCOMPARE(window.document().outputLines().size(), window.document().sourceLines().size());
+        QTRY_VERIFY(actionOf(window, "saveAction")->isEnabled());
+        QVERIFY(saveButton(window)->isEnabled());
+        QVERIFY(actionOf(window, "saveAction")->isEnabled());
+        QVERIFY(modeBox(window)->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(viewerOf(window)));
 
         // The preview shows the converted text: its first position is the one
         // the first converted `v` line says.
         std::size_t line = 0;
-        while (!(*window.outputLines)[line].starts_with("v ")) ++line;
-        const auto fields = vorlan::splitFields((*window.outputLines)[line]);
+        while (!window.document().outputLines()[line].starts_with("v ")) ++line;
+        const auto fields = vorlan::splitFields(window.document().outputLines()[line]);
         const auto shown = firstMeshPosition(window);
         QCOMPARE(shown.x, std::stof(fields[1]));
         QCOMPARE(shown.y, std::stof(fields[2]));
@@ -242,20 +242,20 @@ private slots:
 
         // Choosing "None" after another mode is a conversion too.
         chooseMode(window, 0);
-        QCOMPARE(window.outputLines->size(), window.sourceLines->size());
-        QTRY_VERIFY(window.fileSave->isEnabled());
+        QCOMPARE(window.document().outputLines().size(), window.document().sourceLines().size());
+        QTRY_VERIFY(actionOf(window, "saveAction")->isEnabled());
     }
 
     void choosingModeBeforeAnyOpenLeavesSaveDisabled() {
         ModalWatcher watcher;
         MainWindow& window = showWindow();
         chooseMode(window, 2);
-        QCOMPARE(window.comboBox1->currentIndex(), 2);  // the key reached the selector
+        QCOMPARE(modeBox(window)->currentIndex(), 2);  // the key reached the selector
         QVERIFY(handlePostedEvents());
         QVERIFY(watcher.boxes.empty());
-        QVERIFY(window.outputLines->empty());
-        QVERIFY(!window.fileSave->isEnabled());
-        QVERIFY(!window.bitBtn1->isEnabled());
+        QVERIFY(window.document().outputLines().empty());
+        QVERIFY(!actionOf(window, "saveAction")->isEnabled());
+        QVERIFY(!saveButton(window)->isEnabled());
         QCOMPARE(meshPositionCount(window), std::size_t{0});
     }
 
@@ -272,7 +272,7 @@ private slots:
         MainWindow& window = showWindow();
         window.loadObjFile(path(kModel));
         chooseMode(window, 2);
-        QTRY_VERIFY(window.bitBtn1->isEnabled());
+        QTRY_VERIFY(saveButton(window)->isEnabled());
 
         QProcess cli;
         cli.start(QStringLiteral(VORLAN_CLI),
@@ -284,10 +284,10 @@ private slots:
 
         for (const Case& c : cases) {
             // The previous save's dialog has gone and the button is usable again.
-            QTRY_VERIFY(!QApplication::activeModalWidget() && window.bitBtn1->isEnabled());
+            QTRY_VERIFY(!QApplication::activeModalWidget() && saveButton(window)->isEnabled());
             ModalWatcher watcher;
             watcher.answerFileDialogs(path(QString::fromLatin1(c.chosen)));
-            QTest::mouseClick(window.bitBtn1, Qt::LeftButton);
+            QTest::mouseClick(saveButton(window), Qt::LeftButton);
             QVERIFY2(watcher.boxes.empty(), c.chosen);
             QVERIFY2(!QFile::exists(path(QString::fromLatin1(c.chosen))) || QLatin1String(c.chosen) == QLatin1String(c.written),
                      c.chosen);
@@ -299,18 +299,18 @@ private slots:
         MainWindow& window = showWindow();
         window.loadObjFile(path(kModel));
         chooseMode(window, 1);
-        QTRY_VERIFY(window.fileSave->isEnabled());
+        QTRY_VERIFY(actionOf(window, "saveAction")->isEnabled());
         // A folder stands where the file should go: it cannot be replaced.
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("taken.obj")));
         ModalWatcher watcher;
         watcher.answerFileDialogs(path(QStringLiteral("taken.txt")));
-        window.fileSave1->trigger();
+        actionOf(window, "saveAction")->trigger();
         QCOMPARE(watcher.boxes.size(), std::size_t{1});
         QCOMPARE(watcher.boxes[0].title, QStringLiteral("VORLAN"));
         QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
         QVERIFY2(watcher.boxes[0].text.startsWith(QStringLiteral("Cannot create file")), qPrintable(watcher.boxes[0].text));
         QVERIFY(QFileInfo(path(QStringLiteral("taken.obj"))).isDir());
-        QVERIFY(window.fileSave->isEnabled());
+        QVERIFY(actionOf(window, "saveAction")->isEnabled());
     }
 
     void errorsOfCommandsShowTheBoxWithEverythingEnabled() {
@@ -318,7 +318,7 @@ private slots:
         MainWindow& window = showWindow();
         ModalWatcher watcher;
         watcher.probe = [this] {
-            return std::vector<bool>{m_window->isEnabled(), m_window->comboBox1->isEnabled()};
+            return std::vector<bool>{m_window->isEnabled(), modeBox(*m_window)->isEnabled()};
         };
         // Open (by a drop) of a text the preview rejects.
         QVERIFY(dropOnWindow(window, fileUrls({path(QStringLiteral("rejected.obj"))}), QPoint(100, 200)));
@@ -327,7 +327,7 @@ private slots:
         QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
         QCOMPARE(watcher.boxes[0].buttons, QStringList{QStringLiteral("OK")});
         QCOMPARE(watcher.boxes[0].probes, (std::vector<bool>{true, true}));
-        QCOMPARE(window.sourceLines->size(), lineCount(kRejected));
+        QCOMPARE(window.document().sourceLines().size(), lineCount(kRejected));
 
         // A conversion of that document: the preview rejects it again, the
         // finished conversion stays and can be saved.
@@ -335,9 +335,9 @@ private slots:
         QCOMPARE(watcher.boxes.size(), std::size_t{2});
         QVERIFY(watcher.boxes[1].text.contains(QStringLiteral("Unsupported Command 'BOGUS'")));
         QCOMPARE(watcher.boxes[1].probes, (std::vector<bool>{true, true}));
-        QCOMPARE(window.outputLines->size(), lineCount(kRejected));
-        QTRY_VERIFY(window.fileSave->isEnabled());
-        QVERIFY(window.comboBox1->isEnabled());
+        QCOMPARE(window.document().outputLines().size(), lineCount(kRejected));
+        QTRY_VERIFY(actionOf(window, "saveAction")->isEnabled());
+        QVERIFY(modeBox(window)->isEnabled());
         QVERIFY(window.isEnabled());
     }
 
@@ -346,8 +346,8 @@ private slots:
         MainWindow& window = showWindow();
         QStringList seenFiles;
         QPoint seenPoint;
-        auto original = window.dropDst1->onFileDrop;
-        window.dropDst1->onFileDrop = [&](QObject* sender, const QStringList& files, int x, int y) {
+        auto original = dropTargetOf(window)->onFileDrop;
+        dropTargetOf(window)->onFileDrop = [&](QObject* sender, const QStringList& files, int x, int y) {
             seenFiles = files;
             seenPoint = QPoint(x, y);
             original(sender, files, x, y);
@@ -356,7 +356,7 @@ private slots:
 
         // One file.
         QVERIFY(dropOnWindow(window, fileUrls({path(QStringLiteral("triangle.obj"))}), QPoint(60, 300)));
-        QCOMPARE(window.sourceLines->size(), lineCount(kTriangle));
+        QCOMPARE(window.document().sourceLines().size(), lineCount(kTriangle));
         QCOMPARE(seenPoint, QPoint(60, 300));
 
         // Three files: all reported in the drag's order, only the first opened.
@@ -365,13 +365,13 @@ private slots:
         QVERIFY(dropOnWindow(window, fileUrls(three), QPoint(200, 150)));
         QCOMPARE(seenFiles, three);
         QCOMPARE(seenPoint, QPoint(200, 150));
-        QCOMPARE(window.sourceLines->size(), modelLineCount());
-        QCOMPARE(window.glScene1.glFreeForm1.getTextureImage().width, modelPictureWidth());
+        QCOMPARE(window.document().sourceLines().size(), modelLineCount());
+        QCOMPARE(sceneOf(window).mesh.getTextureImage().width, modelPictureWidth());
 
         // A folder arrives like a file and opens nothing.
         QVERIFY(dropOnWindow(window, fileUrls({m_dir->path()}), QPoint(10, 100)));
         QCOMPARE(seenFiles, QStringList{m_dir->path()});
-        QCOMPARE(window.sourceLines->size(), modelLineCount());
+        QCOMPARE(window.document().sourceLines().size(), modelLineCount());
 
         // A name far beyond 260 characters arrives whole and opens.
         QString deep = m_dir->path();
@@ -382,7 +382,7 @@ private slots:
         writeFile(longName, kTriangle);
         QVERIFY(dropOnWindow(window, fileUrls({longName}), QPoint(10, 100)));
         QCOMPARE(seenFiles, QStringList{longName});
-        QCOMPARE(window.sourceLines->size(), lineCount(kTriangle));
+        QCOMPARE(window.document().sourceLines().size(), lineCount(kTriangle));
 
         // A drag without local files is not taken.
         QVERIFY(!dropOnWindow(window, {QUrl(QStringLiteral("https://example.org/model.obj"))}, QPoint(10, 100)));
@@ -398,14 +398,14 @@ private slots:
         QCOMPARE(watcher.boxes.size(), std::size_t{1});
         QVERIFY(dropOnWindow(window, fileUrls({path(kModel)}), QPoint(100, 200)));
         QCOMPARE(watcher.boxes.size(), std::size_t{1});
-        QCOMPARE(window.sourceLines->size(), modelLineCount());
-        QCOMPARE(window.glScene1.glFreeForm1.getTextureImage().width, modelPictureWidth());
+        QCOMPARE(window.document().sourceLines().size(), modelLineCount());
+        QCOMPARE(sceneOf(window).mesh.getTextureImage().width, modelPictureWidth());
     }
 
     void dropAfterTheNativeWindowWasRecreated() {
         writeFile(path(QStringLiteral("triangle.obj")), kTriangle);
         MainWindow& window = showWindow();
-        QCOMPARE(window.dropDst1->hookedHandle(), static_cast<quintptr>(window.winId()));
+        QCOMPARE(dropTargetOf(window)->hookedHandle(), static_cast<quintptr>(window.winId()));
 
         // Taken into another widget and out again, the window loses its native
         // window; showing it creates a new one.
@@ -414,27 +414,27 @@ private slots:
             window.setParent(&holder);
             window.setParent(nullptr, Qt::Window);
         }
-        QCOMPARE(window.dropDst1->hookedHandle(), quintptr{0});
-        window.dropDst1->setAcceptDrop(false);
+        QCOMPARE(dropTargetOf(window)->hookedHandle(), quintptr{0});
+        dropTargetOf(window)->setAcceptDrop(false);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_COMPARE(window.dropDst1->hookedHandle(), static_cast<quintptr>(window.internalWinId()));
-        QVERIFY(window.dropDst1->hookedHandle() != 0);
-        QCOMPARE(window.dropDst1->hookedControl(), static_cast<QWidget*>(&window));
+        QTRY_COMPARE(dropTargetOf(window)->hookedHandle(), static_cast<quintptr>(window.internalWinId()));
+        QVERIFY(dropTargetOf(window)->hookedHandle() != 0);
+        QCOMPARE(dropTargetOf(window)->hookedControl(), static_cast<QWidget*>(&window));
 
         // The new window keeps the registration as AcceptDrop says.
         QVERIFY(!dropOnWindow(window, fileUrls({path(QStringLiteral("triangle.obj"))}), QPoint(100, 200)));
-        QVERIFY(window.sourceLines->empty());
-        window.dropDst1->setAcceptDrop(true);
+        QVERIFY(window.document().sourceLines().empty());
+        dropTargetOf(window)->setAcceptDrop(true);
         QVERIFY(dropOnWindow(window, fileUrls({path(QStringLiteral("triangle.obj"))}), QPoint(100, 200)));
-        QCOMPARE(window.sourceLines->size(), lineCount(kTriangle));
+        QCOMPARE(window.document().sourceLines().size(), lineCount(kTriangle));
     }
 
     void wheelAndDragReachTheCamera() {
         MainWindow& window = showWindow();
         window.loadObjFile(path(kModel));
-        auto& camera = window.glScene1.glCamera1;
-        auto* viewer = window.glSceneViewer1;
+        auto& camera = sceneOf(window).camera;
+        auto* viewer = viewerOf(window);
         const QPoint centre = viewer->rect().center();
 
         auto wheel = [&](int delta) {
@@ -476,8 +476,12 @@ private slots:
         // Dragging upward lowers the camera; dragging right carries it to its left.
         QVERIFY(camera.position.y < 0.0f);
         QVERIFY(camera.position.x < 0.0f);
-        QCOMPARE(window.lastMouseX, 110);
-        QCOMPARE(window.lastMouseY, 80);
+        // The drag step became the new start: moving to the same point again turns nothing.
+        const auto afterStep = camera.position;
+        move(QPoint(110, 80), Qt::LeftButton);
+        QCOMPARE(camera.position.x, afterStep.x);
+        QCOMPARE(camera.position.y, afterStep.y);
+        QCOMPARE(camera.position.z, afterStep.z);
         QTest::mouseRelease(viewer, Qt::LeftButton, {}, QPoint(110, 80));
     }
 
@@ -488,11 +492,11 @@ private slots:
         watcher.onOtherModal = [&](QWidget* modal) {
             auto* about = qobject_cast<vorlan::app::AboutBox*>(modal);
             if (!about) return;
-            seen.append(about->productName->text());
-            QTest::mouseClick(about->okButton, Qt::LeftButton);
+            seen.append(partOf<QLabel>(*about, "productName")->text());
+            QTest::mouseClick(partOf<QPushButton>(*about, "okButton"), Qt::LeftButton);
         };
-        window.about1->trigger();
-        window.about1->trigger();
+        actionOf(window, "aboutAction")->trigger();
+        actionOf(window, "aboutAction")->trigger();
         QCOMPARE(seen, (QStringList{"VORLAN Ver.1.0.0.57", "VORLAN Ver.1.0.0.57"}));
         QCOMPARE(m_about->windowTitle(), QStringLiteral("Version Infomation"));
     }
@@ -502,7 +506,7 @@ private slots:
         window.loadObjFile(path(kModel));
         chooseMode(window, 1);
         ModalWatcher watcher;
-        window.exit1->trigger();
+        actionOf(window, "exitAction")->trigger();
         QTRY_VERIFY(!window.isVisible());
         QVERIFY(watcher.boxes.empty());  // no question about the unsaved output
     }

@@ -36,7 +36,7 @@ QByteArray triangle(double x) {
 const QByteArray kRejected = "mtllib box.mtl\nv 0 0 0\nv 1 0 0\nbogus 1 2\n";
 
 float firstX(MainWindow& window) {
-    auto& objects = window.glScene1.glFreeForm1.meshObjects();
+    auto& objects = sceneOf(window).mesh.meshObjects();
     if (objects.count() == 0 || objects[0].positions.size() == 0) return NAN;
     return objects[0].positions[0].x;
 }
@@ -98,10 +98,10 @@ private slots:
         MainWindow& window = openWindow(path("model.obj"));
         QCOMPARE(firstX(window), 0.25f);
         chooseMode(window, 1);  // x becomes -y: the first corner's x is 0 in every version
-        QCOMPARE(window.comboBox1->currentIndex(), 1);
-        window.glScene1.glCamera1.orbitCamera(20, 30);
-        const auto camera = window.glScene1.glCamera1.position;
-        const float focal = window.glScene1.glCamera1.focalLength();
+        QCOMPARE(modeBox(window)->currentIndex(), 1);
+        dragOnViewer(window, QPoint(100, 100), QPoint(70, 80));
+        const auto camera = sceneOf(window).camera.position;
+        const float focal = sceneOf(window).camera.focalLength();
 
         struct Step {
             const char* how;
@@ -114,23 +114,23 @@ private slots:
             else
                 replaceByRename(path("model.obj"), triangle(step.x));
             QCOMPARE(nextReload(), Result::Reloaded);
-            QVERIFY2(window.outputLines->size() > 0, step.how);
+            QVERIFY2(window.document().outputLines().size() > 0, step.how);
             // Mode 1 maps (x, y, z) to (-y, -x, -z): the new x shows as -x in y.
-            const auto& p = window.glScene1.glFreeForm1.meshObjects()[0].positions[0];
+            const auto& p = sceneOf(window).mesh.meshObjects()[0].positions[0];
             QCOMPARE(p.y, float(-step.x));
-            QCOMPARE(window.sourceLines->operator[](1), QStringLiteral("v %1 0 0").arg(step.x).toStdString());
-            QCOMPARE(window.comboBox1->currentIndex(), 1);
-            QCOMPARE(window.glScene1.glCamera1.position.x, camera.x);
-            QCOMPARE(window.glScene1.glCamera1.position.y, camera.y);
-            QCOMPARE(window.glScene1.glCamera1.position.z, camera.z);
-            QCOMPARE(window.glScene1.glCamera1.focalLength(), focal);
+            QCOMPARE(window.document().sourceLines().operator[](1), QStringLiteral("v %1 0 0").arg(step.x).toStdString());
+            QCOMPARE(modeBox(window)->currentIndex(), 1);
+            QCOMPARE(sceneOf(window).camera.position.x, camera.x);
+            QCOMPARE(sceneOf(window).camera.position.y, camera.y);
+            QCOMPARE(sceneOf(window).camera.position.z, camera.z);
+            QCOMPARE(sceneOf(window).camera.focalLength(), focal);
         }
     }
 
     // The texture picture alone changes: the model wears the new picture.
     void changedTextureIsWornAgain() {
         MainWindow& window = openWindow(path("model.obj"));
-        const auto& texture = window.glScene1.glFreeForm1.getTextureImage();
+        const auto& texture = sceneOf(window).mesh.getTextureImage();
         QImage picture(4, 4, QImage::Format_RGB32);
         picture.fill(QColor(10, 200, 30));
         const QString temporary = path("new.png");
@@ -144,7 +144,7 @@ private slots:
         picture.fill(QColor(200, 20, 40));
         QVERIFY(picture.save(path("box.png"), "PNG"));
         QCOMPARE(nextReload(), Result::Reloaded);
-        pixel = window.glScene1.glFreeForm1.getTextureImage().pixel(0, 0);
+        pixel = sceneOf(window).mesh.getTextureImage().pixel(0, 0);
         QCOMPARE((QList<int>{pixel[0], pixel[1], pixel[2]}), (QList<int>{200, 20, 40}));
     }
 
@@ -153,7 +153,7 @@ private slots:
     void brokenFileKeepsTheLastGoodModel() {
         MainWindow& window = openWindow(path("model.obj"));
         ModalWatcher watcher;
-        const auto shownBefore = window.sourceLines->size();
+        const auto shownBefore = window.document().sourceLines().size();
 
         writeFile(path("model.obj"), kRejected);
         QCOMPARE(nextReload(), Result::Failed);
@@ -161,7 +161,7 @@ private slots:
         QCOMPARE(watcher.boxes[0].title, QStringLiteral("VORLAN"));
         QCOMPARE(watcher.boxes[0].text, QStringLiteral("Unsupported Command 'BOGUS'"));  // the reader's own message
         QCOMPARE(firstX(window), 0.25f);
-        QCOMPARE(window.sourceLines->size(), shownBefore);
+        QCOMPARE(window.document().sourceLines().size(), shownBefore);
         QVERIFY(window.isEnabled());
 
         replaceByRename(path("model.obj"), kRejected + "bogus 3 4\n");
@@ -203,13 +203,13 @@ private slots:
         writeFile(path("other/other.obj"), triangle(5));
 
         window.loadObjFile(path("other/other.obj"));
-        QCOMPARE(window.comboBox1->currentIndex(), 0);
+        QCOMPARE(modeBox(window)->currentIndex(), 0);
         QCOMPARE(window.watchedFiles(),
                  (QStringList{path("other/other.obj"), path("other/box.mtl"), path("other/box.png")}));
         writeFile(path("other/other.obj"), triangle(6));
         QCOMPARE(nextReload(), Result::Reloaded);
         QCOMPARE(firstX(window), 6.0f);
-        QVERIFY(window.outputLines->empty());  // no mode was chosen for this document
+        QVERIFY(window.document().outputLines().empty());  // no mode was chosen for this document
     }
 };
 

@@ -16,6 +16,7 @@
 
 #include "app/application.h"
 #include "tests/support/gui_support.h"
+#include "tests/support/window_driver.h"
 #include "preview/widget/scene_viewer.h"
 #include "app/about_box.h"
 #include "app/main_window.h"
@@ -67,8 +68,8 @@ private slots:
 
         MainWindow window;
         vorlan::app::AboutBox about(&window);
-        window.aboutDlg = &about;
-        QSignalSpy frames(window.glSceneViewer1, &QOpenGLWidget::frameSwapped);
+        window.setAboutBox(&about);
+        QSignalSpy frames(viewerOf(window), &QOpenGLWidget::frameSwapped);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -79,8 +80,8 @@ private slots:
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
         const QString reason = QStringLiteral("The preview needs OpenGL 3.3; the OpenGL context offers %1").arg(version);
         QVERIFY2(box.text.startsWith(reason), qPrintable(box.text));
-        QVERIFY(window.glSceneViewer1->renderer() == nullptr);
-        QCOMPARE(window.glSceneViewer1->grabFramebuffer().pixel(10, 10), qRgb(128, 128, 128));
+        QVERIFY(viewerOf(window)->renderer() == nullptr);
+        QCOMPARE(viewerOf(window)->grabFramebuffer().pixel(10, 10), qRgb(128, 128, 128));
 
         // Open: the document, the preview mesh and the texture, and the viewer
         // paints again without a second box.
@@ -88,19 +89,19 @@ private slots:
         window.loadObjFile(dir.filePath(QStringLiteral("model.obj")));
         QVERIFY(window.isEnabled());
         const std::size_t lines = lineCount(readFile(dir.filePath(QStringLiteral("model.obj"))));
-        QCOMPARE(window.sourceLines->size(), lines);
-        QCOMPARE(window.glScene1.glFreeForm1.meshObjects()[0].positions.size(), std::size_t{3});
-        QCOMPARE(window.glScene1.glFreeForm1.getTextureImage().width, QImage(dir.filePath(QStringLiteral("tex.png"))).width());
+        QCOMPARE(window.document().sourceLines().size(), lines);
+        QCOMPARE(sceneOf(window).mesh.meshObjects()[0].positions.size(), std::size_t{3});
+        QCOMPARE(sceneOf(window).mesh.getTextureImage().width, QImage(dir.filePath(QStringLiteral("tex.png"))).width());
         QTRY_VERIFY(frames.count() > 0);
 
         // Convert with the keyboard, as a user chooses a mode.
-        window.comboBox1->setFocus();
-        QTest::keyClick(window.comboBox1, Qt::Key_Down);
-        QTRY_VERIFY(window.fileSave->isEnabled());
-        QCOMPARE(window.outputLines->size(), lines);
+        modeBox(window)->setFocus();
+        QTest::keyClick(modeBox(window), Qt::Key_Down);
+        QTRY_VERIFY(actionOf(window, "saveAction")->isEnabled());
+        QCOMPARE(window.document().outputLines().size(), lines);
 
         // Save, through the dialog.
-        QTest::mouseClick(window.bitBtn1, Qt::LeftButton);
+        QTest::mouseClick(saveButton(window), Qt::LeftButton);
         QTRY_VERIFY(QFile::exists(savedName + QStringLiteral(".obj")));
         QTRY_VERIFY(readFile(savedName + QStringLiteral(".obj")).startsWith("mtllib lib.mtl\r\nv "));
 

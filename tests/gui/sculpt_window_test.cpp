@@ -37,7 +37,7 @@ const QString kRingReport = QStringLiteral(
     "Map: 8 x 4 pixels, 4 x 2 quads");
 
 std::size_t meshPositionCount(MainWindow& window) {
-    auto& objects = window.glScene1.glFreeForm1.meshObjects();
+    auto& objects = sceneOf(window).mesh.meshObjects();
     return objects.count() == 0 ? 0 : objects[0].positions.size();
 }
 
@@ -47,7 +47,7 @@ std::string toFileName(const QString& path) { return QFile::encodeName(path).toS
 // background is grey 128 and the axes are coloured, so the other grey pixels
 // are the lit white model's.
 std::size_t modelGreyLevels(MainWindow& window) {
-    const QImage image = window.glSceneViewer1->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    const QImage image = viewerOf(window)->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
     std::set<int> levels;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
@@ -66,8 +66,7 @@ class SculptWindowTest : public QObject, public WindowFixture {
 private:
     // The ring's map, written as vorlan-cli's export writes it.
     QString ringMap(const QString& name) {
-        vorlan::preview::Scene scene;
-        vorlan::preview::ObjDocument document(scene.glFreeForm1, vorlan::preview::pictureDecoders());
+        vorlan::preview::ObjDocument document(vorlan::preview::pictureDecoders());
         document.exportSculptMapOfFile(toFileName(path(QStringLiteral("ring.obj"))), std::nullopt, {},
                                        toFileName(path(name)));
         return path(name);
@@ -75,25 +74,25 @@ private:
 
     // The first line of the source document.
     static QString firstLine(MainWindow& window) {
-        if (window.sourceLines->empty()) return {};
-        const auto line = (*window.sourceLines)[0];
+        if (window.document().sourceLines().empty()) return {};
+        const auto line = window.document().sourceLines()[0];
         return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
     }
 
     void verifyOpenedRingMap(MainWindow& window, const QString& map) {
         QCOMPARE(firstLine(window),
                  QStringLiteral("# Sculpt map \"%1\": cylinder, detail 32 (type from the map's text chunk)").arg(map));
-        QCOMPARE(window.sourceLines->size(), std::size_t{1 + 15 + 15 + 8});
+        QCOMPARE(window.document().sourceLines().size(), std::size_t{1 + 15 + 15 + 8});
         QCOMPARE(meshPositionCount(window), std::size_t{15});
-        QCOMPARE(window.comboBox1->currentIndex(), 0);
-        QVERIFY(window.outputLines->empty());
+        QCOMPARE(modeBox(window)->currentIndex(), 0);
+        QVERIFY(window.document().outputLines().empty());
         // No material library: the transparent plain texture, so the model is lit white.
-        QVERIFY(window.glScene1.glFreeForm1.hasTextureImage());
-        const auto& texture = window.glScene1.glFreeForm1.getTextureImage();
+        QVERIFY(sceneOf(window).mesh.hasTextureImage());
+        const auto& texture = sceneOf(window).mesh.getTextureImage();
         QCOMPARE(texture.width, 512);
         for (std::size_t alpha = 3; alpha < texture.pixels.size(); alpha += 4) QCOMPARE(texture.pixels[alpha], 0);
-        QTRY_VERIFY(window.fileExportSculptMap->isEnabled());
-        QTRY_VERIFY(!window.fileSave->isEnabled());
+        QTRY_VERIFY(actionOf(window, "exportSculptMapAction")->isEnabled());
+        QTRY_VERIFY(!actionOf(window, "saveAction")->isEnabled());
         QVERIFY(window.isEnabled());
     }
 
@@ -109,25 +108,25 @@ private slots:
 
     void theFileMenuAndItsDialogs() {
         MainWindow& window = showWindow();
-        QCOMPARE(menuCaptions(window.file1), (QStringList{"Load ...", "Save ...", "Open Sculpt Map ...",
+        QCOMPARE(menuCaptions(menuOf(window, "fileMenu")), (QStringList{"Load ...", "Save ...", "Open Sculpt Map ...",
                                                           "Export Sculpt Map ...", "-", "Exit"}));
-        QVERIFY(window.fileOpenSculptMap1->isEnabled());
-        QVERIFY(!window.fileExportSculptMap1->isEnabled());  // no document yet
-        QCOMPARE(window.openSculptMapDialog1->nameFilters(),
+        QVERIFY(actionOf(window, "openSculptMapAction")->isEnabled());
+        QVERIFY(!actionOf(window, "exportSculptMapAction")->isEnabled());  // no document yet
+        QCOMPARE(dialogOf(window, "openSculptMapDialog")->nameFilters(),
                  (QStringList{"Sculpt map (*.png *.tga *.bmp)", "All files (*)"}));
-        QCOMPARE(window.exportSculptMapDialog1->nameFilters(), QStringList{"Sculpt map (*.png)"});
-        QCOMPARE(window.exportSculptMapDialog1->defaultSuffix(), QStringLiteral("png"));
+        QCOMPARE(dialogOf(window, "exportSculptMapDialog")->nameFilters(), QStringList{"Sculpt map (*.png)"});
+        QCOMPARE(dialogOf(window, "exportSculptMapDialog")->defaultSuffix(), QStringLiteral("png"));
         window.loadObjFile(path(QStringLiteral("ring.obj")));
-        QTRY_VERIFY(window.fileExportSculptMap1->isEnabled());
+        QTRY_VERIFY(actionOf(window, "exportSculptMapAction")->isEnabled());
     }
 
     void exportByTheMenuShowsTheNumbersAndWritesTheMap() {
         MainWindow& window = showWindow();
         window.loadObjFile(path(QStringLiteral("ring.obj")));
-        QTRY_VERIFY(window.fileExportSculptMap->isEnabled());
+        QTRY_VERIFY(actionOf(window, "exportSculptMapAction")->isEnabled());
         ModalWatcher watcher;
         watcher.answerFileDialogs(path(QStringLiteral("map.txt")));
-        window.fileExportSculptMap1->trigger();
+        actionOf(window, "exportSculptMapAction")->trigger();
         QTRY_COMPARE(watcher.boxes.size(), std::size_t{1});
         QCOMPARE(watcher.boxes[0].title, QStringLiteral("VORLAN"));
         QCOMPARE(watcher.boxes[0].text, kRingReport);
@@ -146,8 +145,8 @@ private slots:
 
         // With a mode chosen the converted text is exported: mode 4 moves z into y.
         chooseMode(window, 4);
-        QTRY_VERIFY(window.fileSave->isEnabled());
-        window.fileExportSculptMap1->trigger();
+        QTRY_VERIFY(actionOf(window, "saveAction")->isEnabled());
+        actionOf(window, "exportSculptMapAction")->trigger();
         QTRY_COMPARE(watcher.boxes.size(), std::size_t{2});
         QVERIFY(watcher.boxes[1].text.startsWith(QStringLiteral("Prim size: 2, 2, 2\nOffset: 0, 1, 0\n")));
     }
@@ -157,12 +156,12 @@ private slots:
         const QString map = ringMap(QStringLiteral("ring.png"));
         window.loadObjFile(path(QStringLiteral("ring.obj")));
         chooseMode(window, 2);
-        QTRY_VERIFY(window.fileSave->isEnabled());
+        QTRY_VERIFY(actionOf(window, "saveAction")->isEnabled());
 
         ModalWatcher watcher;
         QString filterSeen;
         watcher.answerFileDialogs(map, &filterSeen);
-        window.fileOpenSculptMap1->trigger();
+        actionOf(window, "openSculptMapAction")->trigger();
         QCOMPARE(filterSeen, QStringLiteral("Sculpt map (*.png *.tga *.bmp)"));
         QVERIFY(watcher.boxes.empty());
         verifyOpenedRingMap(window, map);
@@ -179,7 +178,7 @@ private slots:
         QVERIFY(dropOnWindow(window, fileUrls({map}), QPoint(100, 200)));
         verifyOpenedRingMap(window, map);
         QVERIFY(dropOnWindow(window, fileUrls({path(QStringLiteral("ring.obj"))}), QPoint(100, 200)));
-        QCOMPARE(window.sourceLines->size(), std::size_t{1 + 15 + 15 + 8});
+        QCOMPARE(window.document().sourceLines().size(), std::size_t{1 + 15 + 15 + 8});
         QVERIFY(firstLine(window).startsWith(QStringLiteral("# A square ring")));
         QVERIFY(dropOnWindow(window, fileUrls({disguised}), QPoint(100, 200)));
         verifyOpenedRingMap(window, disguised);
@@ -188,7 +187,7 @@ private slots:
         m_about.reset();
         m_window.reset();
         MainWindow& started = showWindow({map});
-        QTRY_COMPARE(started.sourceLines->size(), std::size_t{1 + 15 + 15 + 8});
+        QTRY_COMPARE(started.document().sourceLines().size(), std::size_t{1 + 15 + 15 + 8});
         verifyOpenedRingMap(started, map);
     }
 
@@ -202,7 +201,7 @@ private slots:
         QTRY_COMPARE(modelGreyLevels(window), std::size_t{1});
         ModalWatcher watcher;
         watcher.answerFileDialogs(path(QStringLiteral("torus.png")));
-        window.fileOpenSculptMap1->trigger();
+        actionOf(window, "openSculptMapAction")->trigger();
         QVERIFY(watcher.boxes.empty());
         QTRY_VERIFY2(modelGreyLevels(window) >= 40, qPrintable(QString::number(modelGreyLevels(window))));
     }
@@ -210,8 +209,8 @@ private slots:
     void errorsAreReportedAndChangeNothing() {
         MainWindow& window = showWindow();
         window.loadObjFile(path(QStringLiteral("off_grid.obj")));
-        QTRY_VERIFY(window.fileExportSculptMap->isEnabled());
-        const std::size_t lines = window.sourceLines->size();
+        QTRY_VERIFY(actionOf(window, "exportSculptMapAction")->isEnabled());
+        const std::size_t lines = window.document().sourceLines().size();
 
         // A grey picture is no map.
         writeFile(path(QStringLiteral("grey.png")),
@@ -219,22 +218,22 @@ private slots:
         ModalWatcher watcher;
         watcher.onOtherModal = [&](QWidget* modal) {
             if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-                const bool exporting = dialog == window.exportSculptMapDialog1;
+                const bool exporting = dialog == dialogOf(window, "exportSculptMapDialog");
                 typeFileName(*dialog, path(exporting ? QStringLiteral("off.png") : QStringLiteral("grey.png")));
             }
         };
-        window.fileOpenSculptMap1->trigger();
+        actionOf(window, "openSculptMapAction")->trigger();
         QTRY_COMPARE(watcher.boxes.size(), std::size_t{1});
         QCOMPARE(watcher.boxes[0].title, QStringLiteral("VORLAN"));
         QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
         QCOMPARE(watcher.boxes[0].text, QStringLiteral("Cannot read picture \"%1\": a sculpt map needs colour channels, "
                                                        "and this PNG is grey.")
                                             .arg(path(QStringLiteral("grey.png"))));
-        QCOMPARE(window.sourceLines->size(), lines);
+        QCOMPARE(window.document().sourceLines().size(), lines);
         QVERIFY(window.isEnabled());
 
         // A model that is no grid: the reason, and no file.
-        window.fileExportSculptMap1->trigger();
+        actionOf(window, "exportSculptMapAction")->trigger();
         QTRY_COMPARE(watcher.boxes.size(), std::size_t{2});
         QCOMPARE(watcher.boxes[1].icon, QMessageBox::Critical);
         QCOMPARE(watcher.boxes[1].text,

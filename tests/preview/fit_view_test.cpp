@@ -38,7 +38,7 @@ void load(Scene& scene, const std::string& text) {
     MemoryStream stream;
     stream.write(text.data(), text.size());
     stream.setPosition(0);
-    scene.glFreeForm1.loadMeshFromStream("dummy.obj", stream);
+    scene.mesh.loadMeshFromStream("dummy.obj", stream);
 }
 
 Vector3 direction(Vector3 from, Vector3 to) {
@@ -65,11 +65,11 @@ TEST(FitView, EveryModelFillsThePictureFromTheWindowsDirection) {
             SCOPED_TRACE(std::string(model.what) + " at " + std::to_string(size) + " pixels");
             Scene scene;
             load(scene, boxObj(model.lo, model.hi));
-            const Vector3 sightBefore = direction(scene.targetPosition(), scene.glCamera1.position);
+            const Vector3 sightBefore = direction(scene.targetPosition(), scene.camera.position);
 
             applyFitView(scene, fitSceneView(scene, size, fill));
 
-            const auto& camera = scene.glCamera1;
+            const auto& camera = scene.camera;
             const Vector3 sight = direction(scene.targetPosition(), camera.position);
             EXPECT_NEAR(sight.x, sightBefore.x, 1e-5);
             EXPECT_NEAR(sight.y, sightBefore.y, 1e-5);
@@ -80,12 +80,12 @@ TEST(FitView, EveryModelFillsThePictureFromTheWindowsDirection) {
                 frustumMatrix(computeFrustum(camera.focalLength(), size, size, camera.depthOfView));
             const Mat4 view = lookAtMatrix(camera.position, scene.targetPosition(), camera.up);
             const Mat4 frame = multiply(
-                objectFrameMatrix(scene.glDummyCube1.position, scene.glDummyCube1.direction, scene.glDummyCube1.up),
-                objectFrameMatrix(scene.glFreeForm1.position, scene.glFreeForm1.direction, scene.glFreeForm1.up));
+                objectFrameMatrix(scene.axes.position, scene.axes.direction, scene.axes.up),
+                objectFrameMatrix(scene.mesh.position, scene.mesh.direction, scene.mesh.up));
             const Mat4 mvp = multiply(projection, multiply(view, frame));
 
             double widest = 0;
-            for (const auto& p : scene.glFreeForm1.meshObjects()[0].positions) {
+            for (const auto& p : scene.mesh.meshObjects()[0].positions) {
                 const WindowPoint at = projectToWindow(mvp, {p.x, p.y, p.z}, size, size);
                 EXPECT_GT(at.w, 0);
                 EXPECT_GT(at.depth, 0);  // behind the near plane

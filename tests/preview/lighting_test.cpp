@@ -50,38 +50,38 @@ TEST(lightVertex, LightAndMaterialSettings) {
         Color4 expected;
     } const cases[] = {
         {"light switched off: the scene colour alone",
-         [](Scene& s) { s.glLightSource1.shining = false; }, {0.04f, 0.04f, 0.04f, 1}},
+         [](Scene& s) { s.light.shining = false; }, {0.04f, 0.04f, 0.04f, 1}},
         {"constant attenuation halves the light",
-         [](Scene& s) { s.glLightSource1.constAttenuation = 2; }, {0.29f, 0.29f, 0.29f, 1}},
+         [](Scene& s) { s.light.constAttenuation = 2; }, {0.29f, 0.29f, 0.29f, 1}},
         {"linear attenuation by the distance 3",
-         [](Scene& s) { s.glLightSource1.linearAttenuation = 1; }, {0.165f, 0.165f, 0.165f, 1}},
+         [](Scene& s) { s.light.linearAttenuation = 1; }, {0.165f, 0.165f, 0.165f, 1}},
         {"quadratic attenuation by the distance 3",
-         [](Scene& s) { s.glLightSource1.quadraticAttenuation = 1.0f / 9; }, {0.29f, 0.29f, 0.29f, 1}},
+         [](Scene& s) { s.light.quadraticAttenuation = 1.0f / 9; }, {0.29f, 0.29f, 0.29f, 1}},
         {"light ambient x material ambient, whatever the angle",
-         [](Scene& s) { s.glLightSource1.ambient = {0.5f, 0.5f, 0.5f, 1}; }, {0.64f, 0.64f, 0.64f, 1}},
+         [](Scene& s) { s.light.ambient = {0.5f, 0.5f, 0.5f, 1}; }, {0.64f, 0.64f, 0.64f, 1}},
         {"emission adds per channel",
-         [](Scene& s) { s.glFreeForm1.material.emission = {0.1f, 0.2f, 0.3f, 1}; }, {0.64f, 0.74f, 0.84f, 1}},
+         [](Scene& s) { s.mesh.material.emission = {0.1f, 0.2f, 0.3f, 1}; }, {0.64f, 0.74f, 0.84f, 1}},
         {"global ambient x material ambient",
-         [](Scene& s) { s.buffer.ambientColor = {1, 0, 0.5f, 1}; }, {0.7f, 0.5f, 0.6f, 1}},
+         [](Scene& s) { s.settings.ambientColor = {1, 0, 0.5f, 1}; }, {0.7f, 0.5f, 0.6f, 1}},
         {"diffuse colours multiply",
          [](Scene& s) {
-             s.glLightSource1.diffuse = {1, 0.5f, 1, 1};
-             s.glFreeForm1.material.diffuse = {1, 1, 0, 1};
+             s.light.diffuse = {1, 0.5f, 1, 1};
+             s.mesh.material.diffuse = {1, 1, 0, 1};
          },
          {0.54f, 0.29f, 0.04f, 1}},
         {"specular: (n . half vector) ^ shininess",
          [](Scene& s) {
-             s.glLightSource1.diffuse = {0, 0, 0, 1};
-             s.glLightSource1.specular = {1, 1, 1, 1};
-             s.glFreeForm1.material.shininess = 2;
+             s.light.diffuse = {0, 0, 0, 1};
+             s.light.specular = {1, 1, 1, 1};
+             s.mesh.material.shininess = 2;
          },
          {0.29f, 0.29f, 0.29f, 1}},
         {"alpha is the material's diffuse alpha",
-         [](Scene& s) { s.glFreeForm1.material.diffuse.a = 0.25f; }, {0.54f, 0.54f, 0.54f, 0.25f}},
+         [](Scene& s) { s.mesh.material.diffuse.a = 0.25f; }, {0.54f, 0.54f, 0.54f, 0.25f}},
         {"alpha clamped",
-         [](Scene& s) { s.glFreeForm1.material.diffuse.a = 2; }, {0.54f, 0.54f, 0.54f, 1}},
+         [](Scene& s) { s.mesh.material.diffuse.a = 2; }, {0.54f, 0.54f, 0.54f, 1}},
         {"bright light clamped per channel",
-         [](Scene& s) { s.glLightSource1.diffuse = {4, 1, 0, 1}; }, {1, 0.54f, 0.04f, 1}},
+         [](Scene& s) { s.light.diffuse = {4, 1, 0, 1}; }, {1, 0.54f, 0.04f, 1}},
     };
     for (const auto& c : cases) {
         Scene scene;
@@ -96,8 +96,8 @@ TEST(lightVertex, LightAndMaterialSettings) {
 
 TEST(lightVertex, NoHighlightOnAFaceTurnedAway) {
     Scene scene;
-    scene.glLightSource1.specular = {1, 1, 1, 1};
-    scene.glFreeForm1.material.shininess = 1;
+    scene.light.specular = {1, 1, 1, 1};
+    scene.mesh.material.shininess = 1;
     const HeadlightTerms terms = headlightTermsOf(scene);
     EXPECT_NEAR(lightVertex(terms, {0, 0, -3}, {0, 0, -1}).r, 0.04f, kEpsilon);
     // Edge-on to the light, though not to the half vector: still no highlight.

@@ -28,7 +28,7 @@ void load(Scene& scene, const std::string& text) {
     MemoryStream stream;
     stream.write(text.data(), text.size());
     stream.setPosition(0);
-    scene.glFreeForm1.loadMeshFromStream("dummy.obj", stream);
+    scene.mesh.loadMeshFromStream("dummy.obj", stream);
 }
 
 using FocalLength = CountingScene;
@@ -46,71 +46,71 @@ TEST_F(FocalLength, SetterRules) {
         {2.5f, 2.5f, true},
         {-0.0f, 1, true},
     };
-    ASSERT_EQ(scene.glCamera1.focalLength(), 50);
+    ASSERT_EQ(scene.camera.focalLength(), 50);
     for (const auto& step : steps) {
         SCOPED_TRACE(step.value);
         const int before = changes;
-        scene.glCamera1.setFocalLength(step.value);
-        EXPECT_EQ(scene.glCamera1.focalLength(), step.stored);
+        scene.camera.setFocalLength(step.value);
+        EXPECT_EQ(scene.camera.focalLength(), step.stored);
         EXPECT_EQ(changes - before, step.repaints ? 1 : 0);
     }
 }
 
 TEST_F(FocalLength, WheelAtTheEndsCausesNoRepaint) {
-    scene.glCamera1.setFocalLength(300);
+    scene.camera.setFocalLength(300);
     const int before = changes;
-    scene.glCamera1.setFocalLength(float(zoomedFocalLength(scene.glCamera1.focalLength(), 120)));
+    scene.camera.setFocalLength(float(zoomedFocalLength(scene.camera.focalLength(), 120)));
     EXPECT_EQ(changes, before);
 }
 
 using SceneChanges = CountingScene;
 
 TEST_F(SceneChanges, OrbitMovesTheCameraAboutTheMeshOriginAndRepaints) {
-    scene.glCamera1.orbitCamera(0, -90);
-    EXPECT_NEAR(scene.glCamera1.position.x, -3, 1e-5);
-    EXPECT_NEAR(scene.glCamera1.position.z, 0, 1e-5);
+    scene.camera.orbitCamera(0, -90);
+    EXPECT_NEAR(scene.camera.position.x, -3, 1e-5);
+    EXPECT_NEAR(scene.camera.position.z, 0, 1e-5);
     EXPECT_EQ(changes, 1);
 }
 
 TEST_F(SceneChanges, TextureImageIsCopiedAndRevised) {
-    EXPECT_FALSE(scene.glFreeForm1.hasTextureImage());
+    EXPECT_FALSE(scene.mesh.hasTextureImage());
     TextureImage image{1, 1, {1, 2, 3, 4}};
-    scene.glFreeForm1.setTextureImage(image);
+    scene.mesh.setTextureImage(image);
     image.pixels[0] = 99;
-    EXPECT_TRUE(scene.glFreeForm1.hasTextureImage());
-    EXPECT_EQ(scene.glFreeForm1.getTextureImage().pixels[0], 1);
-    EXPECT_EQ(scene.glFreeForm1.textureRevision(), 1u);
-    scene.glFreeForm1.setTextureImage(TextureImage{});
-    EXPECT_EQ(scene.glFreeForm1.textureRevision(), 2u);
+    EXPECT_TRUE(scene.mesh.hasTextureImage());
+    EXPECT_EQ(scene.mesh.getTextureImage().pixels[0], 1);
+    EXPECT_EQ(scene.mesh.textureRevision(), 1u);
+    scene.mesh.setTextureImage(TextureImage{});
+    EXPECT_EQ(scene.mesh.textureRevision(), 2u);
     EXPECT_EQ(changes, 2);
 }
 
 TEST_F(SceneChanges, ReadTextReplacesTheMeshAndRepaints) {
     load(scene, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
-    ASSERT_EQ(scene.glFreeForm1.meshObjects().count(), 1u);
-    EXPECT_EQ(scene.glFreeForm1.meshObjects()[0].positions.size(), 3u);
-    EXPECT_EQ(scene.glFreeForm1.structureRevision(), 1u);
+    ASSERT_EQ(scene.mesh.meshObjects().count(), 1u);
+    EXPECT_EQ(scene.mesh.meshObjects()[0].positions.size(), 3u);
+    EXPECT_EQ(scene.mesh.structureRevision(), 1u);
     EXPECT_EQ(changes, 1);
 }
 
 TEST_F(SceneChanges, RejectedTextKeepsTheRevisionAndTheNextTextReadsAlone) {
     load(scene, "v 0 0 0\n");
-    const auto revision = scene.glFreeForm1.structureRevision();
+    const auto revision = scene.mesh.structureRevision();
     const int before = changes;
 
     EXPECT_THROW(load(scene, "v 0 0 0\nbogus 1 2\n"), model::ObjFileError);
-    EXPECT_EQ(scene.glFreeForm1.structureRevision(), revision);  // the cached drawing stays
+    EXPECT_EQ(scene.mesh.structureRevision(), revision);  // the cached drawing stays
     EXPECT_EQ(changes, before);
 
     // None of the rejected text reaches the reader again.
     load(scene, "v 5 5 5\n");
-    ASSERT_EQ(scene.glFreeForm1.meshObjects()[0].positions.size(), 1u);
-    EXPECT_EQ(scene.glFreeForm1.meshObjects()[0].positions[0].x, 5);
+    ASSERT_EQ(scene.mesh.meshObjects()[0].positions.size(), 1u);
+    EXPECT_EQ(scene.mesh.meshObjects()[0].positions[0].x, 5);
 }
 
 TEST(SceneTree, DummyCubeTurnsModelPointsIntoWorldPoints) {
     Scene scene;
-    const auto& cube = scene.glDummyCube1;
+    const auto& cube = scene.axes;
     const Mat4 frame = objectFrameMatrix(cube.position, cube.direction, cube.up);
     const WindowPoint p = projectToWindow(frame, {1, 2, 3}, 2, 2);  // identity projection: (x + 1) * 0.5 * 2
     // A model point (x, y, z) lies at the world point (y, z, x).

@@ -129,16 +129,16 @@ namespace {
 QImage renderInViewer(const Model& model, const View& view) {
     // The model's files on disk, opened as the window opens them.
     QTemporaryDir folder;
-    preview::Scene scene;
-    preview::ObjDocument document(scene.glFreeForm1, preview::pictureDecoders());
+    preview::ObjDocument document(preview::pictureDecoders());
+    preview::Scene& scene = document.scene();
     document.open(writeModelFiles(folder.path(), model));
 
     for (const auto& step : view.steps) {
         if (step.orbit)
-            scene.glCamera1.orbitCamera(step.pitch, step.turn);
+            scene.camera.orbitCamera(step.pitch, step.turn);
         else
-            scene.glCamera1.setFocalLength(
-                float(preview::zoomedFocalLength(scene.glCamera1.focalLength(), step.wheelDelta)));
+            scene.camera.setFocalLength(
+                float(preview::zoomedFocalLength(scene.camera.focalLength(), step.wheelDelta)));
     }
 
     preview::SceneViewer viewer(scene);

@@ -37,7 +37,7 @@ void load(Scene& scene, const std::string& text) {
     MemoryStream stream;
     stream.write(text.data(), text.size());
     stream.setPosition(0);
-    scene.glFreeForm1.loadMeshFromStream("dummy.obj", stream);
+    scene.mesh.loadMeshFromStream("dummy.obj", stream);
 }
 
 TextureImage solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
@@ -53,7 +53,9 @@ TextureImage solid(int width, int height, std::uint8_t r, std::uint8_t g, std::u
 
 class Viewer : public testing::Test {
 protected:
-    Scene m_scene;
+    // A document's scene: what a test reads into it, or what the document opens.
+    preview::ObjDocument m_document{preview::pictureDecoders()};
+    Scene& m_scene = m_document.scene();
     std::unique_ptr<SceneViewer> m_viewer;
 
     void show() {
@@ -85,7 +87,7 @@ TEST_F(Viewer, LitMaterialBeforeTheFirstTextureAndWithAnEmptyOne) {
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
-        if (step.texture) m_scene.glFreeForm1.setTextureImage(*step.texture);
+        if (step.texture) m_scene.mesh.setTextureImage(*step.texture);
         const QRgb pixel = grab().pixel(192, 174);
         EXPECT_TRUE(near(pixel, step.r, step.g, step.b, 2)) << describe(pixel);
     }
@@ -94,7 +96,7 @@ TEST_F(Viewer, LitMaterialBeforeTheFirstTextureAndWithAnEmptyOne) {
 TEST_F(Viewer, RejectedDocumentKeepsThePreviousDrawing) {
     load(m_scene, facingQuad());
     ASSERT_NO_FATAL_FAILURE(show());
-    m_scene.glFreeForm1.setTextureImage(solid(1, 1, 255, 255, 255, 255));
+    m_scene.mesh.setTextureImage(solid(1, 1, 255, 255, 255, 255));
     EXPECT_TRUE(near(grab().pixel(150, 150), 255, 255, 255));
 
     // The reader stops at the second line; the mesh holds a partial object
@@ -119,7 +121,7 @@ TEST_F(Viewer, TextureAboveTheLargestSideIsScaledDown) {
             p[3] = 255;
         }
     load(m_scene, facingQuad());
-    m_scene.glFreeForm1.setTextureImage(wide);
+    m_scene.mesh.setTextureImage(wide);
     ASSERT_NO_FATAL_FAILURE(show());
     const QImage image = grab();
     EXPECT_TRUE(near(image.pixel(150, 150), 255, 0, 0, 2)) << describe(image.pixel(150, 150));
@@ -135,11 +137,11 @@ TEST_F(Viewer, RepaintsWhenTheSceneChanges) {
     // macros report nothing to GoogleTest, hence qWaitFor.)
     ASSERT_TRUE(handlePostedEvents());
     frames.clear();
-    m_scene.glCamera1.orbitCamera(10, 10);
+    m_scene.camera.orbitCamera(10, 10);
     EXPECT_TRUE(QTest::qWaitFor([&] { return frames.count() > 0; }));
     ASSERT_TRUE(handlePostedEvents());
     frames.clear();
-    m_scene.glCamera1.setFocalLength(80);
+    m_scene.camera.setFocalLength(80);
     EXPECT_TRUE(QTest::qWaitFor([&] { return frames.count() > 0; }));
 }
 
@@ -148,7 +150,6 @@ TEST_F(Viewer, DrawsAgainAfterItsContextIsReplaced) {
     // renderer's objects go with the old one and are made anew, from a mesh
     // read into the scene as from a document's, which the first drawing took
     // apart and the document reads again from its text.
-    preview::ObjDocument document(m_scene.glFreeForm1, preview::pictureDecoders());
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("quad.obj"));
     {
@@ -159,14 +160,14 @@ TEST_F(Viewer, DrawsAgainAfterItsContextIsReplaced) {
     for (const bool fromDocument : {false, true}) {
         SCOPED_TRACE(fromDocument ? "a document's mesh" : "a mesh read into the scene");
         if (fromDocument) {
-            document.open(QFile::encodeName(file).toStdString());
+            m_document.open(QFile::encodeName(file).toStdString());
         } else {
             load(m_scene, facingQuad());
         }
-        m_scene.glFreeForm1.setTextureImage(solid(1, 1, 0, 255, 0, 255));
+        m_scene.mesh.setTextureImage(solid(1, 1, 0, 255, 0, 255));
         ASSERT_NO_FATAL_FAILURE(show());
         EXPECT_TRUE(near(grab().pixel(150, 150), 0, 255, 0));
-        EXPECT_EQ(m_scene.glFreeForm1.meshObjectsTaken(), fromDocument);
+        EXPECT_EQ(m_scene.mesh.meshObjectsTaken(), fromDocument);
 
         QWidget first, second;
         m_viewer->setParent(&first);
@@ -180,7 +181,7 @@ TEST_F(Viewer, DrawsAgainAfterItsContextIsReplaced) {
         second.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
         EXPECT_TRUE(near(grab().pixel(150, 150), 0, 255, 0)) << describe(grab().pixel(150, 150));
-        EXPECT_EQ(m_scene.glFreeForm1.meshObjectsTaken(), fromDocument);
+        EXPECT_EQ(m_scene.mesh.meshObjectsTaken(), fromDocument);
         m_viewer->setParent(nullptr);
     }
 }
@@ -189,7 +190,7 @@ TEST_F(Viewer, DrawsAgainAfterItsContextIsReplaced) {
 // builds such a group, so the drawing's consistency check is reached only so.
 void loadUndrawable(Scene& scene) {
     load(scene, facingQuad());
-    auto& group = static_cast<model::NormalTexFaceGroup&>(scene.glFreeForm1.meshObjects()[0].faceGroups[0]);
+    auto& group = static_cast<model::NormalTexFaceGroup&>(scene.mesh.meshObjects()[0].faceGroups[0]);
     group.normalIndices.resize(group.normalIndices.size() - 1);
 }
 
@@ -208,7 +209,7 @@ TEST_F(Viewer, MeshThatCannotBeDrawnIsReportedOnceAndShowsNothing) {
     EXPECT_EQ(failures[0][0].toString().toStdString().rfind(kUndrawable, 0), 0u) << failures[0][0].toString().toStdString();
 
     // Drawing the same mesh again (a camera move) says nothing new.
-    m_scene.glCamera1.orbitCamera(5, 5);
+    m_scene.camera.orbitCamera(5, 5);
     EXPECT_EQ(grab().pixel(150, 150), kBackground);
     EXPECT_EQ(failures.count(), 1);
 

@@ -537,22 +537,22 @@ TEST_F(TextureTest, ApplyTextureGivesTheComposedImageToTheMesh) {
     test::writeTga(path, picture);
     loadTextureFile(pictureDecoders(), path.string(), m_color, m_alpha);
 
-    const std::uint64_t revision = scene.glFreeForm1.textureRevision();
-    applyTexture(m_color, m_alpha, scene.glFreeForm1);
+    const std::uint64_t revision = scene.mesh.textureRevision();
+    applyTexture(m_color, m_alpha, scene.mesh);
     TextureImage expected;
     composeTextureImage(m_color, m_alpha, expected);
-    ASSERT_TRUE(scene.glFreeForm1.hasTextureImage());
-    EXPECT_EQ(scene.glFreeForm1.getTextureImage().width, 3);
-    EXPECT_EQ(scene.glFreeForm1.getTextureImage().height, 5);
-    EXPECT_EQ(scene.glFreeForm1.getTextureImage().pixels, expected.pixels);
-    EXPECT_GT(scene.glFreeForm1.textureRevision(), revision);
+    ASSERT_TRUE(scene.mesh.hasTextureImage());
+    EXPECT_EQ(scene.mesh.getTextureImage().width, 3);
+    EXPECT_EQ(scene.mesh.getTextureImage().height, 5);
+    EXPECT_EQ(scene.mesh.getTextureImage().pixels, expected.pixels);
+    EXPECT_GT(scene.mesh.textureRevision(), revision);
     EXPECT_GT(changes, 0);
 
     // A later reset replaces it with plain white.
     resetTexture(m_color, m_alpha, PlainTexture::OpaqueWhite);
-    applyTexture(m_color, m_alpha, scene.glFreeForm1);
-    EXPECT_EQ(scene.glFreeForm1.getTextureImage().width, 512);
-    EXPECT_EQ(scene.glFreeForm1.getTextureImage().pixels[0], 255);
+    applyTexture(m_color, m_alpha, scene.mesh);
+    EXPECT_EQ(scene.mesh.getTextureImage().width, 512);
+    EXPECT_EQ(scene.mesh.getTextureImage().pixels[0], 255);
 }
 
 }  // namespace

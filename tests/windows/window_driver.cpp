@@ -45,25 +45,25 @@ int main(int argc, char** argv) {
     vorlan::app::MainWindow& frame = openMainWindow(window, about, {model});
     if (!QTest::qWaitForWindowExposed(&frame)) return fail("the main window was never shown");
     bool drawn = false;
-    QObject::connect(frame.glSceneViewer1, &QOpenGLWidget::frameSwapped, [&drawn] { drawn = true; });
-    if (!QTest::qWaitFor([&] { return frame.sourceLines && !frame.sourceLines->empty(); }, 120000))
+    QObject::connect(viewerOf(frame), &QOpenGLWidget::frameSwapped, [&drawn] { drawn = true; });
+    if (!QTest::qWaitFor([&] { return !frame.document().sourceLines().empty(); }, 120000))
         return fail("the model never opened");
     chooseMode(frame, mode);
-    if (!QTest::qWaitFor([&] { return frame.fileSave->isEnabled(); }, 120000)) return fail("Save never became enabled");
+    if (!QTest::qWaitFor([&] { return actionOf(frame, "saveAction")->isEnabled(); }, 120000)) return fail("Save never became enabled");
 
     if (arguments.size() > 4) {
         // The converted model on screen: a frame drawn after the choice.
         drawn = false;
-        frame.glSceneViewer1->update();
+        viewerOf(frame)->update();
         if (!QTest::qWaitFor([&] { return drawn; }, 120000)) return fail("the preview never drew");
         if (!frame.grab().save(arguments[4], "PNG")) return fail("the window could not be grabbed");
     }
 
     vorlan::test::ModalWatcher watcher;
     watcher.answerFileDialogs(target);
-    frame.fileSave1->trigger();
+    actionOf(frame, "saveAction")->trigger();
     if (!watcher.boxes.empty()) return fail(qPrintable(watcher.boxes.front().text));
-    std::printf("about: %s\n", qPrintable(about->productName->text()));
+    std::printf("about: %s\n", qPrintable(partOf<QLabel>(*about, "productName")->text()));
     std::fflush(stdout);
     about.reset();
     window.reset();

@@ -7,7 +7,9 @@
 #include "app/cli/module/preview_open.h"
 #include "app/cli/module/preview_module.h"
 #include "preview/document/camera_math.h"
+#include "preview/document/obj_document.h"
 #include "preview/document/scene.h"
+#include "preview/pictures/picture_decoders.h"
 #include "preview/render/offscreen.h"
 
 namespace vorlan::cli {
@@ -15,7 +17,7 @@ namespace vorlan::cli {
 namespace {
 
 void applyCameraStep(preview::Scene& scene, const CameraStep& step) {
-    auto& camera = scene.glCamera1;
+    auto& camera = scene.camera;
     if (step.orbit)
         camera.orbitCamera(step.pitch, step.turn);
     else
@@ -26,8 +28,10 @@ void applyCameraStep(preview::Scene& scene, const CameraStep& step) {
 
 void renderPreview(const RenderRequest& request) {
     const auto backend = preview::preferredOffscreenBackend();
-    preview::Scene scene;
-    const auto application = openInPreview(request.file, request.mode, preview::PlainTexture::OpaqueWhite, backend, scene);
+    preview::ObjDocument document(preview::pictureDecoders());
+    const auto application =
+        openInPreview(request.file, request.mode, preview::PlainTexture::OpaqueWhite, backend, document);
+    preview::Scene& scene = document.scene();
     for (const auto& step : request.cameraSteps) applyCameraStep(scene, step);
     writePng(preview::renderSceneOffscreen(scene, request.width, request.height, backend), request.target);
 }

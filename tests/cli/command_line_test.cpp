@@ -21,15 +21,15 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-// The lines of `help` that follow the line `heading` and start with
-// `indent` and "-": the options listed there, up to the first line that is
-// neither.
+// The options listed below the line `heading` of `help` (after `skipped`
+// lines, a command's summary): the lines that start with `indent` and "-".
 std::vector<std::string> optionsBelow(const std::vector<std::string>& help, const std::string& heading,
-                                      const std::string& indent) {
+                                      const std::string& indent, std::size_t skipped = 0) {
     std::vector<std::string> options;
     std::size_t i = 0;
     while (i < help.size() && help[i] != heading) ++i;
-    for (++i; i < help.size() && help[i].starts_with(indent + "-"); ++i) options.push_back(help[i].substr(indent.size()));
+    for (i += 1 + skipped; i < help.size() && help[i].starts_with(indent + "-"); ++i)
+        options.push_back(help[i].substr(indent.size()));
     return options;
 }
 
@@ -79,10 +79,11 @@ TEST(CliHelp, EveryCommandAndGroupPrintsItsHelp) {
         EXPECT_EQ(optionsBelow(help, "global options (every command):", "  "), globals);
         if (c.command.empty()) {
             // A group lists its commands as the program's help does.
-            for (const std::string command : {"sculpt export", "sculpt import"}) {
+            for (const std::string& command : {std::string("sculpt export"), std::string("sculpt import")}) {
                 EXPECT_EQ(entryOf(help, command), entryOf(programHelp, command));
-                EXPECT_EQ(optionsBelow(help, entryOf(help, command), "      "),
-                          optionsBelow(programHelp, entryOf(programHelp, command), "      "));
+                EXPECT_EQ(optionsBelow(help, entryOf(help, command), "      ", 1),
+                          optionsBelow(programHelp, entryOf(programHelp, command), "      ", 1));
+                EXPECT_FALSE(optionsBelow(help, entryOf(help, command), "      ", 1).empty());
             }
             continue;
         }
@@ -91,10 +92,11 @@ TEST(CliHelp, EveryCommandAndGroupPrintsItsHelp) {
         ASSERT_FALSE(entry.empty());
         const auto at = std::find(programHelp.begin(), programHelp.end(), entry);
         EXPECT_EQ("      " + help[2], *(at + 1));
-        EXPECT_EQ(optionsBelow(help, "options:", "  "), optionsBelow(programHelp, entry, "      "));
+        EXPECT_EQ(optionsBelow(help, "options:", "  "), optionsBelow(programHelp, entry, "      ", 1));
     }
     // The program's own help under its other names.
-    for (const std::vector<std::string> args : {std::vector<std::string>{"-h"}, {"help"}, {"--codepage", "932", "--help"}}) {
+    const std::vector<std::vector<std::string>> otherNames = {{"-h"}, {"help"}, {"--codepage", "932", "--help"}};
+    for (const auto& args : otherNames) {
         SCOPED_TRACE(testing::PrintToString(args));
         const CliResult result = runCli(args);
         EXPECT_EQ(result.status, 0);

@@ -21,6 +21,9 @@ add_library(FastFloat::fast_float ALIAS vorlan_host_fast_float)
 set(FastFloat_FOUND TRUE)
 
 # CLI11, included as <CLI/CLI.hpp>.
+if(NOT EXISTS /usr/include/CLI/CLI.hpp)
+  message(FATAL_ERROR "CLI11's headers are missing: install libcli11-dev (scripts/packages-windows.txt)")
+endif()
 vorlan_host_headers(CLI11 /usr/include/CLI)
 add_library(vorlan_host_cli11 INTERFACE)
 target_include_directories(vorlan_host_cli11 SYSTEM INTERFACE ${CLI11_INCLUDE})

@@ -314,7 +314,8 @@ std::vector<std::string> readLeading(const std::vector<std::string>& arguments, 
     std::vector<std::string> names = {kHelp, kVersion};
     for (const std::string& name : optionNames(leading)) names.push_back(name);
     const bool lacksValue = parseWith(leading, arguments, args, true, names);
-    // A value missing after the command's name, or after an unknown option, is not told here.
+    // A missing value is told only when no word came back: after an unknown
+    // option that is the error, after --help or --version nothing else counts.
     std::vector<std::string> words = leading.remaining();
     if (words.empty() && lacksValue) throw missingValue(arguments);
     if (!words.empty() && words.front().starts_with("--") && words.front() != kHelp && words.front() != kVersion)

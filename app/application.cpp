@@ -135,7 +135,7 @@ void handleException(QObject*, const std::exception& error) {
 }
 
 void handleUnknownException(QObject*) {
-    showErrorBox(QStringLiteral("Unknown error"));
+    showErrorBox(QString::fromStdString(vorlan::unknownErrorText()));
 }
 
 void useCodePageSetting(QObject* window) {

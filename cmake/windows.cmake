@@ -1,6 +1,7 @@
 # What the cross build for Windows takes from the host (cmake/mingw-w64.cmake
 # limits library and header searches to the Windows prefixes): the header-only
-# libraries Debian installs, and GoogleTest built from the source Debian ships.
+# libraries Debian installs (fast_float, CLI11), and GoogleTest built from the
+# source Debian ships.
 
 # Header-only libraries, each seen through a folder of its own so that the
 # host's other headers stay out of sight.
@@ -18,6 +19,16 @@ add_library(vorlan_host_fast_float INTERFACE)
 target_include_directories(vorlan_host_fast_float SYSTEM INTERFACE ${fast_float_INCLUDE})
 add_library(FastFloat::fast_float ALIAS vorlan_host_fast_float)
 set(FastFloat_FOUND TRUE)
+
+# CLI11, included as <CLI/CLI.hpp>.
+if(NOT EXISTS /usr/include/CLI/CLI.hpp)
+  message(FATAL_ERROR "CLI11's headers are missing: install libcli11-dev (scripts/packages-windows.txt)")
+endif()
+vorlan_host_headers(CLI11 /usr/include/CLI)
+add_library(vorlan_host_cli11 INTERFACE)
+target_include_directories(vorlan_host_cli11 SYSTEM INTERFACE ${CLI11_INCLUDE})
+add_library(CLI11::CLI11 ALIAS vorlan_host_cli11)
+set(CLI11_FOUND TRUE)
 
 if(VORLAN_TESTS)
   # tinyobjloader for the model test's differential check: its one header,

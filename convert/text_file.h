@@ -37,9 +37,9 @@ void readTextLines(LineList& lines, const std::string& fileName, TextReadNotes* 
 // Writes the lines encoded as encodeTextLines does. The file is replaced in
 // one step (platform/replace_file.h): the text goes to a temporary file in the
 // same folder, which is flushed and put in the target's place, so a failure
-// leaves an existing file untouched. Throws FileCreateError ("Cannot create
-// file "%s". %s") or StreamWriteError ("Stream write error", naming the file
-// and the system's reason in its fields).
+// leaves an existing file untouched. Throws FileCreateError (createError) or
+// StreamWriteError (writeError, naming the file and the system's reason in
+// its fields).
 void writeTextLines(const LineList& lines, const std::string& fileName);
 // Receives a text piece by piece, in order; what it throws ends the writing.
 using TextSink = std::function<void(std::string_view bytes)>;

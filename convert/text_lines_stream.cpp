@@ -108,7 +108,7 @@ void TextLinesStream::write(const void*, std::size_t) { throw writeError(); }
 
 void TextLinesStream::setPosition(std::uint64_t position) {
     if (position < m_position) {
-        if (m_releaseLines) throw Error("Stream read error");
+        if (m_releaseLines) throw readError();
         m_next = 0;
         m_pending.clear();
         m_pendingAt = 0;

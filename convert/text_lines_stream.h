@@ -30,7 +30,7 @@ public:
     void write(const void* buffer, std::size_t count) override;
     std::uint64_t position() const override { return m_position; }
     // Forward from the position, or back to the start; a stream that gives its
-    // memory back can only go forward (Error "Stream read error").
+    // memory back can only go forward (readError).
     void setPosition(std::uint64_t position) override;
     // Encodes the rest of the text once to count it.
     std::uint64_t size() const override;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/error.h"
 #include "convert/stream.h"
 #include "model/obj_reader.h"
 #include "model/base_mesh.h"
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ModelAssertion& e) {
         // The one consistency error the reader can reach: f in a strip group.
         complete = false;
-        check(std::strcmp(e.text().c_str(), "PolygonComplete may only be called for Facegroups with Mode=objfgmmPolygons.") == 0);
+        check(e.text() == vorlan::polygonCompleteText());
     }
     check(mesh.meshObjects().count() == 1);
     const MeshObject& m = mesh.meshObjects()[0];

@@ -1,5 +1,6 @@
 #include "model/base_mesh.h"
 
+#include "convert/error.h"
 #include "convert/path_rules.h"
 #include "convert/text_rules.h"
 #include "model/vector_file.h"
@@ -52,7 +53,7 @@ void BaseMesh::readInto(const std::string& fileName, vorlan::Stream& stream) {
     m_meshObjects->clear();
     const std::string extension = lowerCase(extractFileExt(fileName));
     const ModelReaderMaker readerClass = vectorFileFormats().findExt(extension);
-    if (!readerClass) throw UnknownModelFormat("No reader is registered for the file extension \"" + extension + "\".");
+    if (!readerClass) throw UnknownModelFormat(unknownModelFormatText(extension));
     const std::unique_ptr<ModelReader> reader = readerClass(*this);
     try {
         reader->loadFromStream(stream);

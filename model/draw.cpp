@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "convert/block_memory.h"
+#include "convert/error.h"
 #include "model/mesh.h"
 
 namespace vorlan::model {
@@ -77,7 +78,7 @@ public:
         const std::size_t corners = group.vertexIndices.size();
         if (group.normalIndices.size() < corners ||
             (!group.texCoordIndices.empty() && group.texCoordIndices.size() < corners))
-            throw ModelAssertion("Number of Vertices does not match number of Normals or Texture coordinates.");
+            throw ModelAssertion(drawingCountsText());
         if (group.mode() == ObjFaceGroupMode::Strip) {
             addStrip(mesh, group);
             return;
@@ -427,7 +428,7 @@ private:
             const std::size_t corners = group->vertexIndices.size();
             if (group->normalIndices.size() < corners ||
                 (!group->texCoordIndices.empty() && group->texCoordIndices.size() < corners))
-                throw ModelAssertion("Number of Vertices does not match number of Normals or Texture coordinates.");
+                throw ModelAssertion(drawingCountsText());
             const auto repeatsPositions = [&](const IntList& list) {
                 return m_consume && corners != 0 && !list.empty() &&
                        std::memcmp(list.data(), group->vertexIndices.data(), corners * sizeof(std::int32_t)) == 0;

@@ -30,7 +30,7 @@ ModelAssertion::ModelAssertion(const std::string& text, SourceLocation where)
 
 void ObjFaceGroup::setMode(ObjFaceGroupMode mode) {
     if (mode == m_mode) return;
-    if (!vertexIndices.empty()) throw ModelAssertion("Decide on the mode before adding vertices.");
+    if (!vertexIndices.empty()) throw ModelAssertion(modeAfterVerticesText());
     m_mode = mode;
     // The size list belongs to polygon mode only.
     m_polygonSizes = IntList();
@@ -38,7 +38,7 @@ void ObjFaceGroup::setMode(ObjFaceGroupMode mode) {
 
 void ObjFaceGroup::polygonComplete() {
     if (m_mode != ObjFaceGroupMode::Polygons)
-        throw ModelAssertion("PolygonComplete may only be called for Facegroups with Mode=objfgmmPolygons.");
+        throw ModelAssertion(polygonCompleteText());
     m_polygonSizes.push_back(m_pendingCorners);
     m_pendingCorners = 0;
 }

@@ -108,7 +108,7 @@ public:
 
     ObjFaceGroupMode mode() const { return m_mode; }
     // Same mode: nothing. Otherwise the group must have no corners yet
-    // (ModelAssertion "Decide on the mode before adding vertices.").
+    // (ModelAssertion, modeAfterVerticesText).
     void setMode(ObjFaceGroupMode mode);
 
     // Appends one corner to the three index lists and counts it as pending.
@@ -118,9 +118,8 @@ public:
         texCoordIndices.push_back(texCoordIndex);
         ++m_pendingCorners;
     }
-    // Polygon mode only (ModelAssertion "PolygonComplete may only be called
-    // for Facegroups with Mode=objfgmmPolygons."): the pending corners, however
-    // few, become one polygon.
+    // Polygon mode only (ModelAssertion, polygonCompleteText): the pending
+    // corners, however few, become one polygon.
     void polygonComplete();
 
     // Corner count of each completed polygon; always empty in strip mode.

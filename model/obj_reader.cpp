@@ -10,6 +10,7 @@
 #include <fast_float/fast_float.h>
 
 #include "convert/code_page.h"
+#include "convert/error.h"
 #include "convert/line_scan.h"
 
 namespace vorlan::model {
@@ -328,21 +329,21 @@ private:
             if (key == "VP" || key == "O" || key == "S" || key == "MTLLIB") return;
             if (key == "T") return readStrip(rest);
             if (key == "Q") {
-                if (!m_current) fail("q-line without preceding t-line.");
+                if (!m_current) fail(qLineWithoutTLineText());
                 return addCorners(rest);
             }
         }
         std::string upperKeyword(keyword);
         for (char& c : upperKeyword)
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        fail(std::string("Unsupported Command '").append(ansiToUtf8(upperKeyword)).append("'"));
+        fail(unsupportedCommandText(ansiToUtf8(upperKeyword)));
     }
 
     void readValues(std::string_view rest, int wanted, float (&values)[4]) {
         for (int i = 0; i < wanted && !rest.empty(); ++i) {
             const auto operand = takeOperand(rest);
             if (!parseFloat(operand, values[i]))
-                fail(std::string("'").append(ansiToUtf8(operand)).append("' is not a valid floating-point constant."));
+                fail(invalidNumberText(ansiToUtf8(operand)));
         }
     }
 

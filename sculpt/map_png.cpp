@@ -57,7 +57,7 @@ std::string encodeMapPng(const Pixels& map, SculptType type) {
     const int status = compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
                                  reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), 9);
     if (status == Z_MEM_ERROR) throw std::bad_alloc();
-    if (status != Z_OK) throw Error("Cannot compress the sculpt map: zlib error " + std::to_string(status));
+    if (status != Z_OK) throw mapCompressionError(status);
     packed.resize(packedSize);
 
     std::string text(kTypeKeyword);

@@ -30,7 +30,7 @@ float roundTo(float value, float nearest) {
 
 void checkLevel(int level) {
     if (level < 0 || level > kHighestLevel)
-        throw Error("there is no level of detail " + std::to_string(level) + ": the levels are 0 to 3");
+        throw detailLevelError(level);
 }
 
 }  // namespace

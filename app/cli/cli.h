@@ -1,12 +1,13 @@
 // vorlan-cli's subcommand table. Each subcommand lives in its own cmd_*.cpp and
 // registers itself with a static `Registrar`; options are declared once in the
-// command's table, which drives parsing, --help and the "did you mean" hint.
+// command's table, from which CLI11 parses them and --help lists them
+// (command_line.cpp). A command throws vorlan::UsageError (usageError,
+// convert/error.h) for a usage error, vorlan::Error for an error of the work.
 #pragma once
 
 #include <charconv>
 #include <exception>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,12 +18,6 @@ struct TextReadNotes;
 }
 
 namespace vorlan::cli {
-
-// A usage error: exit status 2 with the command's usage line.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 struct OptionSpec {
     std::string_view name;       // "--mode" or "-o"
@@ -68,8 +63,11 @@ bool parseWhole(std::string_view text, T& value) {
     return result.ec == std::errc() && result.ptr == text.data() + text.size();
 }
 
-// vorlan-cli's standard error, written only through these two (main.cpp):
-// "warning: <text>" lines, and an error's text as describeError gives it.
+// vorlan-cli's warnings and errors, written to standard error only by these
+// two (main.cpp): "warning: <text>" lines, and an error's text as
+// describeError gives it (a usage error's with its command and usage line).
+// A command that goes on after a warning or an error of one input hands it
+// over here; every other error it throws to main.
 void printWarning(const std::string& warning);
 void printError(const std::exception& error);
 

@@ -128,39 +128,39 @@ unsigned parseJobs(const ParsedArgs& args) {
     if (!text) return std::max(1u, std::thread::hardware_concurrency());
     unsigned jobs = 0;
     if (!parseWhole(*text, jobs) || jobs < 1)
-        throw UsageError("jobs must be a whole number of at least 1, not '" + *text + "'");
+        throw usageError(UsageText::Jobs, {*text});
     return jobs;
 }
 
-int runConvert(const ParsedArgs& args) {
+// The job the options ask for, checked in the order the usage line names them.
+Job jobOf(const ParsedArgs& args) {
     Job job;
     job.mode = args.mode();
     const auto output = args.value("-o");
-    if (!output) throw UsageError("missing -o OUTPUT");
-    if (output->empty()) throw UsageError("-o needs a file name, a folder ending in '/', or '-'");
-    if (args.positionals.empty()) throw UsageError("missing INPUT");
+    if (!output) throw usageError(UsageText::MissingOutput);
+    if (output->empty()) throw usageError(UsageText::ConvertOutputName);
+    if (args.positionals.empty()) throw usageError(UsageText::MissingInput);
     job.output = *output;
     job.intoFolder = namesFolder(*output);
-    if (args.positionals.size() > 1 && !job.intoFolder)
-        throw UsageError("several inputs need -o DIR/ (a folder name ending in '/')");
-    const unsigned jobs = parseJobs(args);
-    const auto& inputs = args.positionals;
-    ProgressLine progress(inputs.size(), ProgressLine::wanted(args.has("--quiet") || args.has("-q"), *output == "-"));
-    job.progress = &progress;
+    if (args.positionals.size() > 1 && !job.intoFolder) throw usageError(UsageText::SeveralInputs);
+    return job;
+}
 
-    if (inputs.size() == 1 || jobs == 1) {
-        // An error of one input is reported and the others are still converted.
-        int status = 0;
-        for (const auto& input : inputs) {
-            const Outcome outcome = convertReporting(job, input, inputs.size() == 1 ? jobs : 1);
-            progress.fileDone();
-            if (reportOutcome(outcome, progress)) status = 1;
-        }
-        return status;
+// One input after another, each rewritten by `threads`; an error of one input
+// is reported and the others are still converted.
+int convertInTurn(const Job& job, const std::vector<std::string>& inputs, unsigned threads) {
+    int status = 0;
+    for (const auto& input : inputs) {
+        const Outcome outcome = convertReporting(job, input, threads);
+        job.progress->fileDone();
+        if (reportOutcome(outcome, *job.progress)) status = 1;
     }
+    return status;
+}
 
-    // One worker per core, each converting whole files on its own; the
-    // results are reported in input order as they become known.
+// One worker per core, each converting whole files on its own; the results
+// are reported in input order as they become known.
+int convertSharedOut(const Job& job, const std::vector<std::string>& inputs, unsigned jobs) {
     std::vector<std::promise<Outcome>> results(inputs.size());
     std::vector<std::future<Outcome>> reports;
     for (auto& result : results) reports.push_back(result.get_future());
@@ -170,7 +170,7 @@ int runConvert(const ParsedArgs& args) {
         for (std::size_t i; !stop && (i = next++) < inputs.size();) {
             try {
                 results[i].set_value(convertReporting(job, inputs[i], 1));
-                progress.fileDone();
+                job.progress->fileDone();
             } catch (...) {
                 results[i].set_exception(std::current_exception());
             }
@@ -189,9 +189,19 @@ int runConvert(const ParsedArgs& args) {
             for (auto& worker : workers) worker.join();
             throw;
         }
-        if (reportOutcome(outcome, progress)) status = 1;
+        if (reportOutcome(outcome, *job.progress)) status = 1;
     }
     return status;
+}
+
+int runConvert(const ParsedArgs& args) {
+    Job job = jobOf(args);
+    const unsigned jobs = parseJobs(args);
+    const auto& inputs = args.positionals;
+    ProgressLine progress(inputs.size(), ProgressLine::wanted(args.has("--quiet") || args.has("-q"), job.output == "-"));
+    job.progress = &progress;
+    if (inputs.size() == 1 || jobs == 1) return convertInTurn(job, inputs, inputs.size() == 1 ? jobs : 1);
+    return convertSharedOut(job, inputs, jobs);
 }
 
 const Registrar registrar({

@@ -14,6 +14,7 @@
 #include "app/cli/cli.h"
 #include "app/cli/json_text.h"
 #include "app/cli/module_loader.h"
+#include "convert/error.h"
 #include "convert/path_rules.h"
 #include "convert/text.h"
 #include "model/obj_reader.h"
@@ -160,10 +161,10 @@ void printText(const Report& r, std::ostream& out) {
 }
 
 int runInfo(const ParsedArgs& args) {
-    if (args.positionals.size() != 1) throw UsageError("info takes exactly one FILE");
+    if (args.positionals.size() != 1) throw usageError(UsageText::TakesExactlyOne, {"info", "FILE"});
     const bool json = args.has("--json");
     const bool full = args.has("--full");
-    if (full && !json) throw UsageError("--full needs --json");
+    if (full && !json) throw usageError(UsageText::FullNeedsJson);
     const bool convert = args.has("--mode");
     const int mode = args.mode();
 

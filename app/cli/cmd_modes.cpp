@@ -3,13 +3,14 @@
 
 #include "app/cli/cli.h"
 #include "convert/conversion.h"
+#include "convert/error.h"
 
 namespace vorlan::cli {
 
 namespace {
 
 int runModes(const ParsedArgs& args) {
-    if (!args.positionals.empty()) throw UsageError("unexpected argument '" + args.positionals.front() + "'");
+    if (!args.positionals.empty()) throw usageError(UsageText::UnexpectedArgument, {args.positionals.front()});
     for (int mode = 0; mode < kConversionModeCount; ++mode) {
         const auto caption = kConversionModes[static_cast<std::size_t>(mode)].caption;
         std::printf("%d\t%.*s\n", mode, static_cast<int>(caption.size()), caption.data());

@@ -6,6 +6,7 @@
 
 #include "app/cli/cli.h"
 #include "app/cli/module_loader.h"
+#include "convert/error.h"
 #include "convert/path_rules.h"
 
 namespace vorlan::cli {
@@ -16,7 +17,7 @@ void parseSize(const std::string& text, RenderRequest& request) {
     const auto x = text.find_first_of("xX");
     if (x == std::string::npos || !parseWhole(std::string_view(text).substr(0, x), request.width) ||
         !parseWhole(std::string_view(text).substr(x + 1), request.height) || request.width < 1 || request.height < 1)
-        throw UsageError("size must be WIDTHxHEIGHT in pixels, each at least 1, not '" + text + "'");
+        throw usageError(UsageText::RenderSize, {text});
 }
 
 // --orbit and --wheel in their command-line order.
@@ -29,10 +30,10 @@ std::vector<CameraStep> parseCameraSteps(const ParsedArgs& args) {
             step.orbit = true;
             if (comma == std::string::npos || !parseWhole(std::string_view(text).substr(0, comma), step.pitch) ||
                 !parseWhole(std::string_view(text).substr(comma + 1), step.turn))
-                throw UsageError("orbit must be PITCH,TURN in degrees, not '" + text + "'");
+                throw usageError(UsageText::Orbit, {text});
         } else if (option == "--wheel") {
             if (!parseWhole(std::string_view(text), step.wheelDelta))
-                throw UsageError("wheel must be a whole number, not '" + text + "'");
+                throw usageError(UsageText::Wheel, {text});
         } else {
             continue;
         }
@@ -42,9 +43,9 @@ std::vector<CameraStep> parseCameraSteps(const ParsedArgs& args) {
 }
 
 int runRender(const ParsedArgs& args) {
-    if (args.positionals.size() != 1) throw UsageError("render takes exactly one FILE");
+    if (args.positionals.size() != 1) throw usageError(UsageText::TakesExactlyOne, {"render", "FILE"});
     const auto output = args.value("-o");
-    if (!output || output->empty()) throw UsageError("render needs -o OUT.png");
+    if (!output || output->empty()) throw usageError(UsageText::RenderNeedsOutput);
     RenderRequest request;
     if (args.has("--mode")) request.mode = args.mode();
     if (const auto size = args.value("--size")) parseSize(*size, request);

@@ -31,17 +31,17 @@ using sculpt::SculptType;
 
 SculptType typeOption(const std::string& text) {
     if (const auto type = sculpt::parseType(text)) return *type;
-    throw UsageError("type must be sphere, torus, plane or cylinder (or 1 to 4), not '" + text + "'");
+    throw usageError(UsageText::SculptType, {text});
 }
 
 int detailOption(const std::string& text) {
     for (const int detail : sculpt::kDetails)
         if (text == std::to_string(detail)) return detail;
-    throw UsageError("detail must be 32, 16, 8 or 6, not '" + text + "'");
+    throw usageError(UsageText::Detail, {text});
 }
 
-// Three numbers X,Y,Z, or one for all three; `what` names the option in the message.
-sculpt::Vec3 axesOption(const std::string& text, const std::string& what, bool positive) {
+// Three numbers X,Y,Z, or one for all three: a scale, or a prim size (`positive`).
+sculpt::Vec3 axesOption(const std::string& text, bool positive) {
     float axes[3] = {};
     const bool one = text.find(',') == std::string::npos;
     std::size_t start = 0;
@@ -53,33 +53,31 @@ sculpt::Vec3 axesOption(const std::string& text, const std::string& what, bool p
         const std::size_t comma = i < 2 && !one ? text.find(',', start) : text.size();
         if (comma == std::string::npos || !parseWhole(std::string_view(text).substr(start, comma - start), axes[i]) ||
             !std::isfinite(axes[i]) || (positive && !(axes[i] > 0)))
-            throw UsageError(what + " must be three " + (positive ? "positive " : "") + "numbers X,Y,Z (or one for all three), not '" +
-                             text + "'");
+            throw usageError(positive ? UsageText::PrimSize : UsageText::Scale, {text});
         start = comma + 1;
     }
     return {axes[0], axes[1], axes[2]};
 }
 
-sculpt::Vec3 scaleOption(const std::string& text) { return axesOption(text, "scale", false); }
+sculpt::Vec3 scaleOption(const std::string& text) { return axesOption(text, false); }
 
 void sizeOption(const std::string& text, int& width, int& height) {
     const auto x = text.find('x');
     if (x == std::string::npos || !parseWhole(std::string_view(text).substr(0, x), width) ||
         !parseWhole(std::string_view(text).substr(x + 1), height) || width < 2 || height < 2 ||
         width > sculpt::kMaxMapSide || height > sculpt::kMaxMapSide)
-        throw UsageError("size must be WxH, each from 2 to " + std::to_string(sculpt::kMaxMapSide) + ", not '" + text +
-                         "'");
+        throw usageError(UsageText::MapSize, {std::to_string(sculpt::kMaxMapSide), text});
 }
 
 std::string outputOption(const ParsedArgs& args) {
     const auto output = args.value("-o");
-    if (!output) throw UsageError("missing -o OUTPUT");
-    if (output->empty()) throw UsageError("-o needs a file name");
+    if (!output) throw usageError(UsageText::MissingOutput);
+    if (output->empty()) throw usageError(UsageText::OutputName);
     return *output;
 }
 
 int runImport(const ParsedArgs& args) {
-    if (args.positionals.size() != 1) throw UsageError("sculpt import takes exactly one MAP");
+    if (args.positionals.size() != 1) throw usageError(UsageText::TakesExactlyOne, {"sculpt import", "MAP"});
     preview::SculptImportOptions options;
     if (const auto type = args.value("--type")) options.type = typeOption(*type);
     options.mirror = args.has("--mirror");
@@ -202,14 +200,14 @@ void printJson(const std::string& map, const sculpt::ExportResult& r, const scul
 }
 
 int runExport(const ParsedArgs& args) {
-    if (args.positionals.size() != 1) throw UsageError("sculpt export takes exactly one MODEL");
+    if (args.positionals.size() != 1) throw usageError(UsageText::TakesExactlyOne, {"sculpt export", "MODEL"});
     sculpt::ExportOptions options;
     if (const auto type = args.value("--type")) options.type = typeOption(*type);
     if (const auto size = args.value("--size")) sizeOption(*size, options.width, options.height);
     const bool convert = args.has("--mode");
     const int mode = args.mode();
     const std::string output = outputOption(args);
-    if (output == "-") throw UsageError("-o needs a file name: a map is not written to standard output");
+    if (output == "-") throw usageError(UsageText::MapNotToStandardOutput);
     preview::SculptPrimOptions prim;
     prim.mirror = args.has("--mirror");
     prim.invert = args.has("--invert");
@@ -243,12 +241,12 @@ int runExport(const ParsedArgs& args) {
 }
 
 int runCheck(const ParsedArgs& args) {
-    if (args.positionals.size() != 1) throw UsageError("sculpt check takes exactly one MAP");
+    if (args.positionals.size() != 1) throw usageError(UsageText::TakesExactlyOne, {"sculpt check", "MAP"});
     preview::SculptCheckOptions options;
     if (const auto type = args.value("--type")) options.type = typeOption(*type);
     options.mirror = args.has("--mirror");
     options.invert = args.has("--invert");
-    if (const auto size = args.value("--size")) options.primSize = axesOption(*size, "size", true);
+    if (const auto size = args.value("--size")) options.primSize = axesOption(*size, true);
 
     const std::string map = fullPathOrName(args.positionals[0]);
     const preview::CheckedSculptMap checked = preview::checkSculptMap(modulePictureReaders(), map, options);

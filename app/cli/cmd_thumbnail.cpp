@@ -51,14 +51,8 @@ T parsePositive(const ParsedArgs& args, std::string_view option, T fallback, T l
     if (!text) return fallback;
     T value{};
     if (!parseWhole(*text, value) || value < 1 || value > largest)
-        throw UsageError(std::string(what) + " must be a whole number from 1 to " + std::to_string(largest) +
-                         ", not '" + *text + "'");
+        throw usageError(UsageText::WholeNumberRange, {what, std::to_string(largest), *text});
     return value;
-}
-
-// "Gave up on "<file>": <reason>"
-vorlan::Error gaveUp(const std::string& file, const std::string& reason) {
-    return vorlan::Error("Gave up on \"" + file + "\": " + reason);
 }
 
 struct ThumbnailJob {
@@ -70,7 +64,7 @@ struct ThumbnailJob {
 };
 
 ThumbnailJob parseJob(const ParsedArgs& args) {
-    if (args.positionals.size() != 2) throw UsageError("thumbnail takes INPUT and OUTPUT.png");
+    if (args.positionals.size() != 2) throw usageError(UsageText::ThumbnailArguments);
     ThumbnailJob job;
     job.size = parsePositive(args, "-s", kDefaultSize, kLargestSize, "size");
     job.seconds = parsePositive(args, "--time-limit", kDefaultSeconds, 3600, "time limit");
@@ -105,11 +99,11 @@ int reportFailure(const ThumbnailJob& job, const platform::ContainedOutcome& out
     using End = platform::ContainedOutcome::End;
     switch (outcome.end) {
         case End::NotStarted:
-            throw vorlan::Error("Cannot start the drawing: " + platform::errorText(outcome.error));
+            throw drawingStartError(platform::errorText(outcome.error));
         case End::TimedOut:
-            throw gaveUp(job.file, "no picture after " + std::to_string(job.seconds) + " s");
+            throw drawingTimeError(job.file, job.seconds);
         case End::Signalled:
-            throw gaveUp(job.file, "the drawing stopped with signal " + std::to_string(outcome.value));
+            throw drawingSignalError(job.file, outcome.value);
         case End::Exited:
             break;
     }

@@ -1,4 +1,9 @@
-// JSON pieces for vorlan-cli's --json output.
+// JSON pieces for vorlan-cli's --json output, laid out by the commands: one
+// group per line, short arrays on one line. Written here rather than by a JSON
+// library: nlohmann-json writes the float 1 as "1.0", -0 as "-0.0", NaN and
+// the infinities as null and a line feed as "\n", and it lays out a whole
+// object on one line or every value on a line of its own: every --json
+// output that scripts read would change.
 #pragma once
 
 #include <charconv>

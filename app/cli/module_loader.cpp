@@ -31,7 +31,7 @@ const PreviewModule* load() {
         if (entry == nullptr) throw previewModuleError(reason);
         return entry();
     }
-    throw Error("Cannot find the preview module (looked for " + tried + ")");
+    throw previewModuleMissingError(tried);
 }
 
 }  // namespace

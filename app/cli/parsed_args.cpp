@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "app/cli/cli.h"
+#include "convert/error.h"
 
 namespace vorlan::cli {
 
@@ -26,7 +27,7 @@ int ParsedArgs::mode() const {
     const auto text = value("--mode");
     if (!text) return 0;
     if (text->size() != 1 || (*text)[0] < '0' || (*text)[0] > '7')
-        throw UsageError("mode must be a number from 0 to 7, not '" + *text + "'");
+        throw usageError(UsageText::Mode, {*text});
     return (*text)[0] - '0';
 }
 

@@ -55,7 +55,7 @@ void ControlHook::setHooked(bool active) {
     // winId() creates the native window on demand, as a handle would be.
     const quintptr handle = control ? static_cast<quintptr>(control->winId()) : 0;
     if (!control || handle == 0) {
-        if (m_target == HookTarget::Form) throw vorlan::Error("フック先を特定できません。");
+        if (m_target == HookTarget::Form) throw vorlan::hookTargetError();
         return;
     }
     m_hookedHandle = handle;

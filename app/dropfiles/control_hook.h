@@ -45,7 +45,7 @@ protected:
     // Handles one event of the hooked widget; true when consumed. The base
     // consumes nothing, so the widget's own handling follows.
     virtual bool hookMessage(QObject* watched, QEvent* event);
-    // Throws vorlan::Error "フック先を特定できません。" when htForm finds no window.
+    // Throws vorlan::Error (hookTargetError) when htForm finds no window.
     void setHooked(bool active);
 
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -181,10 +181,10 @@ void ObjDocument::read(SceneMesh& mesh, vorlan::TextLinesStream& text, ReaderErr
     try {
         mesh.loadMeshFromStream("dummy.obj", text);
     } catch (const model::ObjFileError& e) {
-        throw vorlan::Error(m_fileName + ":" + std::to_string(e.lineNumber()) + ": " + e.what());
+        throw vorlan::locatedError(m_fileName, e.lineNumber(), e.what());
     } catch (const model::ModelAssertion& e) {
         // The model's own consistency error carries no line; the reader's stop gives it one.
-        throw vorlan::Error(m_fileName + ":" + std::to_string(mesh.lastReadLineNumber()) + ": " + e.what());
+        throw vorlan::locatedError(m_fileName, mesh.lastReadLineNumber(), e.what());
     }
 }
 

@@ -93,7 +93,7 @@ void composeTextureImage(const ColorPlane& colorPlane, const AlphaPlane& alphaPl
     // past either buffer must not follow from that.
     if (alphaPlane.width != width || alphaPlane.height != height || colorPlane.pixels.size() < pixels * 4 ||
         alphaPlane.pixels.size() < pixels)
-        throw Error("The texture planes do not match in size");
+        throw texturePlanesError();
 
     std::vector<std::uint8_t> out(pixels * 4);
     for (std::int32_t r = 0; r < height; ++r) {

@@ -49,7 +49,7 @@ DecodedPicture decodePicture(const std::string& path, Decoder kind, const char* 
     try {
         return decode(path, kind, name);
     } catch (const std::bad_alloc&) {
-        throw pictureError(path, "not enough memory");
+        throw pictureMemoryError(path);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "convert/error.h"
 #include "preview/pictures/private/decoders.h"
 
 namespace vorlan::preview::texture_detail {
@@ -59,7 +60,7 @@ DecodedPicture decodeWithQt(const std::string& path, const char* format) {
 
     const bool hasAlpha = image.hasAlphaChannel();
     image = image.convertToFormat(hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (image.isNull()) throw pictureError(path, "not enough memory");
+    if (image.isNull()) throw pictureMemoryError(path);
 
     DecodedPicture picture;
     allocatePicture(path, picture, image.width(), image.height());

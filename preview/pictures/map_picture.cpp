@@ -54,7 +54,7 @@ MapPicture readMapPicture(const std::string& path) {
 
     // Non-premultiplied RGBA: the colour under a transparent pixel survives.
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-    if (rgba.isNull()) throw pictureError(path, "not enough memory");
+    if (rgba.isNull()) throw pictureMemoryError(path);
     picture.width = rgba.width();
     picture.height = rgba.height();
     picture.rgb.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 3);

@@ -22,16 +22,14 @@ bool atLeast33(const char* version) {
 void GlApi::load(const std::function<void*(const char*)>& resolve) {
 #define VORLAN_GL_LOAD(type, name)                                                        \
     name = reinterpret_cast<type>(resolve("gl" #name));                                   \
-    if (!name) throw vorlan::Error("The OpenGL context does not offer gl" #name ".");
+    if (!name) throw vorlan::glFunctionError(#name);
     VORLAN_GL_FUNCTIONS(VORLAN_GL_LOAD)
 #undef VORLAN_GL_LOAD
 
     // A driver may hand out an older context than the one asked for, and still
     // resolve every name above; only the version says whether they work.
     const auto* version = reinterpret_cast<const char*>(GetString(GL_VERSION));
-    if (!version) throw vorlan::Error("The preview needs OpenGL 3.3; the OpenGL context reports no version.");
-    if (!atLeast33(version))
-        throw vorlan::Error(std::string("The preview needs OpenGL 3.3; the OpenGL context offers ") + version + ".");
+    if (!version || !atLeast33(version)) throw vorlan::glVersionError(version);
 }
 
 }  // namespace vorlan::preview

@@ -16,14 +16,14 @@ namespace {
 
 QImage renderWithQt(const Scene& scene, int width, int height, PictureFormat format) {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        throw vorlan::Error("Cannot create an OpenGL context: no QGuiApplication.");
+        throw vorlan::glNoApplicationError();
     QOffscreenSurface surface;
     surface.setFormat(previewSurfaceFormat());
     surface.create();
     QOpenGLContext context;
     context.setFormat(previewSurfaceFormat());
     if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface))
-        throw vorlan::Error("Cannot create an OpenGL 3.3 core context through Qt.");
+        throw vorlan::glContextError("Qt");
     SceneRenderer renderer([&context](const char* name) { return reinterpret_cast<void*>(context.getProcAddress(name)); });
     QImage image;
     try {

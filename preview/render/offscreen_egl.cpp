@@ -3,7 +3,6 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -43,9 +42,7 @@ private:
     [[noreturn]] void fail(const std::string& reason) {
         const EGLint code = eglGetError();
         release();
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "0x%04X", unsigned(code));
-        throw vorlan::Error("Cannot create an OpenGL 3.3 core context through EGL: " + reason + " (EGL error " + hex + ").");
+        throw vorlan::eglContextError(reason, unsigned(code));
     }
     void release() {
         if (m_display == EGL_NO_DISPLAY) return;

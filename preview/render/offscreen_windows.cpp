@@ -5,7 +5,7 @@
 namespace vorlan::preview {
 
 QImage renderWithSystemContext(const Scene&, int, int, PictureFormat) {
-    throw vorlan::Error("Cannot create an OpenGL 3.3 core context through EGL: Windows has none.");
+    throw vorlan::glContextError("EGL", "Windows has none");
 }
 
 // Qt's offscreen surface needs no display on Windows.

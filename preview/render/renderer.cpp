@@ -378,9 +378,7 @@ QImage SceneRenderer::renderImage(const Scene& scene, int width, int height, Pic
     const int maxWidth = std::min(maxRenderbuffer, maxViewport[0]);
     const int maxHeight = std::min(maxRenderbuffer, maxViewport[1]);
     if (width < 1 || height < 1 || width > maxWidth || height > maxHeight)
-        throw vorlan::Error("Cannot render a picture of " + std::to_string(width) + " x " + std::to_string(height) +
-                            " pixels: the OpenGL driver renders at most " + std::to_string(maxWidth) + " x " +
-                            std::to_string(maxHeight) + ".");
+        throw vorlan::renderSizeError(width, height, maxWidth, maxHeight);
 
     GLuint framebuffer = 0, renderbuffers[2] = {0, 0};
     gl.GenFramebuffers(1, &framebuffer);
@@ -400,8 +398,7 @@ QImage SceneRenderer::renderImage(const Scene& scene, int width, int height, Pic
     };
     if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         release();
-        throw vorlan::Error("Cannot create an OpenGL framebuffer of " + std::to_string(width) + " x " +
-                            std::to_string(height) + " pixels.");
+        throw vorlan::framebufferError(width, height);
     }
 
     const bool withAlpha = format == PictureFormat::PremultipliedRgba;

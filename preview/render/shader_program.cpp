@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "convert/error.h"
@@ -99,11 +100,11 @@ void main() {
 }
 )";
 
-// A shader or program whose `status` is not true is deleted, and its info log
-// ends `failure` in the error; each kind has its own three functions.
+// A shader or program whose `status` is not true is deleted, and `failure`
+// makes the error of its info log; each kind has its own three functions.
 template <class GetNumber, class GetLog, class Delete>
 void requireStatus(GLuint id, GLenum status, GetNumber getNumber, GetLog getLog, Delete remove,
-                   const std::string& failure) {
+                   const std::function<vorlan::Error(const std::string& log)>& failure) {
     GLint ok = GL_FALSE;
     getNumber(id, status, &ok);
     if (ok == GL_TRUE) return;
@@ -112,7 +113,7 @@ void requireStatus(GLuint id, GLenum status, GetNumber getNumber, GetLog getLog,
     std::string log(std::size_t(std::max(length, 1)), '\0');
     getLog(id, GLsizei(log.size()), nullptr, log.data());
     remove(id);
-    throw vorlan::Error(failure + log.c_str());
+    throw failure(log.c_str());
 }
 
 unsigned compileShader(const GlApi& gl, GLenum kind, const char* source, const char* what) {
@@ -120,7 +121,7 @@ unsigned compileShader(const GlApi& gl, GLenum kind, const char* source, const c
     gl.ShaderSource(shader, 1, &source, nullptr);
     gl.CompileShader(shader);
     requireStatus(shader, GL_COMPILE_STATUS, gl.GetShaderiv, gl.GetShaderInfoLog, gl.DeleteShader,
-                  std::string("Cannot compile the preview's ") + what + ": ");
+                  [what](const std::string& log) { return vorlan::shaderCompileError(what, log); });
     return shader;
 }
 
@@ -146,7 +147,7 @@ unsigned linkProgram(const GlApi& gl, const ShaderSource& source) {
     gl.DeleteShader(vertex);
     gl.DeleteShader(fragment);
     requireStatus(program, GL_LINK_STATUS, gl.GetProgramiv, gl.GetProgramInfoLog, gl.DeleteProgram,
-                  "Cannot link the preview's " + what + " shaders: ");
+                  [&what](const std::string& log) { return vorlan::shaderLinkError(what, log); });
     return program;
 }
 

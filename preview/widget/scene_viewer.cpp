@@ -31,7 +31,7 @@ bool displayOffersOpenGL() {
 }  // namespace
 
 SceneViewer::SceneViewer(Scene& scene, QWidget* parent) : QOpenGLWidget(parent), m_scene(scene) {
-    if (!displayOffersOpenGL()) throw vorlan::Error("The preview needs OpenGL, which this display does not offer");
+    if (!displayOffersOpenGL()) throw vorlan::displayWithoutOpenGLError();
     setFocusPolicy(Qt::StrongFocus);
     m_scene.onChange = [this] { update(); };
 }

@@ -16,9 +16,11 @@ output has its paths turned into Linux ones before the comparison, nothing
 else. Prints one line a case and a summary; exit status 1 when any differs.
 
 With --window-linux and --window-windows (the two builds' windows_window_driver)
-the windows are compared too: each opens the sample and the model of other
-scripts, chooses a mode and saves through its Save dialog; the saved bytes and
-the About box's product line must agree, and --screenshot keeps the Windows
+the windows are compared too: each opens the sample, the model of other
+scripts and the sample sculpt map (with the sculpt panel: level 8, mirrored),
+chooses a mode and saves through its Save dialog; the saved bytes, the About
+box's product line and the panel's level and verdict must agree, and
+--screenshot keeps the Windows
 window with the sample as a PNG.
 
 Usage: compare_with_linux.py --linux build/bin/vorlan-cli
@@ -162,7 +164,7 @@ class Comparison:
 
 def compare_windows(compare, runner, linux_driver, windows_driver, models, screenshot):
     """The two windows open each model, choose a mode and save: same bytes,
-    same About line."""
+    same About line (and for a sculpt map, the same panel line)."""
     for model, shown in models:
         for mode in (0, 5):
             out = {}
@@ -184,13 +186,14 @@ def compare_windows(compare, runner, linux_driver, windows_driver, models, scree
             name = "window: open %s, mode %d, Save" % (shown, mode)
             if lin.returncode != 0 or win.returncode != 0:
                 compare.report(name, False, "driver failed: %r / %r" % (lin.stderr[-300:], win.stderr[-300:]))
-            elif lin_saved != win_saved:
+            # A sculpt map's grid names the map in its first line: a path, of its system's form.
+            elif lin_saved != (to_linux_paths(win_saved, [model.parent]) if win_saved else win_saved):
                 compare.report(name, False, "the saved bytes differ")
             # The driver's own line (not the program's output) ends as its system's lines do.
             elif lin.stdout != win.stdout.replace(b"\r\n", b"\n"):
-                compare.report(name, False, "About: %r against %r" % (lin.stdout, win.stdout))
+                compare.report(name, False, "printed %r against %r" % (lin.stdout, win.stdout))
             else:
-                compare.report(name + " (" + win.stdout.decode().strip() + ")", True)
+                compare.report(name + " (" + "; ".join(win.stdout.decode().splitlines()) + ")", True)
 
 
 def non_latin_model(folder):
@@ -324,7 +327,8 @@ def main():
         if args.window_linux and args.window_windows:
             compare_windows(compare, runner, str(pathlib.Path(args.window_linux).resolve()),
                             str(pathlib.Path(args.window_windows).resolve()),
-                            [(ROOT / "examples" / "sample.obj", "examples/sample.obj"), (model, shown)],
+                            [(ROOT / "examples" / "sample.obj", "examples/sample.obj"), (model, shown),
+                             (ROOT / "examples" / "sample_sculpt.png", "examples/sample_sculpt.png")],
                             pathlib.Path(args.screenshot).resolve() if args.screenshot else None)
         print("%d passed, %d failed" % (compare.passed, len(compare.failed)))
         return 1 if compare.failed else 0

@@ -2,14 +2,20 @@
 // user drives it, for the comparison of the Windows window with the Linux one
 // (scripts/windows test): opens MODEL as the command line does, chooses MODE,
 // saves through the Save dialog as OUT, optionally grabs the window with the
-// preview into SHOT.png, and prints the About box's product line. Exit status
-// 0 when all of it happened, 1 otherwise (with the reason).
+// preview into SHOT.png, and prints the About box's product line. A sculpt map
+// (a PNG) opens with the sculpt panel: the driver chooses level 8 and the
+// mirror flag there first and prints the panel's level and verdict. Exit
+// status 0 when all of it happened, 1 otherwise (with the reason).
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
 #include <QOpenGLWidget>
 #include <QTest>
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "app/about_box.h"
 #include "app/main_window.h"
@@ -48,6 +54,25 @@ int main(int argc, char** argv) {
     QObject::connect(viewerOf(frame), &QOpenGLWidget::frameSwapped, [&drawn] { drawn = true; });
     if (!QTest::qWaitFor([&] { return !frame.document().sourceLines().empty(); }, 120000))
         return fail("the model never opened");
+    if (model.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) {
+        if (!QTest::qWaitFor([&] { return partOf<QDockWidget>(frame, "sculptDock")->isVisible(); }, 120000))
+            return fail("the sculpt panel never showed");
+        auto* level = partOf<QComboBox>(frame, "levelBox");
+        const int eight = level->findText(QStringLiteral("8 sides"), Qt::MatchStartsWith);
+        if (eight < 0) return fail("the panel offers no level of 8 sides");
+        level->setCurrentIndex(eight);
+        partOf<QCheckBox>(frame, "mirrorBox")->click();
+        // The grid is made again: its comment names the flag and the level.
+        const auto redrawn = [&] {
+            const auto& lines = frame.document().sourceLines();
+            if (lines.empty()) return false;
+            const std::string comment(lines[0].data(), lines[0].size());
+            return comment.find(", mirrored") != std::string::npos && comment.find("detail 8") != std::string::npos;
+        };
+        if (!QTest::qWaitFor(redrawn, 120000)) return fail("the map was never drawn mirrored at level 8");
+        std::printf("panel: %s | %s\n", qPrintable(level->currentText()),
+                    qPrintable(partOf<QLabel>(frame, "verdictLabel")->text().simplified()));
+    }
     chooseMode(frame, mode);
     if (!QTest::qWaitFor([&] { return actionOf(frame, "saveAction")->isEnabled(); }, 120000)) return fail("Save never became enabled");
 

@@ -4,8 +4,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "app/uAboutDlg.h"
-#include "app/uMainFrm.h"
+#include "app/about_box.h"
+#include "app/main_window.h"
 #include "convert/block_memory.h"
 #include "convert/code_page.h"
 #include "convert/error.h"
@@ -13,7 +13,7 @@
 
 namespace vorlan::app {
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // The application name, not the display name: Qt would append a display
     // name to every window title.
     setApplicationName(QStringLiteral("VORLAN"));
@@ -23,7 +23,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setDesktopFileName(QStringLiteral("org.example.Vorlan"));
 }
 
-bool TApplication::notify(QObject* receiver, QEvent* event) {
+bool Application::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
@@ -69,22 +69,22 @@ void useCodePageSetting(QObject* window) {
     }
 }
 
-int runWindow(int argc, char** argv, const std::function<void(TMainFrm&)>& beforeLoop) {
+int runWindow(int argc, char** argv, const std::function<void(MainWindow&)>& beforeLoop) {
     keepFreedMemoryForReuse();
     // The surface format must be set before any widget exists.
     preview::configureDefaultSurfaceFormat();
-    TApplication application(argc, argv);
+    Application application(argc, argv);
 
-    TMainFrm MainFrm(application.arguments().mid(1));
+    MainWindow window(application.arguments().mid(1));
     // Before the first show, which opens the first argument.
-    useCodePageSetting(&MainFrm);
-    TAboutDlg AboutDlg(&MainFrm);
-    MainFrm.AboutDlg = &AboutDlg;
-    if (beforeLoop) beforeLoop(MainFrm);
+    useCodePageSetting(&window);
+    AboutBox aboutBox(&window);
+    window.setAboutBox(&aboutBox);
+    if (beforeLoop) beforeLoop(window);
 
-    MainFrm.show();
+    window.show();
     const int exitCode = application.exec();
-    MainFrm.AboutDlg = nullptr;
+    window.setAboutBox(nullptr);
     return exitCode;
 }
 

@@ -12,19 +12,19 @@
 
 namespace vorlan::app {
 
-class TMainFrm;
+class MainWindow;
 
 // The program's run: the heap and surface settings, the application, the main
 // window with its About box (the window opens the first argument when first
 // shown), and the event loop, whose exit code it returns. `beforeLoop` sees
 // the window just before it is shown.
-int runWindow(int argc, char** argv, const std::function<void(TMainFrm&)>& beforeLoop = {});
+int runWindow(int argc, char** argv, const std::function<void(MainWindow&)>& beforeLoop = {});
 
-class TApplication : public QApplication {
+class Application : public QApplication {
     Q_OBJECT
 public:
     // Title "VORLAN" (the error boxes carry it) and the program's icon.
-    TApplication(int& argc, char** argv);
+    Application(int& argc, char** argv);
 
     // The last resort for an error that left an event handler uncaught.
     bool notify(QObject* receiver, QEvent* event) override;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/application.h"
-#include "app/uAboutDlg.h"
+#include "app/about_box.h"
 #include "platform/library.h"
 
 namespace {
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     }
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
         // The About box's version: on Windows the program file's own record.
-        const QString version = vorlan::app::ReadFileVersion(QString::fromStdString(vorlan::platform::ownProgramPath()));
+        const QString version = vorlan::app::readFileVersion(QString::fromStdString(vorlan::platform::ownProgramPath()));
         std::fputs(("VORLAN " + version.toStdString() + "\n").c_str(), stdout);
         return 0;
     }

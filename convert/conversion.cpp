@@ -18,9 +18,9 @@ const std::array<ConversionModeInfo, kConversionModeCount> kConversionModes = {{
     {"Left Hand coordinate -> KELDRY 5.0", {false, {-1, 1, -1}, {2, 0, 1}}},
 }};
 
-TransformSettings SelectTransform(int ConversionMode) {
-    if (ConversionMode < 0 || ConversionMode >= kConversionModeCount) ConversionMode = 0;
-    return kConversionModes[static_cast<std::size_t>(ConversionMode)].Settings;
+TransformSettings selectTransform(int conversionMode) {
+    if (conversionMode < 0 || conversionMode >= kConversionModeCount) conversionMode = 0;
+    return kConversionModes[static_cast<std::size_t>(conversionMode)].settings;
 }
 
 namespace {
@@ -44,7 +44,7 @@ bool readCoordinates(std::string_view line, const NumberFormat& format, double (
 namespace detail {
 
 char* rewriteLine(std::string_view line, const TransformSettings& settings, const NumberFormat& format, char* out) {
-    if (settings.FlipTexCoords && line.size() >= 3 && line[0] == 'v' && line[1] == 't' && line[2] == ' ') {
+    if (settings.flipTexCoords && line.size() >= 3 && line[0] == 'v' && line[1] == 't' && line[2] == ' ') {
         double uv[2];
         if (!readCoordinates(line, format, uv)) return nullptr;
         char* p = out;
@@ -64,8 +64,8 @@ char* rewriteLine(std::string_view line, const TransformSettings& settings, cons
         for (int axis = 0; axis < 3; ++axis) {
             *p++ = ' ';
             // A sign of +1 or -1 makes the extended product the double itself.
-            const double value = settings.AxisSign[axis] < 0 ? -c[settings.AxisSource[axis]]
-                                                             : c[settings.AxisSource[axis]];
+            const double value = settings.axisSign[axis] < 0 ? -c[settings.axisSource[axis]]
+                                                             : c[settings.axisSource[axis]];
             p = writeNumber(p, value, format);
         }
         return p;
@@ -75,12 +75,12 @@ char* rewriteLine(std::string_view line, const TransformSettings& settings, cons
 
 }  // namespace detail
 
-void ConvertDocument(int ConversionMode, const LineList& SourceLines, LineList& OutputLines,
+void convertDocument(int conversionMode, const LineList& sourceLines, LineList& outputLines,
                      const NumberFormat& format, TransformSettings& settings) {
-    settings = SelectTransform(ConversionMode);
+    settings = selectTransform(conversionMode);
     LineList output;
     auto& out = LineListAccess::storage(output);
-    const auto* source = LineListAccess::storage(SourceLines);
+    const auto* source = LineListAccess::storage(sourceLines);
     if (source != nullptr) {
         // Copied lines keep pointing into the source's blocks.
         out.blocks = source->blocks;
@@ -101,7 +101,7 @@ void ConvertDocument(int ConversionMode, const LineList& SourceLines, LineList& 
         }
         out.lines.push_back(source->lines[i]);
     }
-    OutputLines = std::move(output);
+    outputLines = std::move(output);
 }
 
 }  // namespace vorlan

@@ -11,14 +11,14 @@
 namespace vorlan {
 
 struct TransformSettings {
-    bool FlipTexCoords = false;
-    std::int32_t AxisSign[3] = {1, 1, 1};
-    std::int32_t AxisSource[3] = {0, 1, 2};
+    bool flipTexCoords = false;
+    std::int32_t axisSign[3] = {1, 1, 1};
+    std::int32_t axisSource[3] = {0, 1, 2};
 };
 
 struct ConversionModeInfo {
-    std::string_view Caption;
-    TransformSettings Settings;
+    std::string_view caption;
+    TransformSettings settings;
 };
 
 inline constexpr int kConversionModeCount = 8;
@@ -26,12 +26,12 @@ inline constexpr int kConversionModeCount = 8;
 extern const std::array<ConversionModeInfo, kConversionModeCount> kConversionModes;
 
 // The settings of a mode (0..7); a mode outside that range gives mode 0's.
-TransformSettings SelectTransform(int ConversionMode);
+TransformSettings selectTransform(int conversionMode);
 
 // Rebuilds `OutputLines` from `SourceLines` under the mode: `v` lines (and `vt`
 // lines when FlipTexCoords is set) rewritten, every other line copied. Never
 // throws for bad content. `settings` receives the mode's transform settings.
-void ConvertDocument(int ConversionMode, const LineList& SourceLines, LineList& OutputLines,
+void convertDocument(int conversionMode, const LineList& sourceLines, LineList& outputLines,
                      const NumberFormat& format, TransformSettings& settings);
 
 }  // namespace vorlan

@@ -141,10 +141,10 @@ void convertPiece(FilePiece& piece, const TransformSettings& settings, const Num
 
 }  // namespace
 
-void writeConvertedText(int ConversionMode, const LineList& SourceLines, const NumberFormat& format,
+void writeConvertedText(int conversionMode, const LineList& sourceLines, const NumberFormat& format,
                         TransformSettings& settings, const TextSink& sink, unsigned threads) {
-    settings = SelectTransform(ConversionMode);
-    const auto* source = LineListAccess::storage(SourceLines);
+    settings = selectTransform(conversionMode);
+    const auto* source = LineListAccess::storage(sourceLines);
     if (source == nullptr || source->lines.empty()) return;
     std::vector<Range> ranges = cutRanges(*source);
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
@@ -177,9 +177,9 @@ void writeConvertedText(int ConversionMode, const LineList& SourceLines, const N
         [&](Piece& piece) { sink(std::string_view(piece.bytes.get(), piece.size)); });
 }
 
-void writeConvertedFile(int ConversionMode, TextChunkReader& reader, const NumberFormat& format,
+void writeConvertedFile(int conversionMode, TextChunkReader& reader, const NumberFormat& format,
                         TransformSettings& settings, const TextSink& sink, unsigned threads) {
-    settings = SelectTransform(ConversionMode);
+    settings = selectTransform(conversionMode);
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     if (threads == 1) {
         FilePiece piece;

@@ -19,14 +19,14 @@ namespace vorlan {
 // (the ANSI code page, CR LF after every line) to `sink`. `threads` 0 means one per
 // core. Never throws for bad content; `settings` receives the mode's
 // transform settings.
-void writeConvertedText(int ConversionMode, const LineList& SourceLines, const NumberFormat& format,
+void writeConvertedText(int conversionMode, const LineList& sourceLines, const NumberFormat& format,
                         TransformSettings& settings, const TextSink& sink, unsigned threads = 0);
 
 // The same text for the source document that LoadSourceDocument would make of
 // the file `reader` reads, made piece by piece as the file is read: the whole
 // document is never in memory. `threads` as above. Read errors of `reader`
 // and what `sink` throws end the writing and reach the caller.
-void writeConvertedFile(int ConversionMode, TextChunkReader& reader, const NumberFormat& format,
+void writeConvertedFile(int conversionMode, TextChunkReader& reader, const NumberFormat& format,
                         TransformSettings& settings, const TextSink& sink, unsigned threads = 0);
 
 }  // namespace vorlan

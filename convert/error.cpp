@@ -15,7 +15,7 @@ FileOpenError openError(const std::string& path, const std::error_code& error) {
 }
 
 FileOpenError openError(const std::string& path, const std::string& reason) {
-    return FileOpenError("Cannot open file \"" + FullPathOrName(path) + "\". " + reason);
+    return FileOpenError("Cannot open file \"" + fullPathOrName(path) + "\". " + reason);
 }
 
 FileCreateError createError(const std::string& path, int error) {
@@ -27,7 +27,7 @@ FileCreateError createError(const std::string& path, const std::error_code& erro
 }
 
 FileCreateError createError(const std::string& path, const std::string& reason) {
-    return FileCreateError("Cannot create file \"" + FullPathOrName(path) + "\". " + reason);
+    return FileCreateError("Cannot create file \"" + fullPathOrName(path) + "\". " + reason);
 }
 
 StreamWriteError writeError() { return writeError({}, std::error_code()); }
@@ -37,7 +37,7 @@ StreamWriteError writeError(const std::string& path, const std::error_code& erro
 }
 
 Error pictureError(const std::string& path, const std::string& reason) {
-    return Error("Cannot read picture \"" + FullPathOrName(path) + "\": " + reason);
+    return Error("Cannot read picture \"" + fullPathOrName(path) + "\": " + reason);
 }
 
 Error sculptMapError(const std::string& mapName, const std::string& reason) {
@@ -62,7 +62,7 @@ Error codePageError(const std::string& text, const std::string& source) {
 std::string describeError(const std::exception& error) {
     if (dynamic_cast<const std::bad_alloc*>(&error)) return "Out of memory";
     if (const auto* write = dynamic_cast<const StreamWriteError*>(&error); write && !write->file.empty())
-        return "Cannot write file \"" + FullPathOrName(write->file) + "\". " + platform::errorText(write->reason);
+        return "Cannot write file \"" + fullPathOrName(write->file) + "\". " + platform::errorText(write->reason);
     return error.what();
 }
 

@@ -67,7 +67,7 @@ bool FieldCursor::next(std::string_view& field) {
 
 }  // namespace detail
 
-std::vector<std::string> SplitFields(std::string_view line) {
+std::vector<std::string> splitFields(std::string_view line) {
     std::vector<std::string> fields;
     detail::FieldCursor cursor(line);
     std::string_view field;

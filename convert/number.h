@@ -10,15 +10,15 @@ namespace vorlan {
 
 // Only the decimal separator is ever read; the window sets it to ".".
 struct NumberFormat {
-    char DecimalSeparator = '.';
+    char decimalSeparator = '.';
 };
 
 // Returns `defaultValue` (0 in this program) for any invalid text; never throws.
-long double ParseNumber(std::string_view text, const NumberFormat& format, long double defaultValue = 0.0L);
+long double parseNumber(std::string_view text, const NumberFormat& format, long double defaultValue = 0.0L);
 
 // Fixed notation with 8 decimals; "INF", "-INF", "NAN"; scientific form
 // ("1E18", "-2.5E20") from 10^18 up.
-std::string FormatNumber(long double value, const NumberFormat& format);
+std::string formatNumber(long double value, const NumberFormat& format);
 // Appends the same text to `out` (the converter's hot path).
 void appendNumber(std::string& out, long double value, const NumberFormat& format);
 

@@ -64,7 +64,7 @@ ScannedNumber scanNumber(std::string_view text, const NumberFormat& format) {
     const char* const mantissaStart = p;
     scanDigits();
     long long fractionDigits = 0;
-    if (p < end && *p == format.DecimalSeparator) {
+    if (p < end && *p == format.decimalSeparator) {
         ++p;
         fractionDigits = scanDigits();
     }
@@ -136,7 +136,7 @@ const std::array<ExtendedPower, 55>& extendedPowers() {
 
 }  // namespace
 
-long double ParseNumber(std::string_view text, const NumberFormat& format, long double defaultValue) {
+long double parseNumber(std::string_view text, const NumberFormat& format, long double defaultValue) {
     ScannedNumber number = scanNumber(text, format);
     if (!number.valid) [[unlikely]] {
         number = scanInAnsiBytes(text, format);

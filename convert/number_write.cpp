@@ -175,7 +175,7 @@ char* writeFixedWidth(char* out, std::uint64_t n, int count) {
 
 char* writeZero(char* out, const NumberFormat& format) {
     *out++ = '0';
-    *out++ = format.DecimalSeparator;
+    *out++ = format.decimalSeparator;
     std::memcpy(out, "00000000", 8);
     return out + 8;
 }
@@ -204,7 +204,7 @@ char* writeDigits(char* out, bool negative, std::uint64_t digits18, int k, const
         }
         if (negative) *out++ = '-';
         out = writeUnsigned(out, integerPart);
-        *out++ = format.DecimalSeparator;
+        *out++ = format.decimalSeparator;
         out = writeFixedWidth(out, decimals, decimalDigits);
         for (int i = decimalDigits; i < 8; ++i) *out++ = '0';
         return out;
@@ -362,7 +362,7 @@ void appendNumber(std::string& out, long double value, const NumberFormat& forma
     out.append(text, static_cast<std::size_t>(end - text));
 }
 
-std::string FormatNumber(long double value, const NumberFormat& format) {
+std::string formatNumber(long double value, const NumberFormat& format) {
     std::string text;
     appendNumber(text, value, format);
     return text;

@@ -10,7 +10,7 @@
 
 namespace vorlan {
 
-std::string LoadSourceDocument(LineList& SourceLines, const std::string& fileName, TextReadNotes* notes) {
+std::string loadSourceDocument(LineList& sourceLines, const std::string& fileName, TextReadNotes* notes) {
     LineList lines;
     detail::readNormalisedTextLines(lines, fileName, notes);
     // Every qualifying line overwrites the name, so only the last one is resolved.
@@ -18,19 +18,19 @@ std::string LoadSourceDocument(LineList& SourceLines, const std::string& fileNam
     const auto& storage = LineListAccess::storage(lines);
     for (const LineSpan& span : storage.lines) {
         const std::string_view line = span.view();
-        if (line.empty() || line[0] != 'm' || !StartsWith(line, "mtllib")) continue;
+        if (line.empty() || line[0] != 'm' || !startsWith(line, "mtllib")) continue;
         detail::FieldCursor fields(line);
         std::string_view field;
         if (fields.next(field) && fields.next(field)) libraryName = std::string(field);
     }
-    SourceLines = std::move(lines);
+    sourceLines = std::move(lines);
     if (!libraryName) return {};
-    return ExpandPathIn(ExtractFilePath(fileName), *libraryName);
+    return expandPathIn(extractFilePath(fileName), *libraryName);
 }
 
-std::string FindDiffuseMap(const std::string& materialLibraryPath) {
+std::string findDiffuseMap(const std::string& materialLibraryPath) {
     LineList lines;
-    ReadTextLines(lines, materialLibraryPath);
+    readTextLines(lines, materialLibraryPath);
     std::optional<std::string> pictureName;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string line(lines[i]);
@@ -38,14 +38,14 @@ std::string FindDiffuseMap(const std::string& materialLibraryPath) {
             if (c == '\t') c = ' ';
             else if (c == ',') c = '.';
         }
-        const std::string_view trimmed = Trim(line);
-        if (!StartsWith(trimmed, "map_Kd")) continue;
+        const std::string_view trimmed = trim(line);
+        if (!startsWith(trimmed, "map_Kd")) continue;
         detail::FieldCursor fields(trimmed);
         std::string_view field;
         if (fields.next(field) && fields.next(field)) pictureName = std::string(field);
     }
     if (!pictureName) return {};
-    return ExpandPathIn(ExtractFilePath(materialLibraryPath), *pictureName);
+    return expandPathIn(extractFilePath(materialLibraryPath), *pictureName);
 }
 
 }  // namespace vorlan

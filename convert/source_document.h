@@ -15,11 +15,11 @@ namespace vorlan {
 // a name (empty when none, or none that resolves). Read errors reach the caller
 // and leave `SourceLines` unchanged.
 // `notes`, when given, receives what the read found (ReadTextLines).
-std::string LoadSourceDocument(LineList& SourceLines, const std::string& fileName, TextReadNotes* notes = nullptr);
+std::string loadSourceDocument(LineList& sourceLines, const std::string& fileName, TextReadNotes* notes = nullptr);
 
 // The material library's last `map_Kd` name that carries a name, resolved
 // against the library's folder (commas read as full stops), or empty. Read
 // errors of the library reach the caller.
-std::string FindDiffuseMap(const std::string& materialLibraryPath);
+std::string findDiffuseMap(const std::string& materialLibraryPath);
 
 }  // namespace vorlan

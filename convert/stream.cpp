@@ -11,16 +11,16 @@
 
 namespace vorlan {
 
-TMemoryStream::~TMemoryStream() { freeBlock(m_data, m_capacity); }
+MemoryStream::~MemoryStream() { freeBlock(m_data, m_capacity); }
 
-TMemoryStream::TMemoryStream(TMemoryStream&& other) noexcept
+MemoryStream::MemoryStream(MemoryStream&& other) noexcept
     : m_data(other.m_data), m_size(other.m_size), m_capacity(other.m_capacity), m_position(other.m_position) {
     other.m_data = nullptr;
     other.m_size = other.m_capacity = 0;
     other.m_position = 0;
 }
 
-TMemoryStream& TMemoryStream::operator=(TMemoryStream&& other) noexcept {
+MemoryStream& MemoryStream::operator=(MemoryStream&& other) noexcept {
     if (this == &other) return *this;
     freeBlock(m_data, m_capacity);
     m_data = other.m_data;
@@ -33,7 +33,7 @@ TMemoryStream& TMemoryStream::operator=(TMemoryStream&& other) noexcept {
     return *this;
 }
 
-std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
+std::size_t MemoryStream::read(void* buffer, std::size_t count) {
     if (m_position >= m_size) return 0;
     const std::size_t n = std::min<std::uint64_t>(count, m_size - m_position);
     if (n != 0) std::memcpy(buffer, m_data + m_position, n);
@@ -41,7 +41,7 @@ std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
     return n;
 }
 
-void TMemoryStream::Reserve(std::size_t bytes) {
+void MemoryStream::reserve(std::size_t bytes) {
     if (bytes <= m_capacity) return;
     std::uint8_t* grown = nullptr;
     try {
@@ -55,8 +55,8 @@ void TMemoryStream::Reserve(std::size_t bytes) {
     m_capacity = bytes;
 }
 
-void TMemoryStream::Reserve(std::size_t bytes, std::size_t resident) {
-    Reserve(bytes);
+void MemoryStream::reserve(std::size_t bytes, std::size_t resident) {
+    reserve(bytes);
     resident = std::min(resident, m_capacity) - std::min(resident, m_size);
     if (resident == 0) return;
     std::uint8_t* const start = m_data + m_size;
@@ -66,31 +66,31 @@ void TMemoryStream::Reserve(std::size_t bytes, std::size_t resident) {
     for (std::size_t i = 0; i < resident; i += 4096) static_cast<volatile std::uint8_t*>(start)[i] = 0;
 }
 
-std::uint8_t* TMemoryStream::BeginWrite(std::size_t count) {
+std::uint8_t* MemoryStream::beginWrite(std::size_t count) {
     if (m_position > std::numeric_limits<std::size_t>::max() - count) throw writeError();
     const std::size_t end = static_cast<std::size_t>(m_position) + count;
     if (end > m_capacity) {
         const std::size_t grown = m_capacity + m_capacity / 2;
-        Reserve(std::max(end, grown < m_capacity ? end : grown));
+        reserve(std::max(end, grown < m_capacity ? end : grown));
     }
     // A position behind the end leaves a gap of zero bytes, as the VCL's stream does.
     if (m_position > m_size) std::memset(m_data + m_size, 0, static_cast<std::size_t>(m_position) - m_size);
     return m_data + m_position;
 }
 
-void TMemoryStream::EndWrite(std::size_t written) {
+void MemoryStream::endWrite(std::size_t written) {
     if (written == 0) return;
     m_position += written;
     m_size = std::max<std::size_t>(m_size, static_cast<std::size_t>(m_position));
 }
 
-void TMemoryStream::Write(const void* buffer, std::size_t count) {
+void MemoryStream::write(const void* buffer, std::size_t count) {
     if (count == 0) return;
-    std::memcpy(BeginWrite(count), buffer, count);
-    EndWrite(count);
+    std::memcpy(beginWrite(count), buffer, count);
+    endWrite(count);
 }
 
-void TMemoryStream::Clear() {
+void MemoryStream::clear() {
     freeBlock(m_data, m_capacity);
     m_data = nullptr;
     m_size = m_capacity = 0;

@@ -60,8 +60,8 @@ std::size_t TextChunkReader::readSome(char* at, std::size_t room) {
     if (const void* zero = std::memchr(at, 0, got)) {
         const auto kept = static_cast<std::size_t>(static_cast<const char*>(zero) - at);
         m_ended = true;
-        m_notes.EndedAtZeroByte = true;
-        m_notes.ZeroByteOffset = m_offset - got + kept;
+        m_notes.endedAtZeroByte = true;
+        m_notes.zeroByteOffset = m_offset - got + kept;
         return kept;
     }
     return got;

@@ -101,9 +101,9 @@ void readInto(LineList& lines, const std::string& fileName, bool normalise, Text
     lines = std::move(fresh);
     if (notes == nullptr) return;
     *notes = {};
-    notes->InvalidUtf8AfterBom = !valid;
-    notes->EndedAtZeroByte = valid && zero.found;
-    notes->ZeroByteOffset = zero.offset;
+    notes->invalidUtf8AfterBom = !valid;
+    notes->endedAtZeroByte = valid && zero.found;
+    notes->zeroByteOffset = zero.offset;
 }
 
 // Encodes the lines in pieces through one reused buffer into `sink`.
@@ -164,29 +164,29 @@ void readNormalisedTextLines(LineList& lines, const std::string& fileName, TextR
 
 }  // namespace detail
 
-void ReadTextLines(LineList& lines, const std::string& fileName, TextReadNotes* notes) {
+void readTextLines(LineList& lines, const std::string& fileName, TextReadNotes* notes) {
     readInto(lines, fileName, /*normalise=*/false, notes);
 }
 
-void WriteTextLines(const LineList& lines, TStream& stream) {
-    auto* memory = dynamic_cast<TMemoryStream*>(&stream);
+void writeTextLines(const LineList& lines, Stream& stream) {
+    auto* memory = dynamic_cast<MemoryStream*>(&stream);
     if (memory == nullptr) {
         std::string bytes;
         encodeTextLines(lines, bytes);
-        stream.Write(bytes.data(), bytes.size());
+        stream.write(bytes.data(), bytes.size());
         return;
     }
     // Straight into the stream's memory: a whole model's text is then touched
     // once instead of being built in a string and copied.
     std::size_t bound = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) bound += lines[i].size() + 2;
-    char* const start = reinterpret_cast<char*>(memory->BeginWrite(bound));
+    char* const start = reinterpret_cast<char*>(memory->beginWrite(bound));
     char* p = start;
     for (std::size_t i = 0; i < lines.size(); ++i) p = detail::encodeLine(lines[i], p);
-    memory->EndWrite(static_cast<std::size_t>(p - start));
+    memory->endWrite(static_cast<std::size_t>(p - start));
 }
 
-void WriteTextLines(const LineList& lines, const std::string& fileName) {
+void writeTextLines(const LineList& lines, const std::string& fileName) {
     writeTextFile(fileName, [&](const TextSink& sink) { encodeInPieces(lines, sink); });
 }
 
@@ -202,7 +202,7 @@ void writeTextFile(const std::string& fileName, const TextProducer& produce) {
     if (!replacement.commit(failure)) throwFailure(fileName, failure);
 }
 
-void WriteFileBytes(std::string_view bytes, const std::string& fileName) {
+void writeFileBytes(std::string_view bytes, const std::string& fileName) {
     writeTextFile(fileName, [bytes](const TextSink& sink) { sink(bytes); });
 }
 

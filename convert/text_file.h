@@ -16,10 +16,10 @@ namespace vorlan {
 // keep quiet about both; vorlan-cli reports them.
 struct TextReadNotes {
     // The text ended at a zero byte (U+0000) at this offset of the file.
-    bool EndedAtZeroByte = false;
-    std::uint64_t ZeroByteOffset = 0;
+    bool endedAtZeroByte = false;
+    std::uint64_t zeroByteOffset = 0;
     // A UTF-8 byte-order mark followed by bytes that are not UTF-8: the document is empty.
-    bool InvalidUtf8AfterBom = false;
+    bool invalidUtf8AfterBom = false;
 };
 
 // The most bytes read from a file that is no regular file (a FIFO, a device);
@@ -32,7 +32,7 @@ inline constexpr std::uint64_t kMaxStreamedInput = std::uint64_t{256} << 20;
 // read, when a regular file is larger than this program can hold (its size in
 // the message), and when another kind of file goes on past kMaxStreamedInput;
 // `lines` is then unchanged. `notes`, when given, receives what the read found.
-void ReadTextLines(LineList& lines, const std::string& fileName, TextReadNotes* notes = nullptr);
+void readTextLines(LineList& lines, const std::string& fileName, TextReadNotes* notes = nullptr);
 
 // Writes the lines encoded as encodeTextLines does. The file is replaced in
 // one step (platform/replace_file.h): the text goes to a temporary file in the
@@ -40,7 +40,7 @@ void ReadTextLines(LineList& lines, const std::string& fileName, TextReadNotes* 
 // leaves an existing file untouched. Throws FileCreateError ("Cannot create
 // file "%s". %s") or StreamWriteError ("Stream write error", naming the file
 // and the system's reason in its fields).
-void WriteTextLines(const LineList& lines, const std::string& fileName);
+void writeTextLines(const LineList& lines, const std::string& fileName);
 // Receives a text piece by piece, in order; what it throws ends the writing.
 using TextSink = std::function<void(std::string_view bytes)>;
 // Makes a text and hands it to the sink it is given.
@@ -50,9 +50,9 @@ using TextProducer = std::function<void(const TextSink& sink)>;
 // untouched and passes on.
 void writeTextFile(const std::string& fileName, const TextProducer& produce);
 // The same bytes at the stream's position, which ends up behind them.
-void WriteTextLines(const LineList& lines, TStream& stream);
+void writeTextLines(const LineList& lines, Stream& stream);
 // Writes `bytes` unchanged to the file, replacing it atomically as WriteTextLines
 // does, with the same errors.
-void WriteFileBytes(std::string_view bytes, const std::string& fileName);
+void writeFileBytes(std::string_view bytes, const std::string& fileName);
 
 }  // namespace vorlan

@@ -73,7 +73,7 @@ void TextLinesStream::releaseBehind(std::size_t line) {
     }
 }
 
-std::size_t TextLinesStream::Read(void* buffer, std::size_t count) {
+std::size_t TextLinesStream::read(void* buffer, std::size_t count) {
     auto* out = static_cast<char*>(buffer);
     char* const limit = out + count;
     const auto* storage = LineListAccess::storage(*m_lines);
@@ -104,9 +104,9 @@ std::size_t TextLinesStream::Read(void* buffer, std::size_t count) {
     return n;
 }
 
-void TextLinesStream::Write(const void*, std::size_t) { throw writeError(); }
+void TextLinesStream::write(const void*, std::size_t) { throw writeError(); }
 
-void TextLinesStream::SetPosition(std::uint64_t position) {
+void TextLinesStream::setPosition(std::uint64_t position) {
     if (position < m_position) {
         if (m_releaseLines) throw Error("Stream read error");
         m_next = 0;
@@ -116,10 +116,10 @@ void TextLinesStream::SetPosition(std::uint64_t position) {
     }
     char skip[4096];
     while (m_position < position)
-        if (Read(skip, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof skip, position - m_position))) == 0) break;
+        if (read(skip, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof skip, position - m_position))) == 0) break;
 }
 
-std::uint64_t TextLinesStream::Size() const {
+std::uint64_t TextLinesStream::size() const {
     // What is already read, what is waiting, and the lines still to come:
     // exact also once the lines behind have been given back.
     if (m_size != ~std::uint64_t(0)) return m_size;

@@ -12,7 +12,7 @@
 
 namespace vorlan {
 
-class TextLinesStream final : public TStream {
+class TextLinesStream final : public Stream {
 public:
     // Reads `lines`, which must outlive the stream and stay unchanged.
     explicit TextLinesStream(const LineList& lines);
@@ -25,15 +25,15 @@ public:
     TextLinesStream(const TextLinesStream&) = delete;
     TextLinesStream& operator=(const TextLinesStream&) = delete;
 
-    std::size_t Read(void* buffer, std::size_t count) override;
+    std::size_t read(void* buffer, std::size_t count) override;
     // The stream is read-only: throws StreamWriteError.
-    void Write(const void* buffer, std::size_t count) override;
-    std::uint64_t Position() const override { return m_position; }
+    void write(const void* buffer, std::size_t count) override;
+    std::uint64_t position() const override { return m_position; }
     // Forward from the position, or back to the start; a stream that gives its
     // memory back can only go forward (Error "Stream read error").
-    void SetPosition(std::uint64_t position) override;
+    void setPosition(std::uint64_t position) override;
     // Encodes the rest of the text once to count it.
-    std::uint64_t Size() const override;
+    std::uint64_t size() const override;
 
 private:
     void releaseBehind(std::size_t line);

@@ -4,7 +4,7 @@
 
 namespace vorlan {
 
-std::string_view Trim(std::string_view text) {
+std::string_view trim(std::string_view text) {
     std::size_t first = 0;
     std::size_t last = text.size();
     while (first < last && static_cast<unsigned char>(text[first]) <= 0x20) ++first;
@@ -12,7 +12,7 @@ std::string_view Trim(std::string_view text) {
     return text.substr(first, last - first);
 }
 
-std::string ReplaceAll(std::string_view text, std::string_view pattern, std::string_view replacement) {
+std::string replaceAll(std::string_view text, std::string_view pattern, std::string_view replacement) {
     if (pattern.empty()) return std::string(text);
     std::string result;
     std::size_t pos = 0;
@@ -27,20 +27,20 @@ std::string ReplaceAll(std::string_view text, std::string_view pattern, std::str
     return result;
 }
 
-bool StartsWith(std::string_view text, std::string_view pattern) {
+bool startsWith(std::string_view text, std::string_view pattern) {
     // The first character rejects almost every line without a call to memcmp.
     return !pattern.empty() && text.size() >= pattern.size() && text[0] == pattern[0] &&
            std::memcmp(text.data(), pattern.data(), pattern.size()) == 0;
 }
 
-std::string UpperCase(std::string_view text) {
+std::string upperCase(std::string_view text) {
     std::string out(text);
     for (char& c : out)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return out;
 }
 
-std::string LowerCase(std::string_view text) {
+std::string lowerCase(std::string_view text) {
     std::string out(text);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

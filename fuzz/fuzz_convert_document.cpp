@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vorlan::decodeTextLines(source, std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
     vorlan::LineList output;
     vorlan::TransformSettings settings;
-    vorlan::ConvertDocument(mode, source, output, vorlan::NumberFormat(), settings);
+    vorlan::convertDocument(mode, source, output, vorlan::NumberFormat(), settings);
     if (output.size() != source.size()) std::abort();
     const vorlan::NumberFormat format;
     for (std::size_t i = 0; i < source.size(); ++i) {
@@ -25,13 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!line.starts_with("v ")) continue;
         // Positions take the converter's own formatting route; they must read as
         // FormatNumber writes the same values.
-        const auto fields = vorlan::SplitFields(line);
+        const auto fields = vorlan::splitFields(line);
         if (fields.size() < 4) continue;
         std::string expected = "v";
         for (int axis = 0; axis < 3; ++axis) {
-            const double value = static_cast<double>(vorlan::ParseNumber(fields[1 + settings.AxisSource[axis]], format));
+            const double value = static_cast<double>(vorlan::parseNumber(fields[1 + settings.axisSource[axis]], format));
             expected += ' ';
-            expected += vorlan::FormatNumber(static_cast<long double>(settings.AxisSign[axis]) * value, format);
+            expected += vorlan::formatNumber(static_cast<long double>(settings.axisSign[axis]) * value, format);
         }
         if (output[i] != expected) std::abort();
     }

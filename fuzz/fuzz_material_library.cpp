@@ -30,15 +30,15 @@ const std::string& fuzzFolder() {
 std::string expectedName(const vorlan::LineList& lines, std::string_view keyword, bool commasAreStops) {
     std::optional<std::string> name;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string line = vorlan::ReplaceAll(lines[i], "\t", " ");
-        if (commasAreStops) line = vorlan::ReplaceAll(line, ",", ".");
-        const std::string_view trimmed = vorlan::Trim(line);
-        if (!vorlan::StartsWith(trimmed, keyword)) continue;
-        const auto fields = vorlan::SplitFields(trimmed);
+        std::string line = vorlan::replaceAll(lines[i], "\t", " ");
+        if (commasAreStops) line = vorlan::replaceAll(line, ",", ".");
+        const std::string_view trimmed = vorlan::trim(line);
+        if (!vorlan::startsWith(trimmed, keyword)) continue;
+        const auto fields = vorlan::splitFields(trimmed);
         if (fields.size() >= 2) name = fields[1];
     }
     if (!name) return {};
-    return vorlan::ExpandPathIn(fuzzFolder(), *name);
+    return vorlan::expandPathIn(fuzzFolder(), *name);
 }
 
 }  // namespace
@@ -59,11 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string found;
     std::string expected;
     if (library) {
-        found = vorlan::FindDiffuseMap(path);
+        found = vorlan::findDiffuseMap(path);
         expected = expectedName(decoded, "map_Kd", true);
     } else {
         vorlan::LineList source;
-        found = vorlan::LoadSourceDocument(source, path);
+        found = vorlan::loadSourceDocument(source, path);
         expected = expectedName(decoded, "mtllib", false);
         if (source.size() != decoded.size()) std::abort();
     }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "convert/stream.h"
-#include "model/GLFileObj.h"
+#include "model/obj_reader.h"
 #include "model/base_mesh.h"
 #include "model/draw.h"
 #include "model/mesh.h"
@@ -26,54 +26,54 @@ void check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vorlan::model;
-    TGLBaseMesh mesh;
-    vorlan::TMemoryStream stream;
-    stream.Write(data, size);
-    stream.SetPosition(0);
+    BaseMesh mesh;
+    vorlan::MemoryStream stream;
+    stream.write(data, size);
+    stream.setPosition(0);
     bool complete = true;
     try {
-        mesh.LoadMeshFromStream("dummy.obj", stream);
-    } catch (const EGLOBJFileError& e) {
+        mesh.loadMeshFromStream("dummy.obj", stream);
+    } catch (const ObjFileError& e) {
         complete = false;
-        check(e.LineNumber() >= 1);
-    } catch (const EAssertionFailed& e) {
+        check(e.lineNumber() >= 1);
+    } catch (const ModelAssertion& e) {
         // The one consistency error the reader can reach: f in a strip group.
         complete = false;
-        check(std::strcmp(e.Text().c_str(), "PolygonComplete may only be called for Facegroups with Mode=objfgmmPolygons.") == 0);
+        check(std::strcmp(e.text().c_str(), "PolygonComplete may only be called for Facegroups with Mode=objfgmmPolygons.") == 0);
     }
-    check(mesh.MeshObjects().Count() == 1);
-    const TMeshObject& m = mesh.MeshObjects()[0];
+    check(mesh.meshObjects().count() == 1);
+    const MeshObject& m = mesh.meshObjects()[0];
 
     // Every element, group and corner needs at least one byte of text of its own.
     std::size_t corners = 0;
-    for (std::size_t g = 0; g < m.FaceGroups.Count(); ++g) {
-        const auto& group = dynamic_cast<const TOBJFGVertexNormalTexIndexList&>(m.FaceGroups[g]);
-        corners += group.VertexIndices.size();
-        check(group.NormalIndices.size() == group.VertexIndices.size());
-        check(group.TexCoordIndices.size() == group.VertexIndices.size());
+    for (std::size_t g = 0; g < m.faceGroups.count(); ++g) {
+        const auto& group = dynamic_cast<const ObjFaceGroup&>(m.faceGroups[g]);
+        corners += group.vertexIndices.size();
+        check(group.normalIndices.size() == group.vertexIndices.size());
+        check(group.texCoordIndices.size() == group.vertexIndices.size());
     }
-    check(m.Positions.size() + m.TexCoords.size() + m.FaceGroups.Count() <= size + 1);
+    check(m.positions.size() + m.texCoords.size() + m.faceGroups.count() <= size + 1);
     check(corners <= size);
-    check(m.Normals.size() <= size + corners);
+    check(m.normals.size() <= size + corners);
     if (complete) {
-        for (std::size_t g = 0; g < m.FaceGroups.Count(); ++g) {
-            const auto& group = dynamic_cast<const TOBJFGVertexNormalTexIndexList&>(m.FaceGroups[g]);
-            if (group.Mode() != objfgmmPolygons) continue;
+        for (std::size_t g = 0; g < m.faceGroups.count(); ++g) {
+            const auto& group = dynamic_cast<const ObjFaceGroup&>(m.faceGroups[g]);
+            if (group.mode() != ObjFaceGroupMode::Polygons) continue;
             std::size_t drawn = 0;
-            for (const std::int32_t n : group.PolygonSizes()) drawn += static_cast<std::size_t>(n);
+            for (const std::int32_t n : group.polygonSizes()) drawn += static_cast<std::size_t>(n);
             // Every completed polygon corner has a normal index (a given one may
             // still lie outside the list; the drawing checks that).
-            for (std::size_t c = 0; c < drawn; ++c) check(group.NormalIndices[c] >= 0);
+            for (std::size_t c = 0; c < drawn; ++c) check(group.normalIndices[c] >= 0);
         }
     }
 
-    const DrawGeometry geometry = buildDrawGeometry(mesh.MeshObjects());
+    const DrawGeometry geometry = buildDrawGeometry(mesh.meshObjects());
     check(geometry.vertices.size() <= corners);
     check(geometry.indices.size() <= 3 * corners);
     for (const std::uint32_t index : geometry.indices) check(index < geometry.vertices.size());
 
     // The merged drawing draws the same corners bit for bit, no vertex twice.
-    const DrawGeometry merged = buildMergedDrawGeometry(mesh.MeshObjects());
+    const DrawGeometry merged = buildMergedDrawGeometry(mesh.meshObjects());
     check(merged.indices.size() == geometry.indices.size());
     check(merged.vertices.size() <= geometry.vertices.size());
     for (std::size_t k = 0; k < merged.indices.size(); ++k) {
@@ -89,10 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The drawing by position (the renderer's) draws the same corners bit for
     // bit, also when it takes the mesh apart as it reads it, which leaves none.
     struct Collected final : DrawingSink {
-        void Indices(const std::uint32_t* indices, std::size_t count) override {
+        void indices(const std::uint32_t* indices, std::size_t count) override {
             drawing.indices.assign(indices, indices + count);
         }
-        void Vertices(const DrawVertex* vertices, std::size_t count) override {
+        void vertices(const DrawVertex* vertices, std::size_t count) override {
             drawing.vertices.assign(vertices, vertices + count);
         }
         DrawGeometry drawing;
@@ -100,9 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const bool consume : {false, true}) {
         Collected built;
         if (consume)
-            consumeIntoDrawing(mesh.MeshObjects(), built);
+            consumeIntoDrawing(mesh.meshObjects(), built);
         else
-            buildDrawing(mesh.MeshObjects(), built);
+            buildDrawing(mesh.meshObjects(), built);
         check(built.drawing.indices.size() == geometry.indices.size());
         for (std::size_t k = 0; k < geometry.indices.size(); ++k) {
             check(built.drawing.indices[k] < built.drawing.vertices.size());
@@ -110,6 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               sizeof(DrawVertex)) == 0);
         }
     }
-    check(mesh.MeshObjects().Count() == 0);
+    check(mesh.meshObjects().count() == 0);
     return 0;
 }

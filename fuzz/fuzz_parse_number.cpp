@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const vorlan::NumberFormat format;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const long double parsed = vorlan::ParseNumber(text, format, 0.0L);
+    const long double parsed = vorlan::parseNumber(text, format, 0.0L);
     if (std::isnan(parsed)) std::abort();
     long double values[2] = {parsed, 0.0L};
     if (size >= 10) {
@@ -26,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (integerBit == ((signAndExponent & 0x7FFF) != 0)) std::memcpy(&values[1], data, 10);
     }
     for (const long double value : values) {
-        const std::string written = vorlan::FormatNumber(value, format);
+        const std::string written = vorlan::formatNumber(value, format);
         if (written.empty() || written.size() > 32) std::abort();
         if (std::isfinite(value) && std::fabs(value) < 1e9L) {
-            const long double back = vorlan::ParseNumber(written, format, 1e30L);
+            const long double back = vorlan::parseNumber(written, format, 1e30L);
             // Half the last decimal, plus what the 18-digit form may add below 10^9.
             if (std::fabs(back - value) > 0.5e-8L + 1e-9L) std::abort();
         }

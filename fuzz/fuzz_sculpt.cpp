@@ -48,12 +48,12 @@ void pixelsRoad(Bytes in) {
     const int height = 2 + in.next() % 47;
     const std::uint8_t flags = in.next();
     ImportOptions options;
-    options.Type = static_cast<SculptType>(1 + flags % 4);
-    options.Mirror = flags & 4;
-    options.Invert = flags & 8;
-    options.Detail = kDetails[(flags >> 4) % 4];
+    options.type = static_cast<SculptType>(1 + flags % 4);
+    options.mirror = flags & 4;
+    options.invert = flags & 8;
+    options.detail = kDetails[(flags >> 4) % 4];
     Pixels map(width, height);
-    for (auto& pixel : map.Data) pixel = {in.next(), in.next(), in.next()};
+    for (auto& pixel : map.data) pixel = {in.next(), in.next(), in.next()};
     guessType(map);
 
     Grid grid;
@@ -64,29 +64,29 @@ void pixelsRoad(Bytes in) {
         check(width * height < 16);
         return;
     }
-    check(grid.S >= 1 && grid.T >= 1 && grid.Positions.size() == grid.index(grid.S, grid.T) + 1);
+    check(grid.s >= 1 && grid.t >= 1 && grid.positions.size() == grid.index(grid.s, grid.t) + 1);
 
     const vorlan::LineList lines = gridObjLines(grid, {});
     const Grid back = vorlan::test::gridFromObjLines(lines, "fuzz.obj");
-    check(back.S == grid.S && back.T == grid.T);
-    for (std::size_t i = 0; i < grid.Positions.size(); ++i) {
-        const Vec3& p = grid.Positions[i];
-        check(back.Positions[i] == (Vec3{p.X + 0.0f, p.Y + 0.0f, p.Z + 0.0f}));
+    check(back.s == grid.s && back.t == grid.t);
+    for (std::size_t i = 0; i < grid.positions.size(); ++i) {
+        const Vec3& p = grid.positions[i];
+        check(back.positions[i] == (Vec3{p.x + 0.0f, p.y + 0.0f, p.z + 0.0f}));
     }
 
     const ExportResult result = exportMap(grid, {}, "fuzz.obj");
-    check(result.Map.Width == 2 * grid.T && result.Map.Height == 2 * grid.S);
-    encodeMapPng(result.Map, result.Type);
-    if (!result.Warnings.empty()) return;
+    check(result.map.width == 2 * grid.t && result.map.height == 2 * grid.s);
+    encodeMapPng(result.map, result.type);
+    if (!result.warnings.empty()) return;
     ImportOptions read;
-    read.Type = result.Type;
-    const Grid again = gridFromPixels(result.Map, read, "fuzz.png");
-    check(again.S == grid.S && again.T == grid.T);
-    const float size[3] = {result.Size.X, result.Size.Y, result.Size.Z};
-    const float offset[3] = {result.Offset.X, result.Offset.Y, result.Offset.Z};
-    for (std::size_t i = 0; i < grid.Positions.size(); ++i) {
-        const float got[3] = {again.Positions[i].X, again.Positions[i].Y, again.Positions[i].Z};
-        const float want[3] = {grid.Positions[i].X, grid.Positions[i].Y, grid.Positions[i].Z};
+    read.type = result.type;
+    const Grid again = gridFromPixels(result.map, read, "fuzz.png");
+    check(again.s == grid.s && again.t == grid.t);
+    const float size[3] = {result.size.x, result.size.y, result.size.z};
+    const float offset[3] = {result.offset.x, result.offset.y, result.offset.z};
+    for (std::size_t i = 0; i < grid.positions.size(); ++i) {
+        const float got[3] = {again.positions[i].x, again.positions[i].y, again.positions[i].z};
+        const float want[3] = {grid.positions[i].x, grid.positions[i].y, grid.positions[i].z};
         for (int a = 0; a < 3; ++a)
             check(std::fabs(got[a] * size[a] + offset[a] - want[a]) <= size[a] / 255 / 2 * 1.001f + 1e-6f);
     }
@@ -95,19 +95,19 @@ void pixelsRoad(Bytes in) {
 void textRoad(Bytes in) {
     ExportOptions options;
     const std::uint8_t choice = in.next();
-    if (choice & 1) options.Type = static_cast<SculptType>(1 + (choice >> 1) % 4);
+    if (choice & 1) options.type = static_cast<SculptType>(1 + (choice >> 1) % 4);
     if (choice & 8) {
-        options.Width = in.next();
-        options.Height = in.next();
+        options.width = in.next();
+        options.height = in.next();
     }
     vorlan::LineList lines;
     vorlan::decodeTextLines(lines, std::string_view(reinterpret_cast<const char*>(in.data + in.at), in.size - in.at));
     try {
         const Grid grid = vorlan::test::gridFromObjLines(lines, "fuzz.obj");
-        check(grid.S >= 1 && grid.T >= 1 && grid.Positions.size() == grid.index(grid.S, grid.T) + 1);
+        check(grid.s >= 1 && grid.t >= 1 && grid.positions.size() == grid.index(grid.s, grid.t) + 1);
         const ExportResult result = exportMap(grid, options, "fuzz.obj");
-        check(result.Map.Data.size() == static_cast<std::size_t>(result.Map.Width) * result.Map.Height);
-        encodeMapPng(result.Map, result.Type);
+        check(result.map.data.size() == static_cast<std::size_t>(result.map.width) * result.map.height);
+        encodeMapPng(result.map, result.type);
     } catch (const vorlan::Error&) {
     }
 }
@@ -123,8 +123,8 @@ void fileRoad(Bytes in) {
     }
     try {
         const vorlan::preview::MapPicture picture = vorlan::preview::readMapPicture(path);
-        check(picture.Width >= 2 && picture.Height >= 2);
-        check(picture.Rgb.size() == static_cast<std::size_t>(picture.Width) * picture.Height * 3);
+        check(picture.width >= 2 && picture.height >= 2);
+        check(picture.rgb.size() == static_cast<std::size_t>(picture.width) * picture.height * 3);
     } catch (const vorlan::Error&) {
     }
     std::remove(path.c_str());

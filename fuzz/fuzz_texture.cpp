@@ -39,13 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fwrite(data + 1, 1, size - 1, file);
         std::fclose(file);
     }
-    vorlan::preview::TColorPlane color;
-    vorlan::preview::TAlphaPlane alpha;
+    vorlan::preview::ColorPlane color;
+    vorlan::preview::AlphaPlane alpha;
     try {
-        vorlan::preview::LoadTextureFile(vorlan::preview::pictureDecoders(), path, color, alpha);
-        if (color.Pixels.size() != static_cast<std::size_t>(color.Width) * static_cast<std::size_t>(color.Height) * 4 ||
-            alpha.Pixels.size() != static_cast<std::size_t>(alpha.Width) * static_cast<std::size_t>(alpha.Height) ||
-            color.Width != alpha.Width || color.Height != alpha.Height)
+        vorlan::preview::loadTextureFile(vorlan::preview::pictureDecoders(), path, color, alpha);
+        if (color.pixels.size() != static_cast<std::size_t>(color.width) * static_cast<std::size_t>(color.height) * 4 ||
+            alpha.pixels.size() != static_cast<std::size_t>(alpha.width) * static_cast<std::size_t>(alpha.height) ||
+            color.width != alpha.width || color.height != alpha.height)
             __builtin_trap();
     } catch (const vorlan::Error&) {
     }

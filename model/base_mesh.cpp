@@ -6,61 +6,61 @@
 
 namespace vorlan::model {
 
-TGLBaseMesh::TGLBaseMesh() : m_meshObjects(std::make_unique<TMeshObjectList>()) {}
+BaseMesh::BaseMesh() : m_meshObjects(std::make_unique<MeshObjectList>()) {}
 
-TGLBaseMesh::~TGLBaseMesh() = default;
+BaseMesh::~BaseMesh() = default;
 
-void TGLBaseMesh::LoadMeshFromStream(const std::string& fileName, vorlan::TStream& stream) {
+void BaseMesh::loadMeshFromStream(const std::string& fileName, vorlan::Stream& stream) {
     if (fileName.empty()) return;
-    SetSource({}, nullptr);
+    setSource({}, nullptr);
     readInto(fileName, stream);
     // Scaling (1, 1, 1) and no centring: the positions stay as read.
-    StructureChanged();
+    structureChanged();
 }
 
-void TGLBaseMesh::SetSource(const std::string& fileName, StreamSource open) {
+void BaseMesh::setSource(const std::string& fileName, StreamSource open) {
     // Lists that were taken cannot come back without their source.
     if (!open) m_consumed = false;
     m_sourceName = open ? fileName : std::string();
     m_source = std::move(open);
 }
 
-TMeshObjectList* TGLBaseMesh::MeshObjectsToConsume() const {
+MeshObjectList* BaseMesh::meshObjectsToConsume() const {
     if (!m_source) return nullptr;
     restore();
     m_consumed = true;
     return m_meshObjects.get();
 }
 
-void TGLBaseMesh::restore() const {
+void BaseMesh::restore() const {
     if (!m_consumed) return;
     // The reader asks for the lists it fills.
     m_consumed = false;
-    const std::unique_ptr<vorlan::TStream> stream = m_source();
-    auto& self = const_cast<TGLBaseMesh&>(*this);
+    const std::unique_ptr<vorlan::Stream> stream = m_source();
+    auto& self = const_cast<BaseMesh&>(*this);
     try {
         self.readInto(m_sourceName, *stream);
     } catch (...) {
         // Read once before; should it fail now, the next look tries again.
-        m_meshObjects->Clear();
+        m_meshObjects->clear();
         m_consumed = true;
         throw;
     }
 }
 
-void TGLBaseMesh::readInto(const std::string& fileName, vorlan::TStream& stream) {
-    m_meshObjects->Clear();
-    const std::string extension = LowerCase(ExtractFileExt(fileName));
-    const TVectorFileClass readerClass = vectorFileFormats().FindExt(extension);
-    if (!readerClass) throw EInvalidVectorFile("No reader is registered for the file extension \"" + extension + "\".");
-    const std::unique_ptr<TVectorFile> reader = readerClass(*this);
+void BaseMesh::readInto(const std::string& fileName, vorlan::Stream& stream) {
+    m_meshObjects->clear();
+    const std::string extension = lowerCase(extractFileExt(fileName));
+    const ModelReaderMaker readerClass = vectorFileFormats().findExt(extension);
+    if (!readerClass) throw UnknownModelFormat("No reader is registered for the file extension \"" + extension + "\".");
+    const std::unique_ptr<ModelReader> reader = readerClass(*this);
     try {
-        reader->LoadFromStream(stream);
+        reader->loadFromStream(stream);
     } catch (...) {
-        m_lastReadLineNumber = reader->LineNumber();
+        m_lastReadLineNumber = reader->lineNumber();
         throw;
     }
-    m_lastReadLineNumber = reader->LineNumber();
+    m_lastReadLineNumber = reader->lineNumber();
 }
 
 }  // namespace vorlan::model

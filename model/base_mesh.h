@@ -13,62 +13,62 @@
 
 namespace vorlan::model {
 
-class TGLBaseMesh {
+class BaseMesh {
 public:
-    TGLBaseMesh();
-    virtual ~TGLBaseMesh();
+    BaseMesh();
+    virtual ~BaseMesh();
 
     // The lists, read again from the source first when a drawing took them
     // (MeshObjectsToConsume); reader errors of that read pass on.
-    TMeshObjectList& MeshObjects() {
+    MeshObjectList& meshObjects() {
         restore();
         return *m_meshObjects;
     }
-    const TMeshObjectList& MeshObjects() const {
+    const MeshObjectList& meshObjects() const {
         restore();
         return *m_meshObjects;
     }
 
     // Empties the mesh object list, forgets the source, picks the reader by
-    // the lower-cased extension of `fileName` (EInvalidVectorFile when none is
+    // the lower-cased extension of `fileName` (UnknownModelFormat when none is
     // registered) and reads `stream` from its position to its end. Reader
     // errors reach the caller; the partly built mesh object stays in the list.
     // Only after a successful read is a structure change announced. An empty
     // name does nothing.
-    void LoadMeshFromStream(const std::string& fileName, vorlan::TStream& stream);
+    void loadMeshFromStream(const std::string& fileName, vorlan::Stream& stream);
 
     // Where the lists just read came from: `fileName` picks the reader as in
     // LoadMeshFromStream, `open` gives the same bytes again. The loader sets it
     // after a read that succeeded, and only while those bytes stay (the
     // document's text); a null `open` forgets it.
-    using StreamSource = std::function<std::unique_ptr<vorlan::TStream>()>;
-    void SetSource(const std::string& fileName, StreamSource open);
+    using StreamSource = std::function<std::unique_ptr<vorlan::Stream>()>;
+    void setSource(const std::string& fileName, StreamSource open);
 
     // The lists for a drawing that keeps its own copy (the renderer's GPU
     // buffers) and may take them apart as it reads them, so that the mesh and
     // its drawing never take the memory of both: null unless a source is set.
     // Whatever the drawing leaves, the lists count as taken, and the next
     // MeshObjects() reads them again from the source, with no structure change.
-    TMeshObjectList* MeshObjectsToConsume() const;
+    MeshObjectList* meshObjectsToConsume() const;
     // Whether a drawing took the lists and nobody has asked for them since.
-    bool MeshObjectsTaken() const { return m_consumed; }
+    bool meshObjectsTaken() const { return m_consumed; }
 
     // Counts the structure changes announced so far; a renderer rebuilds its
     // cached drawing when this differs from the value it drew last.
-    std::uint64_t StructureRevision() const { return m_structureRevision; }
+    std::uint64_t structureRevision() const { return m_structureRevision; }
 
     // The line at which the last read ended, also when it failed (0 before any
     // read); lets a caller place an error that carries no line of its own.
-    std::int64_t LastReadLineNumber() const { return m_lastReadLineNumber; }
+    std::int64_t lastReadLineNumber() const { return m_lastReadLineNumber; }
 
 protected:
-    virtual void StructureChanged() { ++m_structureRevision; }
+    virtual void structureChanged() { ++m_structureRevision; }
 
 private:
-    void readInto(const std::string& fileName, vorlan::TStream& stream);
+    void readInto(const std::string& fileName, vorlan::Stream& stream);
     void restore() const;
 
-    std::unique_ptr<TMeshObjectList> m_meshObjects;
+    std::unique_ptr<MeshObjectList> m_meshObjects;
     std::string m_sourceName;
     StreamSource m_source;
     // The lists were handed to a drawing; the source gives them back.

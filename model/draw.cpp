@@ -31,7 +31,7 @@ std::uint64_t hashVertex(const DrawVertex& v) {
     return h;
 }
 
-bool isDrawn(const TMeshObject& mesh) { return mesh.Visible && mesh.Mode == TMeshObjectMode::momFaceGroups; }
+bool isDrawn(const MeshObject& mesh) { return mesh.visible && mesh.mode == MeshObjectMode::FaceGroups; }
 
 class GeometryBuilder {
 public:
@@ -39,22 +39,22 @@ public:
 
     // Room for the whole drawing up front, so the big lists are never copied to
     // grow; counts are upper bounds (skipped polygons draw nothing).
-    void Reserve(const TMeshObjectList& meshObjects) {
+    void reserve(const MeshObjectList& meshObjects) {
         std::size_t corners = 0, triangleCorners = 0, positions = 0;
-        for (std::size_t m = 0; m < meshObjects.Count(); ++m) {
-            const TMeshObject& mesh = meshObjects[m];
+        for (std::size_t m = 0; m < meshObjects.count(); ++m) {
+            const MeshObject& mesh = meshObjects[m];
             if (!isDrawn(mesh)) continue;
-            positions += mesh.Positions.size();
-            for (std::size_t g = 0; g < mesh.FaceGroups.Count(); ++g) {
-                const auto* group = dynamic_cast<const TOBJFGVertexNormalTexIndexList*>(&mesh.FaceGroups[g]);
+            positions += mesh.positions.size();
+            for (std::size_t g = 0; g < mesh.faceGroups.count(); ++g) {
+                const auto* group = dynamic_cast<const ObjFaceGroup*>(&mesh.faceGroups[g]);
                 if (!group) continue;
-                const std::size_t groupCorners = group->VertexIndices.size();
+                const std::size_t groupCorners = group->vertexIndices.size();
                 corners += groupCorners;
-                if (group->Mode() == objfgmmStrip) {
+                if (group->mode() == ObjFaceGroupMode::Strip) {
                     if (groupCorners >= 3) triangleCorners += (groupCorners - 2) * 3;
                     continue;
                 }
-                for (const std::int32_t size : group->PolygonSizes())
+                for (const std::int32_t size : group->polygonSizes())
                     if (size >= 3) triangleCorners += (static_cast<std::size_t>(size) - 2) * 3;
             }
         }
@@ -71,20 +71,20 @@ public:
     }
 
     // Numbers the next mesh object's positions behind the previous one's.
-    void NextMeshObject(std::size_t previousPositions) { m_positionBase += previousPositions; }
+    void nextMeshObject(std::size_t previousPositions) { m_positionBase += previousPositions; }
 
-    void AddGroup(const TMeshObject& mesh, const TOBJFGVertexNormalTexIndexList& group) {
-        const std::size_t corners = group.VertexIndices.size();
-        if (group.NormalIndices.size() < corners ||
-            (!group.TexCoordIndices.empty() && group.TexCoordIndices.size() < corners))
-            throw EAssertionFailed("Number of Vertices does not match number of Normals or Texture coordinates.");
-        if (group.Mode() == objfgmmStrip) {
+    void addGroup(const MeshObject& mesh, const ObjFaceGroup& group) {
+        const std::size_t corners = group.vertexIndices.size();
+        if (group.normalIndices.size() < corners ||
+            (!group.texCoordIndices.empty() && group.texCoordIndices.size() < corners))
+            throw ModelAssertion("Number of Vertices does not match number of Normals or Texture coordinates.");
+        if (group.mode() == ObjFaceGroupMode::Strip) {
             addStrip(mesh, group);
             return;
         }
         std::size_t first = 0;
         std::size_t prefetched = 0;
-        for (const std::int32_t size : group.PolygonSizes()) {
+        for (const std::int32_t size : group.polygonSizes()) {
             // Sizes that run past the corners (a group not built by AddCorner)
             // end the group: nothing is read beyond its lists.
             if (size < 0 || static_cast<std::size_t>(size) > corners - first) return;
@@ -103,42 +103,42 @@ private:
         return index >= 0 && static_cast<std::size_t>(index) < count;
     }
 
-    static bool cornersInRange(const TMeshObject& mesh, const TOBJFGVertexNormalTexIndexList& group,
+    static bool cornersInRange(const MeshObject& mesh, const ObjFaceGroup& group,
                                std::size_t first, std::size_t count, bool strip) {
-        const bool textured = !group.TexCoordIndices.empty();
+        const bool textured = !group.texCoordIndices.empty();
         for (std::size_t c = first; c < first + count; ++c) {
-            if (!inRange(group.VertexIndices[c], mesh.Positions.size())) return false;
-            const std::int32_t normal = group.NormalIndices[c];
-            if ((strip ? normal != -1 : normal >= 0) && !inRange(normal, mesh.Normals.size())) return false;
+            if (!inRange(group.vertexIndices[c], mesh.positions.size())) return false;
+            const std::int32_t normal = group.normalIndices[c];
+            if ((strip ? normal != -1 : normal >= 0) && !inRange(normal, mesh.normals.size())) return false;
             if (!textured) continue;
-            const std::int32_t texCoord = group.TexCoordIndices[c];
-            if ((strip ? texCoord != -1 : texCoord >= 0) && !inRange(texCoord, mesh.TexCoords.size())) return false;
+            const std::int32_t texCoord = group.texCoordIndices[c];
+            if ((strip ? texCoord != -1 : texCoord >= 0) && !inRange(texCoord, mesh.texCoords.size())) return false;
         }
         return true;
     }
 
     // Applies the corner's own normal and texture coordinate, when it has them,
     // and returns the vertex as drawn with the values current after that.
-    DrawVertex corner(const TMeshObject& mesh, const TOBJFGVertexNormalTexIndexList& group, std::size_t c) {
-        const std::int32_t normal = group.NormalIndices[c];
+    DrawVertex corner(const MeshObject& mesh, const ObjFaceGroup& group, std::size_t c) {
+        const std::int32_t normal = group.normalIndices[c];
         if (normal >= 0) {
-            const TAffineVector& n = mesh.Normals[static_cast<std::size_t>(normal)];
-            m_current.normal[0] = n.X;
-            m_current.normal[1] = n.Y;
-            m_current.normal[2] = n.Z;
+            const Vector3f& n = mesh.normals[static_cast<std::size_t>(normal)];
+            m_current.normal[0] = n.x;
+            m_current.normal[1] = n.y;
+            m_current.normal[2] = n.z;
         }
-        if (!group.TexCoordIndices.empty() && group.TexCoordIndices[c] >= 0) {
-            const TTexPoint& t = mesh.TexCoords[static_cast<std::size_t>(group.TexCoordIndices[c])];
-            m_current.texCoord[0] = t.X;
-            m_current.texCoord[1] = t.Y;
+        if (!group.texCoordIndices.empty() && group.texCoordIndices[c] >= 0) {
+            const TexPoint& t = mesh.texCoords[static_cast<std::size_t>(group.texCoordIndices[c])];
+            m_current.texCoord[0] = t.x;
+            m_current.texCoord[1] = t.y;
         }
-        const TAffineVector& p = mesh.Positions[static_cast<std::size_t>(group.VertexIndices[c])];
-        return {{p.X, p.Y, p.Z},
+        const Vector3f& p = mesh.positions[static_cast<std::size_t>(group.vertexIndices[c])];
+        return {{p.x, p.y, p.z},
                 {m_current.normal[0], m_current.normal[1], m_current.normal[2]},
                 {m_current.texCoord[0], m_current.texCoord[1]}};
     }
 
-    void addPolygon(const TMeshObject& mesh, const TOBJFGVertexNormalTexIndexList& group, std::size_t first,
+    void addPolygon(const MeshObject& mesh, const ObjFaceGroup& group, std::size_t first,
                     std::size_t count) {
         // A polygon with an index outside its list is skipped whole: none of it
         // is drawn and the current normal and texture coordinate stay as they were.
@@ -150,7 +150,7 @@ private:
         }
         m_ids.clear();
         for (std::size_t c = first; c < first + count; ++c)
-            m_ids.push_back(emit(corner(mesh, group, c), group.VertexIndices[c]));
+            m_ids.push_back(emit(corner(mesh, group, c), group.vertexIndices[c]));
         for (std::size_t i = 2; i < count; ++i) {
             m_out.indices.push_back(m_ids[0]);
             m_out.indices.push_back(m_ids[i - 1]);
@@ -158,8 +158,8 @@ private:
         }
     }
 
-    void addStrip(const TMeshObject& mesh, const TOBJFGVertexNormalTexIndexList& group) {
-        const std::size_t count = group.VertexIndices.size();
+    void addStrip(const MeshObject& mesh, const ObjFaceGroup& group) {
+        const std::size_t count = group.vertexIndices.size();
         // Like a polygon, a strip with an index outside its list is skipped whole.
         if (!cornersInRange(mesh, group, 0, count, true)) return;
         if (count < 3) {
@@ -167,7 +167,7 @@ private:
             return;
         }
         m_ids.clear();
-        for (std::size_t c = 0; c < count; ++c) m_ids.push_back(emit(corner(mesh, group, c), group.VertexIndices[c]));
+        for (std::size_t c = 0; c < count; ++c) m_ids.push_back(emit(corner(mesh, group, c), group.vertexIndices[c]));
         for (std::size_t i = 0; i + 2 < count; ++i) {
             // Every second triangle swaps its first two corners to keep the strip's winding.
             const bool odd = i % 2 != 0;
@@ -186,26 +186,26 @@ private:
     // will probe; those probes land all over the table. A guess only (a corner
     // without its own attributes is taken with the current ones): a wrong one
     // costs a wasted fetch, never a different result.
-    void prefetchCorner(const TMeshObject& mesh, const TOBJFGVertexNormalTexIndexList& group, std::size_t c) const {
-        const std::int32_t position = group.VertexIndices[c];
-        if (!inRange(position, mesh.Positions.size()) ||
+    void prefetchCorner(const MeshObject& mesh, const ObjFaceGroup& group, std::size_t c) const {
+        const std::int32_t position = group.vertexIndices[c];
+        if (!inRange(position, mesh.positions.size()) ||
             m_lastAtPosition[m_positionBase + static_cast<std::size_t>(position)] != 0)
             return;
-        const TAffineVector& p = mesh.Positions[static_cast<std::size_t>(position)];
-        DrawVertex v{{p.X, p.Y, p.Z},
+        const Vector3f& p = mesh.positions[static_cast<std::size_t>(position)];
+        DrawVertex v{{p.x, p.y, p.z},
                      {m_current.normal[0], m_current.normal[1], m_current.normal[2]},
                      {m_current.texCoord[0], m_current.texCoord[1]}};
-        if (const std::int32_t normal = group.NormalIndices[c]; inRange(normal, mesh.Normals.size())) {
-            const TAffineVector& n = mesh.Normals[static_cast<std::size_t>(normal)];
-            v.normal[0] = n.X;
-            v.normal[1] = n.Y;
-            v.normal[2] = n.Z;
+        if (const std::int32_t normal = group.normalIndices[c]; inRange(normal, mesh.normals.size())) {
+            const Vector3f& n = mesh.normals[static_cast<std::size_t>(normal)];
+            v.normal[0] = n.x;
+            v.normal[1] = n.y;
+            v.normal[2] = n.z;
         }
-        if (!group.TexCoordIndices.empty()) {
-            if (const std::int32_t texCoord = group.TexCoordIndices[c]; inRange(texCoord, mesh.TexCoords.size())) {
-                const TTexPoint& t = mesh.TexCoords[static_cast<std::size_t>(texCoord)];
-                v.texCoord[0] = t.X;
-                v.texCoord[1] = t.Y;
+        if (!group.texCoordIndices.empty()) {
+            if (const std::int32_t texCoord = group.texCoordIndices[c]; inRange(texCoord, mesh.texCoords.size())) {
+                const TexPoint& t = mesh.texCoords[static_cast<std::size_t>(texCoord)];
+                v.texCoord[0] = t.x;
+                v.texCoord[1] = t.y;
             }
         }
         __builtin_prefetch(&m_table[hashVertex(v) & (m_table.size() - 1)]);
@@ -280,19 +280,19 @@ private:
     std::size_t m_positionBase = 0;
 };
 
-DrawGeometry buildGeometry(const TMeshObjectList& meshObjects, bool merge) {
+DrawGeometry buildGeometry(const MeshObjectList& meshObjects, bool merge) {
     DrawGeometry geometry;
     GeometryBuilder builder(geometry, merge);
-    builder.Reserve(meshObjects);
-    for (std::size_t m = 0; m < meshObjects.Count(); ++m) {
-        const TMeshObject& mesh = meshObjects[m];
+    builder.reserve(meshObjects);
+    for (std::size_t m = 0; m < meshObjects.count(); ++m) {
+        const MeshObject& mesh = meshObjects[m];
         if (!isDrawn(mesh)) continue;
-        for (std::size_t g = 0; g < mesh.FaceGroups.Count(); ++g) {
+        for (std::size_t g = 0; g < mesh.faceGroups.count(); ++g) {
             // Only OBJ face groups exist in this program; other kinds draw nothing.
-            if (const auto* group = dynamic_cast<const TOBJFGVertexNormalTexIndexList*>(&mesh.FaceGroups[g]))
-                builder.AddGroup(mesh, *group);
+            if (const auto* group = dynamic_cast<const ObjFaceGroup*>(&mesh.faceGroups[g]))
+                builder.addGroup(mesh, *group);
         }
-        builder.NextMeshObject(mesh.Positions.size());
+        builder.nextMeshObject(mesh.positions.size());
     }
     return geometry;
 }
@@ -314,39 +314,39 @@ std::int32_t slotTexCoord(std::uint64_t slot) { return std::int32_t(std::uint32_
 // the further vertices are held besides the mesh.
 class PositionDrawing {
 public:
-    PositionDrawing(TMeshObject& mesh, bool consume) : m_mesh(mesh), m_consume(consume) {}
+    PositionDrawing(MeshObject& mesh, bool consume) : m_mesh(mesh), m_consume(consume) {}
 
-    void Build(DrawingSink& sink) {
+    void build(DrawingSink& sink) {
         chooseIndexLists();
         reserve();
-        for (std::size_t g = 0; g < m_mesh.FaceGroups.Count(); ++g) {
+        for (std::size_t g = 0; g < m_mesh.faceGroups.count(); ++g) {
             // Only OBJ face groups exist in this program; other kinds draw nothing.
-            auto* group = dynamic_cast<TOBJFGVertexNormalTexIndexList*>(&m_mesh.FaceGroups[g]);
+            auto* group = dynamic_cast<ObjFaceGroup*>(&m_mesh.faceGroups[g]);
             if (!group) continue;
             addGroup(*group, m_lists[g]);
             if (m_consume) {
-                group->VertexIndices = TIntegerList();
-                group->NormalIndices = TIntegerList();
-                group->TexCoordIndices = TIntegerList();
+                group->vertexIndices = IntList();
+                group->normalIndices = IntList();
+                group->texCoordIndices = IntList();
             }
         }
-        if (m_consume) m_mesh.FaceGroups.Clear();
+        if (m_consume) m_mesh.faceGroups.clear();
         numberVertices();
-        sink.Indices(m_indices.data(), m_indices.size());
+        sink.indices(m_indices.data(), m_indices.size());
         m_indices = PodList<std::uint32_t>();
         // The vertices are made in memory of their own rather than straight
         // into the taker's: a software OpenGL clears a whole buffer when it is
         // made, which would add it to the mesh's lists before they can go.
         PodList<DrawVertex> vertices;
-        vertices.resize_for_overwrite(m_drawnPositions + m_further.size());
+        vertices.resizeForOverwrite(m_drawnPositions + m_further.size());
         makeFurtherVertices(vertices);
         makePositionVertices(vertices);
         if (m_consume) {
-            m_mesh.Positions = TAffineVectorList();
-            m_mesh.Normals = TAffineVectorList();
-            m_mesh.TexCoords = TTexPointList();
+            m_mesh.positions = Vector3fList();
+            m_mesh.normals = Vector3fList();
+            m_mesh.texCoords = TexPointList();
         }
-        sink.Vertices(vertices.data(), vertices.size());
+        sink.vertices(vertices.data(), vertices.size());
     }
 
 private:
@@ -361,19 +361,19 @@ private:
 
     void reserve() {
         std::size_t triangleCorners = 0;
-        for (std::size_t g = 0; g < m_mesh.FaceGroups.Count(); ++g) {
-            const auto* group = dynamic_cast<const TOBJFGVertexNormalTexIndexList*>(&m_mesh.FaceGroups[g]);
+        for (std::size_t g = 0; g < m_mesh.faceGroups.count(); ++g) {
+            const auto* group = dynamic_cast<const ObjFaceGroup*>(&m_mesh.faceGroups[g]);
             if (!group) continue;
-            const std::size_t corners = group->VertexIndices.size();
-            if (group->Mode() == objfgmmStrip) {
+            const std::size_t corners = group->vertexIndices.size();
+            if (group->mode() == ObjFaceGroupMode::Strip) {
                 if (corners >= 3) triangleCorners += (corners - 2) * 3;
                 continue;
             }
-            for (const std::int32_t size : group->PolygonSizes())
+            for (const std::int32_t size : group->polygonSizes())
                 if (size >= 3) triangleCorners += (static_cast<std::size_t>(size) - 2) * 3;
         }
         m_indices.reserve(triangleCorners);
-        m_slots.resize(m_mesh.Positions.size());
+        m_slots.resize(m_mesh.positions.size());
     }
 
     static bool inRange(std::int32_t index, std::size_t count) {
@@ -381,15 +381,15 @@ private:
     }
 
     // As GeometryBuilder::cornersInRange, through the group's index lists in use.
-    bool cornersInRange(const TOBJFGVertexNormalTexIndexList& group, std::size_t first, std::size_t count,
+    bool cornersInRange(const ObjFaceGroup& group, std::size_t first, std::size_t count,
                         bool strip) const {
         for (std::size_t c = first; c < first + count; ++c) {
-            if (!inRange(group.VertexIndices[c], m_mesh.Positions.size())) return false;
+            if (!inRange(group.vertexIndices[c], m_mesh.positions.size())) return false;
             const std::int32_t normal = m_normalIndices[c];
-            if ((strip ? normal != -1 : normal >= 0) && !inRange(normal, m_mesh.Normals.size())) return false;
+            if ((strip ? normal != -1 : normal >= 0) && !inRange(normal, m_mesh.normals.size())) return false;
             if (m_texCoordIndices == nullptr) continue;
             const std::int32_t texCoord = m_texCoordIndices[c];
-            if ((strip ? texCoord != -1 : texCoord >= 0) && !inRange(texCoord, m_mesh.TexCoords.size()))
+            if ((strip ? texCoord != -1 : texCoord >= 0) && !inRange(texCoord, m_mesh.texCoords.size()))
                 return false;
         }
         return true;
@@ -397,10 +397,10 @@ private:
 
     // Takes the corner's own normal and texture coordinate, when it has them,
     // as the current ones and returns the number of its vertex.
-    std::uint32_t corner(const TOBJFGVertexNormalTexIndexList& group, std::size_t c) {
+    std::uint32_t corner(const ObjFaceGroup& group, std::size_t c) {
         if (m_normalIndices[c] >= 0) m_normal = m_normalIndices[c];
         if (m_texCoordIndices != nullptr && m_texCoordIndices[c] >= 0) m_texCoord = m_texCoordIndices[c];
-        const auto position = static_cast<std::uint32_t>(group.VertexIndices[c]);
+        const auto position = static_cast<std::uint32_t>(group.vertexIndices[c]);
         const std::uint64_t slot = attributeSlot(m_normal, m_texCoord);
         std::uint64_t& held = m_slots[position];
         if (held == 0) held = slot;
@@ -420,56 +420,56 @@ private:
     // the drawing needs memory of its own, and the position indices stand in
     // for it.
     void chooseIndexLists() {
-        m_lists.assign(m_mesh.FaceGroups.Count(), IndexLists{});
-        for (std::size_t g = 0; g < m_mesh.FaceGroups.Count(); ++g) {
-            auto* group = dynamic_cast<TOBJFGVertexNormalTexIndexList*>(&m_mesh.FaceGroups[g]);
+        m_lists.assign(m_mesh.faceGroups.count(), IndexLists{});
+        for (std::size_t g = 0; g < m_mesh.faceGroups.count(); ++g) {
+            auto* group = dynamic_cast<ObjFaceGroup*>(&m_mesh.faceGroups[g]);
             if (!group) continue;
-            const std::size_t corners = group->VertexIndices.size();
-            if (group->NormalIndices.size() < corners ||
-                (!group->TexCoordIndices.empty() && group->TexCoordIndices.size() < corners))
-                throw EAssertionFailed("Number of Vertices does not match number of Normals or Texture coordinates.");
-            const auto repeatsPositions = [&](const TIntegerList& list) {
+            const std::size_t corners = group->vertexIndices.size();
+            if (group->normalIndices.size() < corners ||
+                (!group->texCoordIndices.empty() && group->texCoordIndices.size() < corners))
+                throw ModelAssertion("Number of Vertices does not match number of Normals or Texture coordinates.");
+            const auto repeatsPositions = [&](const IntList& list) {
                 return m_consume && corners != 0 && !list.empty() &&
-                       std::memcmp(list.data(), group->VertexIndices.data(), corners * sizeof(std::int32_t)) == 0;
+                       std::memcmp(list.data(), group->vertexIndices.data(), corners * sizeof(std::int32_t)) == 0;
             };
-            if (repeatsPositions(group->NormalIndices)) {
-                group->NormalIndices = TIntegerList();
+            if (repeatsPositions(group->normalIndices)) {
+                group->normalIndices = IntList();
                 m_lists[g].normalsRepeatPositions = true;
             }
-            if (repeatsPositions(group->TexCoordIndices)) {
-                group->TexCoordIndices = TIntegerList();
+            if (repeatsPositions(group->texCoordIndices)) {
+                group->texCoordIndices = IntList();
                 m_lists[g].texCoordsRepeatPositions = true;
             }
         }
     }
 
-    void addGroup(TOBJFGVertexNormalTexIndexList& group, const IndexLists& lists) {
-        const std::size_t corners = group.VertexIndices.size();
-        m_normalIndices = lists.normalsRepeatPositions ? group.VertexIndices.data() : group.NormalIndices.data();
-        m_texCoordIndices = lists.texCoordsRepeatPositions ? group.VertexIndices.data()
-                            : group.TexCoordIndices.empty()  ? nullptr
-                                                             : group.TexCoordIndices.data();
-        if (group.Mode() == objfgmmStrip) {
+    void addGroup(ObjFaceGroup& group, const IndexLists& lists) {
+        const std::size_t corners = group.vertexIndices.size();
+        m_normalIndices = lists.normalsRepeatPositions ? group.vertexIndices.data() : group.normalIndices.data();
+        m_texCoordIndices = lists.texCoordsRepeatPositions ? group.vertexIndices.data()
+                            : group.texCoordIndices.empty()  ? nullptr
+                                                             : group.texCoordIndices.data();
+        if (group.mode() == ObjFaceGroupMode::Strip) {
             addStrip(group);
             return;
         }
         std::size_t first = 0, discarded = 0;
-        for (const std::int32_t size : group.PolygonSizes()) {
+        for (const std::int32_t size : group.polygonSizes()) {
             // Sizes that run past the corners (a group not built by AddCorner)
             // end the group: nothing is read beyond its lists.
             if (size < 0 || static_cast<std::size_t>(size) > corners - first) return;
             addPolygon(group, first, static_cast<std::size_t>(size));
             first += static_cast<std::size_t>(size);
             if (m_consume && first - discarded >= kDiscardStep) {
-                group.VertexIndices.discard(0, first);
-                group.NormalIndices.discard(0, first);
-                group.TexCoordIndices.discard(0, first);
+                group.vertexIndices.discard(0, first);
+                group.normalIndices.discard(0, first);
+                group.texCoordIndices.discard(0, first);
                 discarded = first;
             }
         }
     }
 
-    void addPolygon(const TOBJFGVertexNormalTexIndexList& group, std::size_t first, std::size_t count) {
+    void addPolygon(const ObjFaceGroup& group, std::size_t first, std::size_t count) {
         // A polygon with an index outside its list is skipped whole: none of it
         // is drawn and the current normal and texture coordinate stay as they were.
         if (!cornersInRange(group, first, count, false)) return;
@@ -487,8 +487,8 @@ private:
         }
     }
 
-    void addStrip(const TOBJFGVertexNormalTexIndexList& group) {
-        const std::size_t count = group.VertexIndices.size();
+    void addStrip(const ObjFaceGroup& group) {
+        const std::size_t count = group.vertexIndices.size();
         // Like a polygon, a strip with an index outside its list is skipped whole.
         if (!cornersInRange(group, 0, count, true)) return;
         if (count < 3) {
@@ -566,18 +566,18 @@ private:
     }
 
     DrawVertex vertexOf(std::uint32_t position, std::uint64_t slot) const {
-        const TAffineVector& p = m_mesh.Positions[position];
-        DrawVertex v{{p.X, p.Y, p.Z}, {0, 0, 1}, {0, 0}};
+        const Vector3f& p = m_mesh.positions[position];
+        DrawVertex v{{p.x, p.y, p.z}, {0, 0, 1}, {0, 0}};
         if (const std::int32_t normal = slotNormal(slot); normal >= 0) {
-            const TAffineVector& n = m_mesh.Normals[static_cast<std::size_t>(normal)];
-            v.normal[0] = n.X;
-            v.normal[1] = n.Y;
-            v.normal[2] = n.Z;
+            const Vector3f& n = m_mesh.normals[static_cast<std::size_t>(normal)];
+            v.normal[0] = n.x;
+            v.normal[1] = n.y;
+            v.normal[2] = n.z;
         }
         if (const std::int32_t texCoord = slotTexCoord(slot); texCoord >= 0) {
-            const TTexPoint& t = m_mesh.TexCoords[static_cast<std::size_t>(texCoord)];
-            v.texCoord[0] = t.X;
-            v.texCoord[1] = t.Y;
+            const TexPoint& t = m_mesh.texCoords[static_cast<std::size_t>(texCoord)];
+            v.texCoord[0] = t.x;
+            v.texCoord[1] = t.y;
         }
         return v;
     }
@@ -598,12 +598,12 @@ private:
         std::vector<std::size_t> lastPosition;  // the last reader + 1; 0: none; kGiven: given back
 
         explicit PageUse(const PodList<T>& list) : lastPosition(list.size() * sizeof(T) / kPage + 1, 0) {}
-        void Read(std::size_t element, std::size_t position) {
+        void read(std::size_t element, std::size_t position) {
             lastPosition[element * sizeof(T) / kPage] = position + 1;
             lastPosition[(element * sizeof(T) + sizeof(T) - 1) / kPage] = position + 1;
         }
         // Gives back every page that no position from `next` on reads.
-        void GiveBack(PodList<T>& list, std::size_t next) {
+        void giveBack(PodList<T>& list, std::size_t next) {
             for (std::size_t page = 0; page < lastPosition.size(); ++page) {
                 if (lastPosition[page] == kGiven || lastPosition[page] > next) continue;
                 list.discard(page * kPage / sizeof(T), ((page + 1) * kPage + sizeof(T) - 1) / sizeof(T));
@@ -615,30 +615,30 @@ private:
 
     void makePositionVertices(PodList<DrawVertex>& vertices) {
         const std::size_t positions = m_slots.size();
-        PageUse<TAffineVector> normalPages(m_mesh.Normals);
-        PageUse<TTexPoint> texCoordPages(m_mesh.TexCoords);
+        PageUse<Vector3f> normalPages(m_mesh.normals);
+        PageUse<TexPoint> texCoordPages(m_mesh.texCoords);
         if (m_consume) {
             for (std::size_t p = 0; p < positions; ++p) {
                 if (m_slots[p] == 0) continue;
                 if (const std::int32_t normal = slotNormal(m_slots[p]); normal >= 0)
-                    normalPages.Read(static_cast<std::size_t>(normal), p);
+                    normalPages.read(static_cast<std::size_t>(normal), p);
                 if (const std::int32_t texCoord = slotTexCoord(m_slots[p]); texCoord >= 0)
-                    texCoordPages.Read(static_cast<std::size_t>(texCoord), p);
+                    texCoordPages.read(static_cast<std::size_t>(texCoord), p);
             }
         }
         std::size_t next = 0;
         for (std::size_t p = 0; p < positions; ++p) {
             if (m_slots[p] != 0) vertices[next++] = vertexOf(static_cast<std::uint32_t>(p), m_slots[p]);
             if (!m_consume || (p % kDiscardStep != kDiscardStep - 1 && p + 1 < positions)) continue;
-            m_mesh.Positions.discard(0, p + 1);
+            m_mesh.positions.discard(0, p + 1);
             m_slots.discard(0, p + 1);
-            normalPages.GiveBack(m_mesh.Normals, p + 1);
-            texCoordPages.GiveBack(m_mesh.TexCoords, p + 1);
+            normalPages.giveBack(m_mesh.normals, p + 1);
+            texCoordPages.giveBack(m_mesh.texCoords, p + 1);
         }
         m_slots = PodList<std::uint64_t>();
     }
 
-    TMeshObject& m_mesh;
+    MeshObject& m_mesh;
     const bool m_consume;
     std::int32_t m_normal = -1;
     std::int32_t m_texCoord = -1;
@@ -657,45 +657,45 @@ private:
 
 }  // namespace
 
-DrawGeometry buildDrawGeometry(const TMeshObjectList& meshObjects) { return buildGeometry(meshObjects, false); }
+DrawGeometry buildDrawGeometry(const MeshObjectList& meshObjects) { return buildGeometry(meshObjects, false); }
 
-DrawGeometry buildMergedDrawGeometry(const TMeshObjectList& meshObjects) { return buildGeometry(meshObjects, true); }
+DrawGeometry buildMergedDrawGeometry(const MeshObjectList& meshObjects) { return buildGeometry(meshObjects, true); }
 
 namespace {
 
-void buildDrawingOf(TMeshObjectList& meshObjects, bool consume, DrawingSink& sink) {
+void buildDrawingOf(MeshObjectList& meshObjects, bool consume, DrawingSink& sink) {
     try {
-        TMeshObject* drawn = nullptr;
+        MeshObject* drawn = nullptr;
         std::size_t drawnCount = 0;
-        for (std::size_t m = 0; m < meshObjects.Count(); ++m) {
+        for (std::size_t m = 0; m < meshObjects.count(); ++m) {
             if (!isDrawn(meshObjects[m])) continue;
             drawn = &meshObjects[m];
             ++drawnCount;
         }
         if (drawnCount == 1) {
-            PositionDrawing(*drawn, consume).Build(sink);
+            PositionDrawing(*drawn, consume).build(sink);
         } else {
             // A corner's current values can come from another object's lists there.
             DrawGeometry geometry = buildMergedDrawGeometry(meshObjects);
-            if (consume) meshObjects.Clear();
-            sink.Indices(geometry.indices.data(), geometry.indices.size());
+            if (consume) meshObjects.clear();
+            sink.indices(geometry.indices.data(), geometry.indices.size());
             std::vector<std::uint32_t>().swap(geometry.indices);
-            sink.Vertices(geometry.vertices.data(), geometry.vertices.size());
+            sink.vertices(geometry.vertices.data(), geometry.vertices.size());
         }
     } catch (...) {
-        if (consume) meshObjects.Clear();
+        if (consume) meshObjects.clear();
         throw;
     }
-    if (consume) meshObjects.Clear();
+    if (consume) meshObjects.clear();
 }
 
 }  // namespace
 
-void buildDrawing(const TMeshObjectList& meshObjects, DrawingSink& sink) {
+void buildDrawing(const MeshObjectList& meshObjects, DrawingSink& sink) {
     // Without consuming, nothing is written to the lists.
-    buildDrawingOf(const_cast<TMeshObjectList&>(meshObjects), false, sink);
+    buildDrawingOf(const_cast<MeshObjectList&>(meshObjects), false, sink);
 }
 
-void consumeIntoDrawing(TMeshObjectList& meshObjects, DrawingSink& sink) { buildDrawingOf(meshObjects, true, sink); }
+void consumeIntoDrawing(MeshObjectList& meshObjects, DrawingSink& sink) { buildDrawingOf(meshObjects, true, sink); }
 
 }  // namespace vorlan::model

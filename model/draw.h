@@ -9,7 +9,7 @@
 
 namespace vorlan::model {
 
-class TMeshObjectList;
+class MeshObjectList;
 
 // One drawn corner, with the normal and texture coordinate current at that
 // corner (a corner without one carries the value set last; drawing starts from
@@ -32,13 +32,13 @@ struct DrawGeometry {
 // its list is skipped whole. Throws the model's consistency error "Number of
 // Vertices does not match number of Normals or Texture coordinates." when a
 // group's index lists differ in length.
-DrawGeometry buildDrawGeometry(const TMeshObjectList& meshObjects);
+DrawGeometry buildDrawGeometry(const MeshObjectList& meshObjects);
 
 // The same drawing with each set of bit-for-bit identical vertices stored once
 // (the first of the set, in drawing order) and the indices renumbered to match:
 // the triangles and their corners are exactly those of buildDrawGeometry. Built
 // directly, so a large model never holds one vertex per corner. Same errors.
-DrawGeometry buildMergedDrawGeometry(const TMeshObjectList& meshObjects);
+DrawGeometry buildMergedDrawGeometry(const MeshObjectList& meshObjects);
 
 // Takes a drawing as it is built, so that the mesh's lists can go before the
 // taker (a GPU's buffers) makes its copy.
@@ -46,9 +46,9 @@ class DrawingSink {
 public:
     virtual ~DrawingSink() = default;
     // Every three entries are one triangle; called once, first.
-    virtual void Indices(const std::uint32_t* indices, std::size_t count) = 0;
+    virtual void indices(const std::uint32_t* indices, std::size_t count) = 0;
     // Every vertex; called once, after Indices.
-    virtual void Vertices(const DrawVertex* vertices, std::size_t count) = 0;
+    virtual void vertices(const DrawVertex* vertices, std::size_t count) = 0;
 };
 
 // The drawing of buildDrawGeometry (the same triangles, corner for corner, with
@@ -57,11 +57,11 @@ public:
 // position (found by their indices, never by value). Every list is read in
 // order, or through the positions in order. Several mesh objects (the reader
 // makes one) take buildMergedDrawGeometry's road. Same errors.
-void buildDrawing(const TMeshObjectList& meshObjects, DrawingSink& sink);
+void buildDrawing(const MeshObjectList& meshObjects, DrawingSink& sink);
 // buildDrawing that takes the mesh apart as it reads it: each list gives its
 // memory back once the drawing no longer needs it, and the mesh object list is
 // left empty, also after an error, so the mesh and the drawing together never
 // take much more than the mesh did.
-void consumeIntoDrawing(TMeshObjectList& meshObjects, DrawingSink& sink);
+void consumeIntoDrawing(MeshObjectList& meshObjects, DrawingSink& sink);
 
 }  // namespace vorlan::model

@@ -19,48 +19,48 @@ std::string_view projectRelative(std::string_view file) {
 
 std::string locatedText(const std::string& text, const SourceLocation& where) {
     std::string located = text;
-    located.append(" (").append(projectRelative(where.File)).append(", line ").append(std::to_string(where.Line)).append(")");
+    located.append(" (").append(projectRelative(where.file)).append(", line ").append(std::to_string(where.line)).append(")");
     return located;
 }
 
 }  // namespace
 
-EAssertionFailed::EAssertionFailed(const std::string& text, SourceLocation where)
+ModelAssertion::ModelAssertion(const std::string& text, SourceLocation where)
     : vorlan::Error(locatedText(text, where)), m_text(text) {}
 
-void TOBJFGVertexNormalTexIndexList::SetMode(TOBJFGMode mode) {
+void ObjFaceGroup::setMode(ObjFaceGroupMode mode) {
     if (mode == m_mode) return;
-    if (!VertexIndices.empty()) throw EAssertionFailed("Decide on the mode before adding vertices.");
+    if (!vertexIndices.empty()) throw ModelAssertion("Decide on the mode before adding vertices.");
     m_mode = mode;
     // The size list belongs to polygon mode only.
-    m_polygonSizes = TIntegerList();
+    m_polygonSizes = IntList();
 }
 
-void TOBJFGVertexNormalTexIndexList::PolygonComplete() {
-    if (m_mode != objfgmmPolygons)
-        throw EAssertionFailed("PolygonComplete may only be called for Facegroups with Mode=objfgmmPolygons.");
+void ObjFaceGroup::polygonComplete() {
+    if (m_mode != ObjFaceGroupMode::Polygons)
+        throw ModelAssertion("PolygonComplete may only be called for Facegroups with Mode=objfgmmPolygons.");
     m_polygonSizes.push_back(m_pendingCorners);
     m_pendingCorners = 0;
 }
 
-void TOBJFGVertexNormalTexIndexList::ShrinkToFit() {
-    VertexIndices.shrink_to_fit();
-    NormalIndices.shrink_to_fit();
-    TexCoordIndices.shrink_to_fit();
+void ObjFaceGroup::shrinkToFit() {
+    vertexIndices.shrink_to_fit();
+    normalIndices.shrink_to_fit();
+    texCoordIndices.shrink_to_fit();
     m_polygonSizes.shrink_to_fit();
 }
 
-void TFaceGroups::SortByMaterial() {
+void FaceGroupList::sortByMaterial() {
     // Without a material library no material blends, so only the names order
     // the groups; the stable sort keeps equal groups in creation order.
     std::stable_sort(m_items.begin(), m_items.end(),
-                     [](const std::unique_ptr<TFaceGroup>& a, const std::unique_ptr<TFaceGroup>& b) {
-                         return a->MaterialName < b->MaterialName;
+                     [](const std::unique_ptr<FaceGroup>& a, const std::unique_ptr<FaceGroup>& b) {
+                         return a->materialName < b->materialName;
                      });
 }
 
-TMeshObject& TMeshObjectList::Add() {
-    m_items.push_back(std::make_unique<TMeshObject>(*this));
+MeshObject& MeshObjectList::add() {
+    m_items.push_back(std::make_unique<MeshObject>(*this));
     return *m_items.back();
 }
 

@@ -21,197 +21,195 @@
 namespace vorlan::model {
 
 // Positions and normals are (x, y, z).
-struct TAffineVector {
-    float X = 0, Y = 0, Z = 0;
-    friend bool operator==(const TAffineVector&, const TAffineVector&) = default;
+struct Vector3f {
+    float x = 0, y = 0, z = 0;
+    friend bool operator==(const Vector3f&, const Vector3f&) = default;
 };
 
-using TAffineVectorList = PodList<TAffineVector>;
+using Vector3fList = PodList<Vector3f>;
 
 // A texture coordinate (u, v); w is never drawn, so it is not kept.
-struct TTexPoint {
-    float X = 0, Y = 0;
-    friend bool operator==(const TTexPoint&, const TTexPoint&) = default;
+struct TexPoint {
+    float x = 0, y = 0;
+    friend bool operator==(const TexPoint&, const TexPoint&) = default;
 };
-using TTexPointList = PodList<TTexPoint>;
-using TIntegerList = PodList<std::int32_t>;
+using TexPointList = PodList<TexPoint>;
+using IntList = PodList<std::int32_t>;
 
 // Where an error was raised. std::source_location is not usable with Clang 14
 // and libstdc++ 12 (the fuzz build); these builtins work in both compilers.
 struct SourceLocation {
-    const char* File;
-    unsigned Line;
-    static constexpr SourceLocation Current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+    const char* file;
+    unsigned line;
+    static constexpr SourceLocation current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
         return {file, line};
     }
 };
 
 // A consistency error of the model: the text followed by the source location,
 // "TEXT (model/mesh.cpp, line N)".
-class EAssertionFailed : public vorlan::Error {
+class ModelAssertion : public vorlan::Error {
 public:
-    EAssertionFailed(const std::string& text, SourceLocation where = SourceLocation::Current());
+    ModelAssertion(const std::string& text, SourceLocation where = SourceLocation::current());
     // The text without the location.
-    const std::string& Text() const { return m_text; }
+    const std::string& text() const { return m_text; }
 
 private:
     std::string m_text;
 };
 
 // No reader is registered for a file name's extension.
-class EInvalidVectorFile : public vorlan::Error {
+class UnknownModelFormat : public vorlan::Error {
 public:
     using vorlan::Error::Error;
 };
 
-class TMeshObject;
-class TFaceGroups;
+class MeshObject;
+class FaceGroupList;
 
-class TFaceGroup {
+class FaceGroup {
 public:
-    explicit TFaceGroup(TFaceGroups& owner) : m_owner(&owner) {}
-    virtual ~TFaceGroup() = default;
-    TFaceGroup(const TFaceGroup&) = delete;
-    TFaceGroup& operator=(const TFaceGroup&) = delete;
+    explicit FaceGroup(FaceGroupList& owner) : m_owner(&owner) {}
+    virtual ~FaceGroup() = default;
+    FaceGroup(const FaceGroup&) = delete;
+    FaceGroup& operator=(const FaceGroup&) = delete;
 
-    TFaceGroups& Owner() const { return *m_owner; }
+    FaceGroupList& owner() const { return *m_owner; }
 
-    std::string MaterialName;  // empty for every group the reader builds
+    std::string materialName;  // empty for every group the reader builds
 
 private:
-    TFaceGroups* m_owner;
+    FaceGroupList* m_owner;
 };
 
-class TFGVertexIndexList : public TFaceGroup {
+class IndexedFaceGroup : public FaceGroup {
 public:
-    using TFaceGroup::TFaceGroup;
-    TIntegerList VertexIndices;  // position index of each corner
+    using FaceGroup::FaceGroup;
+    IntList vertexIndices;  // position index of each corner
 };
 
-class TFGVertexNormalTexIndexList : public TFGVertexIndexList {
+class NormalTexFaceGroup : public IndexedFaceGroup {
 public:
-    using TFGVertexIndexList::TFGVertexIndexList;
+    using IndexedFaceGroup::IndexedFaceGroup;
     // Parallel to VertexIndices; -1 = absent.
-    TIntegerList NormalIndices;
-    TIntegerList TexCoordIndices;
+    IntList normalIndices;
+    IntList texCoordIndices;
 };
 
-enum class TOBJFGMode { objfgmmPolygons, objfgmmStrip };
-inline constexpr TOBJFGMode objfgmmPolygons = TOBJFGMode::objfgmmPolygons;
-inline constexpr TOBJFGMode objfgmmStrip = TOBJFGMode::objfgmmStrip;
+enum class ObjFaceGroupMode { Polygons, Strip };
 
 // An OBJ face group. In polygon mode the corners of polygon k are the
 // consecutive entries starting at the sum of the sizes of polygons 0..k-1;
 // the sizes plus the pending count add up to the number of corners.
-class TOBJFGVertexNormalTexIndexList : public TFGVertexNormalTexIndexList {
+class ObjFaceGroup : public NormalTexFaceGroup {
 public:
     // Starts in strip mode, without a polygon-size list, names or corners.
-    using TFGVertexNormalTexIndexList::TFGVertexNormalTexIndexList;
+    using NormalTexFaceGroup::NormalTexFaceGroup;
 
-    TOBJFGMode Mode() const { return m_mode; }
+    ObjFaceGroupMode mode() const { return m_mode; }
     // Same mode: nothing. Otherwise the group must have no corners yet
-    // (EAssertionFailed "Decide on the mode before adding vertices.").
-    void SetMode(TOBJFGMode mode);
+    // (ModelAssertion "Decide on the mode before adding vertices.").
+    void setMode(ObjFaceGroupMode mode);
 
     // Appends one corner to the three index lists and counts it as pending.
-    void AddCorner(std::int32_t vertexIndex, std::int32_t normalIndex, std::int32_t texCoordIndex) {
-        VertexIndices.push_back(vertexIndex);
-        NormalIndices.push_back(normalIndex);
-        TexCoordIndices.push_back(texCoordIndex);
+    void addCorner(std::int32_t vertexIndex, std::int32_t normalIndex, std::int32_t texCoordIndex) {
+        vertexIndices.push_back(vertexIndex);
+        normalIndices.push_back(normalIndex);
+        texCoordIndices.push_back(texCoordIndex);
         ++m_pendingCorners;
     }
-    // Polygon mode only (EAssertionFailed "PolygonComplete may only be called
+    // Polygon mode only (ModelAssertion "PolygonComplete may only be called
     // for Facegroups with Mode=objfgmmPolygons."): the pending corners, however
     // few, become one polygon.
-    void PolygonComplete();
+    void polygonComplete();
 
     // Corner count of each completed polygon; always empty in strip mode.
-    const TIntegerList& PolygonSizes() const { return m_polygonSizes; }
-    std::int32_t PendingCorners() const { return m_pendingCorners; }
+    const IntList& polygonSizes() const { return m_polygonSizes; }
+    std::int32_t pendingCorners() const { return m_pendingCorners; }
     // Releases the spare room of the four lists once a group is complete.
-    void ShrinkToFit();
+    void shrinkToFit();
 
-    std::string GroupName;  // UTF-8; empty for unnamed and strip groups
+    std::string groupName;  // UTF-8; empty for unnamed and strip groups
 
 private:
-    TOBJFGMode m_mode = objfgmmStrip;
-    TIntegerList m_polygonSizes;
+    ObjFaceGroupMode m_mode = ObjFaceGroupMode::Strip;
+    IntList m_polygonSizes;
     std::int32_t m_pendingCorners = 0;
 };
 
 // The ordered face groups of one mesh object; owns them.
-class TFaceGroups {
+class FaceGroupList {
 public:
-    explicit TFaceGroups(TMeshObject& owner) : m_owner(&owner) {}
-    TFaceGroups(const TFaceGroups&) = delete;
-    TFaceGroups& operator=(const TFaceGroups&) = delete;
+    explicit FaceGroupList(MeshObject& owner) : m_owner(&owner) {}
+    FaceGroupList(const FaceGroupList&) = delete;
+    FaceGroupList& operator=(const FaceGroupList&) = delete;
 
     // Creates a group owned by this list, appended at the end.
-    template <class T = TOBJFGVertexNormalTexIndexList>
-    T& Add() {
+    template <class T = ObjFaceGroup>
+    T& add() {
         auto group = std::make_unique<T>(*this);
         T& result = *group;
         m_items.push_back(std::move(group));
         return result;
     }
 
-    std::size_t Count() const { return m_items.size(); }
-    TFaceGroup& operator[](std::size_t i) { return *m_items[i]; }
-    const TFaceGroup& operator[](std::size_t i) const { return *m_items[i]; }
-    TMeshObject& Owner() const { return *m_owner; }
-    void Clear() { m_items.clear(); }
+    std::size_t count() const { return m_items.size(); }
+    FaceGroup& operator[](std::size_t i) { return *m_items[i]; }
+    const FaceGroup& operator[](std::size_t i) const { return *m_items[i]; }
+    MeshObject& owner() const { return *m_owner; }
+    void clear() { m_items.clear(); }
 
     // Opaque materials before blended ones, then material names compared
     // ordinally. Stable: equal groups keep their creation order. Without a
     // material library (the preview's case) every material counts as opaque.
-    void SortByMaterial();
+    void sortByMaterial();
 
 private:
-    TMeshObject* m_owner;
-    std::vector<std::unique_ptr<TFaceGroup>> m_items;
+    MeshObject* m_owner;
+    std::vector<std::unique_ptr<FaceGroup>> m_items;
 };
 
-enum class TMeshObjectMode { momTriangles, momTriangleStrip, momFaceGroups };
+enum class MeshObjectMode { Triangles, TriangleStrip, FaceGroups };
 
-class TMeshObjectList;
+class MeshObjectList;
 
-class TMeshObject {
+class MeshObject {
 public:
-    // Created through TMeshObjectList::Add.
-    explicit TMeshObject(TMeshObjectList& owner) : m_owner(&owner), FaceGroups(*this) {}
-    TMeshObject(const TMeshObject&) = delete;
-    TMeshObject& operator=(const TMeshObject&) = delete;
+    // Created through MeshObjectList::Add.
+    explicit MeshObject(MeshObjectList& owner) : m_owner(&owner), faceGroups(*this) {}
+    MeshObject(const MeshObject&) = delete;
+    MeshObject& operator=(const MeshObject&) = delete;
 
-    TMeshObjectList& Owner() const { return *m_owner; }
+    MeshObjectList& owner() const { return *m_owner; }
 
 private:
-    TMeshObjectList* m_owner;
+    MeshObjectList* m_owner;
 
 public:
-    std::string Name;
-    TAffineVectorList Positions;  // one per `v`, in text order
-    TAffineVectorList Normals;    // the `vn` normals, then the computed ones; not normalised
-    bool Visible = true;
-    TTexPointList TexCoords;      // (u, v) per `vt`, in text order
-    TFaceGroups FaceGroups;
-    TMeshObjectMode Mode = TMeshObjectMode::momTriangles;
+    std::string name;
+    Vector3fList positions;  // one per `v`, in text order
+    Vector3fList normals;    // the `vn` normals, then the computed ones; not normalised
+    bool visible = true;
+    TexPointList texCoords;      // (u, v) per `vt`, in text order
+    FaceGroupList faceGroups;
+    MeshObjectMode mode = MeshObjectMode::Triangles;
 };
 
-class TMeshObjectList {
+class MeshObjectList {
 public:
-    TMeshObjectList() = default;
-    TMeshObjectList(const TMeshObjectList&) = delete;
-    TMeshObjectList& operator=(const TMeshObjectList&) = delete;
+    MeshObjectList() = default;
+    MeshObjectList(const MeshObjectList&) = delete;
+    MeshObjectList& operator=(const MeshObjectList&) = delete;
 
     // Creates a mesh object owned by this list, appended at the end.
-    TMeshObject& Add();
-    void Clear() { m_items.clear(); }
-    std::size_t Count() const { return m_items.size(); }
-    TMeshObject& operator[](std::size_t i) { return *m_items[i]; }
-    const TMeshObject& operator[](std::size_t i) const { return *m_items[i]; }
+    MeshObject& add();
+    void clear() { m_items.clear(); }
+    std::size_t count() const { return m_items.size(); }
+    MeshObject& operator[](std::size_t i) { return *m_items[i]; }
+    const MeshObject& operator[](std::size_t i) const { return *m_items[i]; }
 
 private:
-    std::vector<std::unique_ptr<TMeshObject>> m_items;
+    std::vector<std::unique_ptr<MeshObject>> m_items;
 };
 
 }  // namespace vorlan::model

@@ -84,7 +84,7 @@ public:
     }
     // Grows or shrinks without writing the new elements, for a caller that
     // writes each before it reads it: their memory is touched only then.
-    void resize_for_overwrite(std::size_t count) {
+    void resizeForOverwrite(std::size_t count) {
         reserve(count);
         m_size = count;
     }

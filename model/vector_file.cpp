@@ -2,29 +2,29 @@
 
 #include <algorithm>
 
-#include "model/GLFileObj.h"
+#include "model/obj_reader.h"
 
 namespace vorlan::model {
 
-void TVectorFileFormatsList::Add(std::string_view extension, std::string_view description,
-                                 TVectorFileClass vectorFileClass) {
+void ModelFormatList::add(std::string_view extension, std::string_view description,
+                                 ModelReaderMaker vectorFileClass) {
     std::string lower(extension);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     m_items.push_back({std::move(lower), std::string(description), vectorFileClass});
 }
 
-TVectorFileClass TVectorFileFormatsList::FindExt(std::string_view extension) const {
+ModelReaderMaker ModelFormatList::findExt(std::string_view extension) const {
     for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
-        if (it->Extension == extension) return it->VectorFileClass;
+        if (it->extension == extension) return it->vectorFileClass;
     return nullptr;
 }
 
-TVectorFileFormatsList& vectorFileFormats() {
+ModelFormatList& vectorFileFormats() {
     // Filled on first use by an explicit call per reader unit: a unit that only
     // registered itself from a static initialiser could be left out of the link.
-    static TVectorFileFormatsList formats = [] {
-        TVectorFileFormatsList list;
+    static ModelFormatList formats = [] {
+        ModelFormatList list;
         registerObjFormats(list);
         return list;
     }();

@@ -13,50 +13,50 @@
 
 namespace vorlan::model {
 
-class TGLBaseMesh;
+class BaseMesh;
 
 // A model-file reader, created for one read by the mesh owner.
-class TVectorFile {
+class ModelReader {
 public:
-    explicit TVectorFile(TGLBaseMesh& owner) : m_owner(&owner) {}
-    virtual ~TVectorFile() = default;
-    TVectorFile(const TVectorFile&) = delete;
-    TVectorFile& operator=(const TVectorFile&) = delete;
+    explicit ModelReader(BaseMesh& owner) : m_owner(&owner) {}
+    virtual ~ModelReader() = default;
+    ModelReader(const ModelReader&) = delete;
+    ModelReader& operator=(const ModelReader&) = delete;
 
-    TGLBaseMesh& Owner() const { return *m_owner; }
+    BaseMesh& owner() const { return *m_owner; }
     // Reads from the stream's position to its end into the owner's mesh
     // object list. Errors end the read and pass on; the stream is not rewound.
-    virtual void LoadFromStream(vorlan::TStream& stream) = 0;
+    virtual void loadFromStream(vorlan::Stream& stream) = 0;
     // The line at which the last read ended (0 for formats without lines).
-    virtual std::int64_t LineNumber() const { return 0; }
+    virtual std::int64_t lineNumber() const { return 0; }
 
 private:
-    TGLBaseMesh* m_owner;
+    BaseMesh* m_owner;
 };
 
-using TVectorFileClass = std::unique_ptr<TVectorFile> (*)(TGLBaseMesh& owner);
+using ModelReaderMaker = std::unique_ptr<ModelReader> (*)(BaseMesh& owner);
 
-struct TVectorFileFormat {
-    std::string Extension;  // lower case, without the dot
-    std::string Description;
-    TVectorFileClass VectorFileClass;
+struct ModelFormat {
+    std::string extension;  // lower case, without the dot
+    std::string description;
+    ModelReaderMaker vectorFileClass;
 };
 
 // The registry of model formats. Lookups search from the entry registered last
 // towards the first.
-class TVectorFileFormatsList {
+class ModelFormatList {
 public:
-    void Add(std::string_view extension, std::string_view description, TVectorFileClass vectorFileClass);
+    void add(std::string_view extension, std::string_view description, ModelReaderMaker vectorFileClass);
     // The reader class of a lower-case extension, or nullptr.
-    TVectorFileClass FindExt(std::string_view extension) const;
-    const std::vector<TVectorFileFormat>& Items() const { return m_items; }
+    ModelReaderMaker findExt(std::string_view extension) const;
+    const std::vector<ModelFormat>& items() const { return m_items; }
 
 private:
-    std::vector<TVectorFileFormat> m_items;
+    std::vector<ModelFormat> m_items;
 };
 
-// The program's registry; holds "obj" and "objf" (TGLOBJVectorFile, see
+// The program's registry; holds "obj" and "objf" (ObjReader, see
 // registerObjFormats) from its first use.
-TVectorFileFormatsList& vectorFileFormats();
+ModelFormatList& vectorFileFormats();
 
 }  // namespace vorlan::model

@@ -25,40 +25,40 @@ void appendIndex(std::string& line, std::size_t index) {
 
 std::string mapComment(const MapDescription& d) {
     // A line holds no line breaks, whatever the file's name holds.
-    std::string name = d.MapName;
+    std::string name = d.mapName;
     for (char& ch : name)
         if (static_cast<unsigned char>(ch) < 0x20) ch = '?';
-    std::string comment = "# Sculpt map \"" + name + "\": " + std::string(typeName(d.Type));
-    if (d.Mirror) comment += ", mirrored";
-    if (d.Invert) comment += ", inverted";
-    comment += ", detail " + std::to_string(d.Detail);
-    if (!d.TypeSource.empty()) comment += " (type " + d.TypeSource + ")";
+    std::string comment = "# Sculpt map \"" + name + "\": " + std::string(typeName(d.type));
+    if (d.mirror) comment += ", mirrored";
+    if (d.invert) comment += ", inverted";
+    comment += ", detail " + std::to_string(d.detail);
+    if (!d.typeSource.empty()) comment += " (type " + d.typeSource + ")";
     return comment;
 }
 
 LineList gridObjLines(const Grid& grid, const MapDescription& description) {
     LineList lines;
-    const std::size_t vertices = grid.Positions.size();
-    lines.reserve(1 + 2 * vertices + static_cast<std::size_t>(grid.S) * static_cast<std::size_t>(grid.T));
+    const std::size_t vertices = grid.positions.size();
+    lines.reserve(1 + 2 * vertices + static_cast<std::size_t>(grid.s) * static_cast<std::size_t>(grid.t));
     lines.append(mapComment(description));
     std::string line;
-    for (const Vec3& p : grid.Positions) {
+    for (const Vec3& p : grid.positions) {
         line.assign("v");
-        appendNumber(line, p.X);
-        appendNumber(line, p.Y);
-        appendNumber(line, p.Z);
+        appendNumber(line, p.x);
+        appendNumber(line, p.y);
+        appendNumber(line, p.z);
         lines.append(line);
     }
-    for (int r = 0; r <= grid.S; ++r) {
-        for (int c = 0; c <= grid.T; ++c) {
+    for (int r = 0; r <= grid.s; ++r) {
+        for (int c = 0; c <= grid.t; ++c) {
             line.assign("vt");
-            appendNumber(line, static_cast<float>(c) / static_cast<float>(grid.T));
-            appendNumber(line, static_cast<float>(r) / static_cast<float>(grid.S));
+            appendNumber(line, static_cast<float>(c) / static_cast<float>(grid.t));
+            appendNumber(line, static_cast<float>(r) / static_cast<float>(grid.s));
             lines.append(line);
         }
     }
-    for (int r = 0; r < grid.S; ++r) {
-        for (int c = 0; c < grid.T; ++c) {
+    for (int r = 0; r < grid.s; ++r) {
+        for (int c = 0; c < grid.t; ++c) {
             line.assign("f");
             appendIndex(line, grid.index(r, c));
             appendIndex(line, grid.index(r, c + 1));

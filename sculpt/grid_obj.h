@@ -12,12 +12,12 @@ namespace vorlan::sculpt {
 
 // What the comment line says about the map the grid came from.
 struct MapDescription {
-    std::string MapName;     // the map's file name
-    SculptType Type = SculptType::Sphere;
-    std::string TypeSource;  // "given", "from the map's text chunk", "guessed: ..."
-    bool Mirror = false;
-    bool Invert = false;
-    int Detail = kHighestDetail;
+    std::string mapName;     // the map's file name
+    SculptType type = SculptType::Sphere;
+    std::string typeSource;  // "given", "from the map's text chunk", "guessed: ..."
+    bool mirror = false;
+    bool invert = false;
+    int detail = kHighestDetail;
 };
 
 // The comment line, then one `v` line per vertex (row 0 first, each row from

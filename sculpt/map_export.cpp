@@ -16,7 +16,7 @@ namespace vorlan::sculpt {
 
 namespace {
 
-using model::TOBJFGVertexNormalTexIndexList;
+using model::ObjFaceGroup;
 
 // Texture coordinates within this share of a step of a grid line lie on it;
 // wide enough for texts written with four decimals, narrow enough that a
@@ -31,7 +31,7 @@ std::string text(float value) {
     return std::string(buffer, result.ptr);
 }
 
-std::string text(const model::TAffineVector& v) { return "(" + text(v.X) + ", " + text(v.Y) + ", " + text(v.Z) + ")"; }
+std::string text(const model::Vector3f& v) { return "(" + text(v.x) + ", " + text(v.y) + ", " + text(v.z) + ")"; }
 
 [[noreturn]] void refuse(const std::string& modelName, const std::string& reason) {
     throw sculptExportError(modelName, reason);
@@ -94,8 +94,8 @@ Quantised quantise(const Grid& grid) {
     Quantised q;
     double low[3] = {INFINITY, INFINITY, INFINITY};
     double high[3] = {-INFINITY, -INFINITY, -INFINITY};
-    for (const Vec3& p : grid.Positions) {
-        const double v[3] = {p.X, p.Y, p.Z};
+    for (const Vec3& p : grid.positions) {
+        const double v[3] = {p.x, p.y, p.z};
         for (int a = 0; a < 3; ++a) {
             low[a] = std::min(low[a], v[a]);
             high[a] = std::max(high[a], v[a]);
@@ -103,10 +103,10 @@ Quantised quantise(const Grid& grid) {
     }
     q.min = {static_cast<float>(low[0]), static_cast<float>(low[1]), static_cast<float>(low[2])};
     q.max = {static_cast<float>(high[0]), static_cast<float>(high[1]), static_cast<float>(high[2])};
-    q.shares.reserve(grid.Positions.size());
-    q.colours.reserve(grid.Positions.size());
-    for (const Vec3& p : grid.Positions) {
-        const double v[3] = {p.X, p.Y, p.Z};
+    q.shares.reserve(grid.positions.size());
+    q.colours.reserve(grid.positions.size());
+    for (const Vec3& p : grid.positions) {
+        const double v[3] = {p.x, p.y, p.z};
         std::array<double, 3> share{};
         for (int a = 0; a < 3; ++a) {
             const double extent = high[a] - low[a];
@@ -122,8 +122,8 @@ Quantised quantise(const Grid& grid) {
 bool columnsMeet(const Grid& grid, const std::vector<Rgb>& colours, int& firstRow, int& count) {
     count = 0;
     firstRow = -1;
-    for (int r = 0; r <= grid.S; ++r) {
-        if (colours[grid.index(r, grid.T)] == colours[grid.index(r, 0)]) continue;
+    for (int r = 0; r <= grid.s; ++r) {
+        if (colours[grid.index(r, grid.t)] == colours[grid.index(r, 0)]) continue;
         if (count++ == 0) firstRow = r;
     }
     return count == 0;
@@ -132,15 +132,15 @@ bool columnsMeet(const Grid& grid, const std::vector<Rgb>& colours, int& firstRo
 bool rowsMeet(const Grid& grid, const std::vector<Rgb>& colours, int& firstColumn, int& count) {
     count = 0;
     firstColumn = -1;
-    for (int c = 0; c <= grid.T; ++c) {
-        if (colours[grid.index(grid.S, c)] == colours[grid.index(0, c)]) continue;
+    for (int c = 0; c <= grid.t; ++c) {
+        if (colours[grid.index(grid.s, c)] == colours[grid.index(0, c)]) continue;
         if (count++ == 0) firstColumn = c;
     }
     return count == 0;
 }
 
 bool onePoint(const Grid& grid, const std::vector<Rgb>& colours, int r) {
-    for (int c = 1; c <= grid.T; ++c)
+    for (int c = 1; c <= grid.t; ++c)
         if (!(colours[grid.index(r, c)] == colours[grid.index(r, 0)])) return false;
     return true;
 }
@@ -148,14 +148,14 @@ bool onePoint(const Grid& grid, const std::vector<Rgb>& colours, int r) {
 TypeFinding recognise(const Grid& grid, const std::vector<Rgb>& colours) {
     int first = 0, count = 0;
     if (!columnsMeet(grid, colours, first, count))
-        return {SculptType::Plane, "column " + std::to_string(grid.T) + " does not meet column 0 (first at row " +
+        return {SculptType::Plane, "column " + std::to_string(grid.t) + " does not meet column 0 (first at row " +
                                        std::to_string(first) + "): plane"};
-    const std::string wraps = "column " + std::to_string(grid.T) + " meets column 0";
+    const std::string wraps = "column " + std::to_string(grid.t) + " meets column 0";
     if (rowsMeet(grid, colours, first, count))
-        return {SculptType::Torus, wraps + " and row " + std::to_string(grid.S) + " meets row 0: torus"};
-    if (onePoint(grid, colours, 0) && onePoint(grid, colours, grid.S))
-        return {SculptType::Sphere, wraps + " and rows 0 and " + std::to_string(grid.S) + " are each one point: sphere"};
-    return {SculptType::Cylinder, wraps + ", rows 0 and " + std::to_string(grid.S) +
+        return {SculptType::Torus, wraps + " and row " + std::to_string(grid.s) + " meets row 0: torus"};
+    if (onePoint(grid, colours, 0) && onePoint(grid, colours, grid.s))
+        return {SculptType::Sphere, wraps + " and rows 0 and " + std::to_string(grid.s) + " are each one point: sphere"};
+    return {SculptType::Cylinder, wraps + ", rows 0 and " + std::to_string(grid.s) +
                                       " neither meet nor are points: cylinder"};
 }
 
@@ -203,21 +203,21 @@ bool distinct(const std::vector<int>& lattice, int size, bool clampLast) {
 
 }  // namespace
 
-Grid gridFromMesh(const model::TMeshObject& mesh, const std::string& modelName) {
+Grid gridFromMesh(const model::MeshObject& mesh, const std::string& modelName) {
     std::vector<Corner> corners;
     std::size_t faces = 0;
-    for (std::size_t g = 0; g < mesh.FaceGroups.Count(); ++g) {
-        const auto* group = dynamic_cast<const TOBJFGVertexNormalTexIndexList*>(&mesh.FaceGroups[g]);
-        if (group == nullptr || group->Mode() != model::objfgmmPolygons) continue;
+    for (std::size_t g = 0; g < mesh.faceGroups.count(); ++g) {
+        const auto* group = dynamic_cast<const ObjFaceGroup*>(&mesh.faceGroups[g]);
+        if (group == nullptr || group->mode() != model::ObjFaceGroupMode::Polygons) continue;
         std::size_t k = 0;
-        for (const std::int32_t size : group->PolygonSizes()) {
+        for (const std::int32_t size : group->polygonSizes()) {
             ++faces;
             for (std::int32_t i = 0; i < size; ++i, ++k)
-                corners.push_back({faces, static_cast<std::size_t>(i) + 1, group->VertexIndices[k], group->TexCoordIndices[k]});
+                corners.push_back({faces, static_cast<std::size_t>(i) + 1, group->vertexIndices[k], group->texCoordIndices[k]});
         }
     }
     if (corners.empty()) refuse(modelName, "the model has no faces");
-    if (mesh.TexCoords.empty()) refuse(modelName, "the model has no texture coordinates");
+    if (mesh.texCoords.empty()) refuse(modelName, "the model has no texture coordinates");
 
     const auto where = [](const Corner& c) {
         return "corner " + std::to_string(c.corner) + " of face " + std::to_string(c.face);
@@ -227,56 +227,56 @@ Grid gridFromMesh(const model::TMeshObject& mesh, const std::string& modelName) 
     vs.reserve(corners.size());
     for (const Corner& c : corners) {
         if (c.texCoord < 0) refuse(modelName, where(c) + " has no texture coordinate");
-        if (static_cast<std::size_t>(c.texCoord) >= mesh.TexCoords.size())
+        if (static_cast<std::size_t>(c.texCoord) >= mesh.texCoords.size())
             refuse(modelName, where(c) + " names texture coordinate " + std::to_string(c.texCoord + 1) + ", which the model does not have");
-        if (c.position < 0 || static_cast<std::size_t>(c.position) >= mesh.Positions.size())
+        if (c.position < 0 || static_cast<std::size_t>(c.position) >= mesh.positions.size())
             refuse(modelName, where(c) + " names vertex " + std::to_string(c.position + 1) + ", which the model does not have");
-        const auto& tc = mesh.TexCoords[static_cast<std::size_t>(c.texCoord)];
-        if (!std::isfinite(tc.X) || !std::isfinite(tc.Y))
-            refuse(modelName, where(c) + " has the texture coordinate (" + text(tc.X) + ", " + text(tc.Y) + ")");
-        us.push_back(tc.X);
-        vs.push_back(tc.Y);
+        const auto& tc = mesh.texCoords[static_cast<std::size_t>(c.texCoord)];
+        if (!std::isfinite(tc.x) || !std::isfinite(tc.y))
+            refuse(modelName, where(c) + " has the texture coordinate (" + text(tc.x) + ", " + text(tc.y) + ")");
+        us.push_back(tc.x);
+        vs.push_back(tc.y);
     }
-    const int T = stepsOf(us);
-    const int S = stepsOf(vs);
-    if (T < 1) refuse(modelName, "every corner has the same texture coordinate u, so there are no grid columns");
-    if (S < 1) refuse(modelName, "every corner has the same texture coordinate v, so there are no grid rows");
-    const auto points = (static_cast<std::uint64_t>(S) + 1) * (static_cast<std::uint64_t>(T) + 1);
+    const int t = stepsOf(us);
+    const int s = stepsOf(vs);
+    if (t < 1) refuse(modelName, "every corner has the same texture coordinate u, so there are no grid columns");
+    if (s < 1) refuse(modelName, "every corner has the same texture coordinate v, so there are no grid rows");
+    const auto points = (static_cast<std::uint64_t>(s) + 1) * (static_cast<std::uint64_t>(t) + 1);
     if (points > corners.size())
-        refuse(modelName, "the texture coordinates make a grid of " + std::to_string(T) + " x " + std::to_string(S) +
+        refuse(modelName, "the texture coordinates make a grid of " + std::to_string(t) + " x " + std::to_string(s) +
                               " quads, which has more points than the model has face corners");
 
     Grid grid;
-    grid.S = S;
-    grid.T = T;
-    grid.Positions.resize(static_cast<std::size_t>(points));
+    grid.s = s;
+    grid.t = t;
+    grid.positions.resize(static_cast<std::size_t>(points));
     std::vector<std::int32_t> source(static_cast<std::size_t>(points), -1);
     for (const Corner& c : corners) {
-        const auto& tc = mesh.TexCoords[static_cast<std::size_t>(c.texCoord)];
-        const int column = gridLine(tc.X, T);
-        const int row = gridLine(tc.Y, S);
+        const auto& tc = mesh.texCoords[static_cast<std::size_t>(c.texCoord)];
+        const int column = gridLine(tc.x, t);
+        const int row = gridLine(tc.y, s);
         if (column < 0 || row < 0)
-            refuse(modelName, where(c) + " has the texture coordinate (" + text(tc.X) + ", " + text(tc.Y) +
-                                  "), which is off the grid of " + std::to_string(T) + " x " + std::to_string(S) +
+            refuse(modelName, where(c) + " has the texture coordinate (" + text(tc.x) + ", " + text(tc.y) +
+                                  "), which is off the grid of " + std::to_string(t) + " x " + std::to_string(s) +
                                   " quads that the other corners make");
         const std::size_t node = grid.index(row, column);
-        const auto& p = mesh.Positions[static_cast<std::size_t>(c.position)];
+        const auto& p = mesh.positions[static_cast<std::size_t>(c.position)];
         if (source[node] < 0) {
             source[node] = c.position;
-            grid.Positions[node] = {p.X, p.Y, p.Z};
+            grid.positions[node] = {p.x, p.y, p.z};
             continue;
         }
-        const auto& q = mesh.Positions[static_cast<std::size_t>(source[node])];
+        const auto& q = mesh.positions[static_cast<std::size_t>(source[node])];
         if (!(p == q))
             refuse(modelName, "grid point (" + std::to_string(row) + ", " + std::to_string(column) +
                                   ") has two positions: " + text(q) + " of vertex " + std::to_string(source[node] + 1) +
                                   " and " + text(p) + " of vertex " + std::to_string(c.position + 1) + " (" + where(c) + ")");
     }
-    for (int r = 0; r <= S; ++r)
-        for (int c = 0; c <= T; ++c)
+    for (int r = 0; r <= s; ++r)
+        for (int c = 0; c <= t; ++c)
             if (source[grid.index(r, c)] < 0)
                 refuse(modelName, "no face corner lies on grid point (" + std::to_string(r) + ", " + std::to_string(c) +
-                                      ") of the " + std::to_string(T) + " x " + std::to_string(S) + " quads");
+                                      ") of the " + std::to_string(t) + " x " + std::to_string(s) + " quads");
     return grid;
 }
 
@@ -285,17 +285,17 @@ TypeFinding recognizeType(const Grid& grid) { return recognise(grid, quantise(gr
 namespace {
 
 void checkGrid(const Grid& grid, const std::string& modelName) {
-    if (grid.S < 1 || grid.T < 1 || grid.Positions.size() != grid.index(grid.S, grid.T) + 1)
+    if (grid.s < 1 || grid.t < 1 || grid.positions.size() != grid.index(grid.s, grid.t) + 1)
         refuse(modelName, "the grid is empty");
-    for (const Vec3& p : grid.Positions)
-        if (!std::isfinite(p.X) || !std::isfinite(p.Y) || !std::isfinite(p.Z))
-            refuse(modelName, "a grid position is not a finite number: (" + text(p.X) + ", " + text(p.Y) + ", " + text(p.Z) + ")");
+    for (const Vec3& p : grid.positions)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            refuse(modelName, "a grid position is not a finite number: (" + text(p.x) + ", " + text(p.y) + ", " + text(p.z) + ")");
 }
 
 // The picture's size: as given, or twice the grid each way.
 Pixels blankMap(const Grid& grid, const ExportOptions& options, const std::string& modelName) {
-    const long long width = options.Width > 0 ? options.Width : 2LL * grid.T;
-    const long long height = options.Height > 0 ? options.Height : 2LL * grid.S;
+    const long long width = options.width > 0 ? options.width : 2LL * grid.t;
+    const long long height = options.height > 0 ? options.height : 2LL * grid.s;
     if (width > kMaxMapSide || height > kMaxMapSide || width * height > kMaxMapPixels)
         refuse(modelName, "a map of " + std::to_string(width) + " x " + std::to_string(height) +
                               " pixels is more than this program writes (" + std::to_string(kMaxMapSide) +
@@ -306,31 +306,31 @@ Pixels blankMap(const Grid& grid, const ExportOptions& options, const std::strin
 
 // The prim size (the box's extent) and the offset of its centre.
 void measureBox(const Quantised& q, ExportResult& result) {
-    result.Size = {static_cast<float>(static_cast<double>(q.max.X) - q.min.X),
-                   static_cast<float>(static_cast<double>(q.max.Y) - q.min.Y),
-                   static_cast<float>(static_cast<double>(q.max.Z) - q.min.Z)};
-    result.Offset = {static_cast<float>((static_cast<double>(q.max.X) + q.min.X) / 2),
-                     static_cast<float>((static_cast<double>(q.max.Y) + q.min.Y) / 2),
-                     static_cast<float>((static_cast<double>(q.max.Z) + q.min.Z) / 2)};
+    result.size = {static_cast<float>(static_cast<double>(q.max.x) - q.min.x),
+                   static_cast<float>(static_cast<double>(q.max.y) - q.min.y),
+                   static_cast<float>(static_cast<double>(q.max.z) - q.min.z)};
+    result.offset = {static_cast<float>((static_cast<double>(q.max.x) + q.min.x) / 2),
+                     static_cast<float>((static_cast<double>(q.max.y) + q.min.y) / 2),
+                     static_cast<float>((static_cast<double>(q.max.z) + q.min.z) / 2)};
 }
 
 // Each vertex on the pixel the viewer reads for it, the pixels between blended.
 void paintMap(const Grid& grid, const Quantised& q, SculptType type, const std::string& modelName, Pixels& map) {
-    const int W = map.Width, H = map.Height;
+    const int w = map.width, h = map.height;
     const bool wraps = wrapsAround(type);
     const bool torus = type == SculptType::Torus;
-    const std::vector<int> columns = latticeOf(grid.T, W);
-    const std::vector<int> rows = latticeOf(grid.S, H);
-    if (!distinct(columns, W, !wraps) || !distinct(rows, H, !torus))
-        refuse(modelName, "a map of " + std::to_string(W) + " x " + std::to_string(H) + " pixels is too small for " +
-                              std::to_string(grid.T) + " x " + std::to_string(grid.S) +
+    const std::vector<int> columns = latticeOf(grid.t, w);
+    const std::vector<int> rows = latticeOf(grid.s, h);
+    if (!distinct(columns, w, !wraps) || !distinct(rows, h, !torus))
+        refuse(modelName, "a map of " + std::to_string(w) + " x " + std::to_string(h) + " pixels is too small for " +
+                              std::to_string(grid.t) + " x " + std::to_string(grid.s) +
                               " quads: two vertices would share a pixel");
 
-    const std::vector<Span> across = spansOf(columns, W, !wraps);
-    const std::vector<Span> up = spansOf(rows, H, !torus);
-    for (int y = 0; y < H; ++y) {
+    const std::vector<Span> across = spansOf(columns, w, !wraps);
+    const std::vector<Span> up = spansOf(rows, h, !torus);
+    for (int y = 0; y < h; ++y) {
         const Span sy = up[static_cast<std::size_t>(y)];
-        for (int x = 0; x < W; ++x) {
+        for (int x = 0; x < w; ++x) {
             const Span sx = across[static_cast<std::size_t>(x)];
             const auto& a = q.shares[grid.index(sy.i, sx.i)];
             const auto& b = q.shares[grid.index(sy.i, sx.i + 1)];
@@ -349,30 +349,30 @@ void paintMap(const Grid& grid, const Quantised& q, SculptType type, const std::
 
 // What the map cannot keep: a seam that does not close, a pole that is no
 // point, a picture size the viewer reads as another grid.
-std::vector<std::string> mapWarnings(const Grid& grid, const Quantised& q, SculptType type, int W, int H) {
+std::vector<std::string> mapWarnings(const Grid& grid, const Quantised& q, SculptType type, int w, int h) {
     std::vector<std::string> warnings;
     int first = 0, count = 0;
     if (wrapsAround(type) && !columnsMeet(grid, q.colours, first, count))
-        warnings.push_back("column " + std::to_string(grid.T) + " does not meet column 0 in " + std::to_string(count) +
-                           " of " + std::to_string(grid.S + 1) + " rows (first row " + std::to_string(first) +
+        warnings.push_back("column " + std::to_string(grid.t) + " does not meet column 0 in " + std::to_string(count) +
+                           " of " + std::to_string(grid.s + 1) + " rows (first row " + std::to_string(first) +
                            "): the " + std::string(typeName(type)) + " closes its seam with column 0");
     if (type == SculptType::Torus && !rowsMeet(grid, q.colours, first, count))
-        warnings.push_back("row " + std::to_string(grid.S) + " does not meet row 0 in " + std::to_string(count) +
-                           " of " + std::to_string(grid.T + 1) + " columns (first column " + std::to_string(first) +
+        warnings.push_back("row " + std::to_string(grid.s) + " does not meet row 0 in " + std::to_string(count) +
+                           " of " + std::to_string(grid.t + 1) + " columns (first column " + std::to_string(first) +
                            "): the torus closes its seam with row 0");
     if (type == SculptType::Sphere) {
-        for (const int r : {0, grid.S}) {
+        for (const int r : {0, grid.s}) {
             if (onePoint(grid, q.colours, r)) continue;
-            const auto pole = samplePixel(r, 0, {grid.S, grid.T}, W, H, type, false, false);
+            const auto pole = samplePixel(r, 0, {grid.s, grid.t}, w, h, type, false, false);
             warnings.push_back("row " + std::to_string(r) + " is not one point: the sphere draws it as the pole at pixel (" +
-                               std::to_string(pole.X) + ", " + std::to_string(pole.Y) + ")");
+                               std::to_string(pole.x) + ", " + std::to_string(pole.y) + ")");
         }
     }
-    const GridSize read = mapGridSize(W, H, kHighestDetail);
-    if (read.S != grid.S || read.T != grid.T)
-        warnings.push_back("the world reads a " + std::to_string(W) + " x " + std::to_string(H) + " map as " +
-                           std::to_string(read.T) + " x " + std::to_string(read.S) + " quads, not the model's " +
-                           std::to_string(grid.T) + " x " + std::to_string(grid.S));
+    const GridSize read = mapGridSize(w, h, kHighestDetail);
+    if (read.s != grid.s || read.t != grid.t)
+        warnings.push_back("the world reads a " + std::to_string(w) + " x " + std::to_string(h) + " map as " +
+                           std::to_string(read.t) + " x " + std::to_string(read.s) + " quads, not the model's " +
+                           std::to_string(grid.t) + " x " + std::to_string(grid.s));
     return warnings;
 }
 
@@ -381,20 +381,20 @@ std::vector<std::string> mapWarnings(const Grid& grid, const Quantised& q, Sculp
 ExportResult exportMap(const Grid& grid, const ExportOptions& options, const std::string& modelName) {
     checkGrid(grid, modelName);
     ExportResult result;
-    result.Map = blankMap(grid, options, modelName);
-    result.Grid = {grid.S, grid.T};
+    result.map = blankMap(grid, options, modelName);
+    result.grid = {grid.s, grid.t};
     const Quantised q = quantise(grid);
     measureBox(q, result);
-    if (options.Type) {
-        result.Type = *options.Type;
-        result.TypeReason = "given";
+    if (options.type) {
+        result.type = *options.type;
+        result.typeReason = "given";
     } else {
         const TypeFinding recognised = recognise(grid, q.colours);
-        result.Type = recognised.Type;
-        result.TypeReason = recognised.Reason;
+        result.type = recognised.type;
+        result.typeReason = recognised.reason;
     }
-    paintMap(grid, q, result.Type, modelName, result.Map);
-    result.Warnings = mapWarnings(grid, q, result.Type, result.Map.Width, result.Map.Height);
+    paintMap(grid, q, result.type, modelName, result.map);
+    result.warnings = mapWarnings(grid, q, result.type, result.map.width, result.map.height);
     return result;
 }
 

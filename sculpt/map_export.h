@@ -17,25 +17,25 @@ namespace vorlan::sculpt {
 // lie on (c / T, r / S) for whole c and r, T and S following from the distinct
 // values; each grid point must carry exactly one position. Throws vorlan::Error
 // naming `modelName` and what is missing or which corner is off the grid.
-Grid gridFromMesh(const model::TMeshObject& mesh, const std::string& modelName);
+Grid gridFromMesh(const model::MeshObject& mesh, const std::string& modelName);
 
 
 struct ExportOptions {
-    std::optional<SculptType> Type;  // recognised from the grid when not given
-    int Width = 0;                   // 0 x 0: 2T x 2S
-    int Height = 0;
+    std::optional<SculptType> type;  // recognised from the grid when not given
+    int width = 0;                   // 0 x 0: 2T x 2S
+    int height = 0;
 };
 
 struct ExportResult {
-    Pixels Map;
-    SculptType Type = SculptType::Sphere;
-    std::string TypeReason;  // "given", or why the grid was recognised as the type
-    Vec3 Size;               // max - min per axis, in the model's units
-    Vec3 Offset;             // the box's centre
-    GridSize Grid;           // the model's quads
+    Pixels map;
+    SculptType type = SculptType::Sphere;
+    std::string typeReason;  // "given", or why the grid was recognised as the type
+    Vec3 size;               // max - min per axis, in the model's units
+    Vec3 offset;             // the box's centre
+    GridSize grid;           // the model's quads
     // Things the map cannot keep as the model has them (a seam that does not
     // meet, a pole that is no point, a size the viewer reads as another grid).
-    std::vector<std::string> Warnings;
+    std::vector<std::string> warnings;
 };
 
 // Per axis: round(255 * (p - min) / (max - min)), 128 for an axis of no extent.

@@ -31,8 +31,8 @@ void appendChunk(std::string& out, std::string_view kind, std::string_view data)
 
 std::string encodeMapPng(const Pixels& map, SculptType type) {
     std::string header;
-    appendUint32(header, static_cast<std::uint32_t>(map.Width));
-    appendUint32(header, static_cast<std::uint32_t>(map.Height));
+    appendUint32(header, static_cast<std::uint32_t>(map.width));
+    appendUint32(header, static_cast<std::uint32_t>(map.height));
     header.push_back(8);  // bits a channel
     header.push_back(2);  // colour type RGB
     header.push_back(0);  // deflate
@@ -40,16 +40,16 @@ std::string encodeMapPng(const Pixels& map, SculptType type) {
     header.push_back(0);  // no interlace
 
     // Rows from the top of the picture down, each after its filter byte (none).
-    const std::size_t rowBytes = static_cast<std::size_t>(map.Width) * 3 + 1;
-    std::string raw(rowBytes * static_cast<std::size_t>(map.Height), '\0');
+    const std::size_t rowBytes = static_cast<std::size_t>(map.width) * 3 + 1;
+    std::string raw(rowBytes * static_cast<std::size_t>(map.height), '\0');
     char* out = raw.data();
-    for (int y = map.Height - 1; y >= 0; --y) {
+    for (int y = map.height - 1; y >= 0; --y) {
         *out++ = 0;
-        for (int x = 0; x < map.Width; ++x) {
+        for (int x = 0; x < map.width; ++x) {
             const Rgb& p = map.at(x, y);
-            *out++ = static_cast<char>(p.R);
-            *out++ = static_cast<char>(p.G);
-            *out++ = static_cast<char>(p.B);
+            *out++ = static_cast<char>(p.r);
+            *out++ = static_cast<char>(p.g);
+            *out++ = static_cast<char>(p.b);
         }
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
@@ -73,7 +73,7 @@ std::string encodeMapPng(const Pixels& map, SculptType type) {
 }
 
 void writeMapPng(const Pixels& map, SculptType type, const std::string& fileName) {
-    WriteFileBytes(encodeMapPng(map, type), fileName);
+    writeFileBytes(encodeMapPng(map, type), fileName);
 }
 
 }  // namespace vorlan::sculpt

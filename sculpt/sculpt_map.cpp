@@ -21,11 +21,11 @@ bool sameWord(std::string_view a, std::string_view b) {
 }
 
 int channelDistance(const Rgb& a, const Rgb& b) {
-    return std::max({std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)});
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
 }
 
 bool oneColour(const Pixels& map, int y) {
-    for (int x = 1; x < map.Width; ++x)
+    for (int x = 1; x < map.width; ++x)
         if (!(map.at(x, y) == map.at(0, y))) return false;
     return true;
 }
@@ -39,18 +39,18 @@ struct EdgeMeasure {
 
 EdgeMeasure measureColumns(const Pixels& map) {
     EdgeMeasure m;
-    for (int y = 0; y < map.Height; ++y) {
-        for (int x = 0; x + 1 < map.Width; ++x) m.inner = std::max(m.inner, channelDistance(map.at(x, y), map.at(x + 1, y)));
-        m.edge = std::max(m.edge, channelDistance(map.at(0, y), map.at(map.Width - 1, y)));
+    for (int y = 0; y < map.height; ++y) {
+        for (int x = 0; x + 1 < map.width; ++x) m.inner = std::max(m.inner, channelDistance(map.at(x, y), map.at(x + 1, y)));
+        m.edge = std::max(m.edge, channelDistance(map.at(0, y), map.at(map.width - 1, y)));
     }
     return m;
 }
 
 EdgeMeasure measureRows(const Pixels& map) {
     EdgeMeasure m;
-    for (int x = 0; x < map.Width; ++x) {
-        for (int y = 0; y + 1 < map.Height; ++y) m.inner = std::max(m.inner, channelDistance(map.at(x, y), map.at(x, y + 1)));
-        m.edge = std::max(m.edge, channelDistance(map.at(x, 0), map.at(x, map.Height - 1)));
+    for (int x = 0; x < map.width; ++x) {
+        for (int y = 0; y + 1 < map.height; ++y) m.inner = std::max(m.inner, channelDistance(map.at(x, y), map.at(x, y + 1)));
+        m.edge = std::max(m.edge, channelDistance(map.at(x, 0), map.at(x, map.height - 1)));
     }
     return m;
 }
@@ -85,7 +85,7 @@ bool wrapsAround(SculptType type) { return type != SculptType::Plane; }
 bool isDetail(int detail) { return std::find(std::begin(kDetails), std::end(kDetails), detail) != std::end(kDetails); }
 
 Pixels::Pixels(int width, int height)
-    : Width(width), Height(height), Data(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {}
+    : width(width), height(height), data(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {}
 
 GridSize mapGridSize(int width, int height, int detail) {
     const int lodMax = detail * detail;
@@ -102,10 +102,10 @@ GridSize mapGridSize(int width, int height, int detail) {
 
 PixelPosition samplePixel(int r, int c, GridSize grid, int width, int height, SculptType type, bool mirror,
                           bool invert) {
-    const int cc = (mirror != invert) ? grid.T - c : c;
+    const int cc = (mirror != invert) ? grid.t - c : c;
     // Single precision, truncated, exactly as the viewer computes it.
-    const float fx = static_cast<float>(cc) / static_cast<float>(grid.T) * static_cast<float>(width);
-    const float fy = static_cast<float>(r) / static_cast<float>(grid.S) * static_cast<float>(height);
+    const float fx = static_cast<float>(cc) / static_cast<float>(grid.t) * static_cast<float>(width);
+    const float fy = static_cast<float>(r) / static_cast<float>(grid.s) * static_cast<float>(height);
     auto x = static_cast<unsigned>(fx);
     auto y = static_cast<unsigned>(fy);
     const auto w = static_cast<unsigned>(width);
@@ -120,41 +120,41 @@ PixelPosition samplePixel(int r, int c, GridSize grid, int width, int height, Sc
 }
 
 Grid gridFromPixels(const Pixels& map, const ImportOptions& options, const std::string& mapName) {
-    if (map.Width < 2 || map.Height < 2)
+    if (map.width < 2 || map.height < 2)
         throw sculptMapError(mapName, "a map needs at least 2 x 2 pixels, this one has " +
-                    std::to_string(map.Width) + " x " + std::to_string(map.Height));
-    if (map.Data.size() != static_cast<std::size_t>(map.Width) * static_cast<std::size_t>(map.Height))
+                    std::to_string(map.width) + " x " + std::to_string(map.height));
+    if (map.data.size() != static_cast<std::size_t>(map.width) * static_cast<std::size_t>(map.height))
         throw sculptMapError(mapName, "the pixels do not fill the picture");
-    if (!isDetail(options.Detail))
+    if (!isDetail(options.detail))
         throw sculptMapError(mapName, "the detail must be 32, 16, 8 or 6, not " +
-                    std::to_string(options.Detail));
+                    std::to_string(options.detail));
 
-    const GridSize size = mapGridSize(map.Width, map.Height, options.Detail);
+    const GridSize size = mapGridSize(map.width, map.height, options.detail);
     // Fewer than 16 pixels make fewer than 4 vertices, which the rule turns into no row.
-    if (size.S < 1 || size.T < 1)
-        throw sculptMapError(mapName, "a map of " + std::to_string(map.Width) + " x " +
-                    std::to_string(map.Height) + " pixels makes no row of quads");
+    if (size.s < 1 || size.t < 1)
+        throw sculptMapError(mapName, "a map of " + std::to_string(map.width) + " x " +
+                    std::to_string(map.height) + " pixels makes no row of quads");
     Grid grid;
-    grid.S = size.S;
-    grid.T = size.T;
-    grid.Positions.resize(static_cast<std::size_t>(size.S + 1) * static_cast<std::size_t>(size.T + 1));
+    grid.s = size.s;
+    grid.t = size.t;
+    grid.positions.resize(static_cast<std::size_t>(size.s + 1) * static_cast<std::size_t>(size.t + 1));
     const auto coordinate = [](std::uint8_t c) { return static_cast<float>(c) / 255.0f - 0.5f; };
-    for (int r = 0; r <= size.S; ++r) {
-        for (int c = 0; c <= size.T; ++c) {
-            const auto at = samplePixel(r, c, size, map.Width, map.Height, options.Type, options.Mirror, options.Invert);
-            const Rgb colour = map.at(at.X, at.Y);
-            float x = coordinate(colour.R);
-            if (options.Mirror) x = -x;
-            grid.at(r, c) = {x * options.Scale.X, coordinate(colour.G) * options.Scale.Y,
-                             coordinate(colour.B) * options.Scale.Z};
+    for (int r = 0; r <= size.s; ++r) {
+        for (int c = 0; c <= size.t; ++c) {
+            const auto at = samplePixel(r, c, size, map.width, map.height, options.type, options.mirror, options.invert);
+            const Rgb colour = map.at(at.x, at.y);
+            float x = coordinate(colour.r);
+            if (options.mirror) x = -x;
+            grid.at(r, c) = {x * options.scale.x, coordinate(colour.g) * options.scale.y,
+                             coordinate(colour.b) * options.scale.z};
         }
     }
     return grid;
 }
 
 TypeFinding guessType(const Pixels& map) {
-    if (map.Width < 1 || map.Height < 1) return {SculptType::Sphere, "an empty picture: sphere, the world's default"};
-    if (oneColour(map, 0) && oneColour(map, map.Height - 1))
+    if (map.width < 1 || map.height < 1) return {SculptType::Sphere, "an empty picture: sphere, the world's default"};
+    if (oneColour(map, 0) && oneColour(map, map.height - 1))
         return {SculptType::Sphere, "the bottom and top pixel rows are each one colour (poles)"};
     const bool columnsMeet = edgesMeet(measureColumns(map));
     const bool rowsMeet = edgesMeet(measureRows(map));

@@ -38,51 +38,51 @@ inline constexpr int kMaxMapSide = 32768;
 inline constexpr long long kMaxMapPixels = 1LL << 28;
 
 struct Rgb {
-    std::uint8_t R = 0, G = 0, B = 0;
+    std::uint8_t r = 0, g = 0, b = 0;
     friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
 // A map picture; pixel (x, y) at index y * Width + x, row 0 the bottom row.
 struct Pixels {
-    int Width = 0;
-    int Height = 0;
-    std::vector<Rgb> Data;
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> data;
 
     Pixels() = default;
     Pixels(int width, int height);  // every pixel black
-    Rgb& at(int x, int y) { return Data[static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(x)]; }
+    Rgb& at(int x, int y) { return data[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
     const Rgb& at(int x, int y) const {
-        return Data[static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(x)];
+        return data[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
     }
 };
 
 struct Vec3 {
-    float X = 0, Y = 0, Z = 0;
+    float x = 0, y = 0, z = 0;
     friend bool operator==(const Vec3&, const Vec3&) = default;
 };
 
 struct Grid {
-    int S = 0;  // rows of quads
-    int T = 0;  // columns of quads
-    std::vector<Vec3> Positions;  // (S + 1) x (T + 1), row-major from row 0
+    int s = 0;  // rows of quads
+    int t = 0;  // columns of quads
+    std::vector<Vec3> positions;  // (S + 1) x (T + 1), row-major from row 0
 
-    Vec3& at(int r, int c) { return Positions[index(r, c)]; }
-    const Vec3& at(int r, int c) const { return Positions[index(r, c)]; }
+    Vec3& at(int r, int c) { return positions[index(r, c)]; }
+    const Vec3& at(int r, int c) const { return positions[index(r, c)]; }
     std::size_t index(int r, int c) const {
-        return static_cast<std::size_t>(r) * static_cast<std::size_t>(T + 1) + static_cast<std::size_t>(c);
+        return static_cast<std::size_t>(r) * static_cast<std::size_t>(t + 1) + static_cast<std::size_t>(c);
     }
 };
 
 // The quads of the grid a W x H map gives at a detail of N sides, the viewer's
 // integer steps as they are (so 128 x 128 still gives 32 x 32).
 struct GridSize {
-    int S = 0;
-    int T = 0;
+    int s = 0;
+    int t = 0;
 };
 GridSize mapGridSize(int width, int height, int detail);
 
 struct PixelPosition {
-    int X = 0, Y = 0;
+    int x = 0, y = 0;
     friend bool operator==(const PixelPosition&, const PixelPosition&) = default;
 };
 
@@ -92,17 +92,17 @@ PixelPosition samplePixel(int r, int c, GridSize grid, int width, int height, Sc
                           bool invert);
 
 struct ImportOptions {
-    SculptType Type = SculptType::Sphere;
-    bool Mirror = false;
-    bool Invert = false;
-    int Detail = kHighestDetail;
-    Vec3 Scale{1, 1, 1};  // per axis, after the colour rule and the mirror
+    SculptType type = SculptType::Sphere;
+    bool mirror = false;
+    bool invert = false;
+    int detail = kHighestDetail;
+    Vec3 scale{1, 1, 1};  // per axis, after the colour rule and the mirror
 };
 
 // A type found from a map's or a grid's shape, and why.
 struct TypeFinding {
-    SculptType Type = SculptType::Sphere;
-    std::string Reason;
+    SculptType type = SculptType::Sphere;
+    std::string reason;
 };
 
 // The grid the viewer makes of the map. Throws vorlan::Error naming `mapName`

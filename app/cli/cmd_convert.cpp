@@ -29,7 +29,7 @@ namespace vorlan::cli {
 
 namespace {
 
-std::string baseName(const std::string& path) { return path.substr(ExtractFilePath(path).size()); }
+std::string baseName(const std::string& path) { return path.substr(extractFilePath(path).size()); }
 
 // "DIR/" (Windows also "DIR\\"): a folder the outputs go into.
 bool namesFolder(const std::string& output) {
@@ -46,11 +46,11 @@ struct Job {
 // Converts one input; `threads` rewrite its lines (0: one per core). What the
 // read found that the document does not show goes into `warnings`.
 void convertFile(const Job& job, const std::string& input, unsigned threads, std::vector<std::string>& warnings) {
-    const std::string fileName = ExpandFileName(input);
+    const std::string fileName = expandFileName(input);
     const bool toStdout = job.output == "-";
     const std::string target = toStdout ? std::string()
-                               : job.intoFolder ? ExpandFileName(job.output + ChangeFileExt(baseName(fileName), ".obj"))
-                                                : ChangeFileExt(ExpandFileName(job.output), ".obj");
+                               : job.intoFolder ? expandFileName(job.output + changeFileExt(baseName(fileName), ".obj"))
+                                                : changeFileExt(expandFileName(job.output), ".obj");
     const NumberFormat format;
     TransformSettings settings;
     // The text is written as it is made: it never sits whole in memory.
@@ -87,7 +87,7 @@ void convertFile(const Job& job, const std::string& input, unsigned threads, std
 
     LineList source;
     TextReadNotes notes;
-    LoadSourceDocument(source, fileName, &notes);
+    loadSourceDocument(source, fileName, &notes);
     warnings = readWarnings(fileName, notes);
     write([&](const TextSink& sink) { writeConvertedText(job.mode, source, format, settings, sink, threads); });
 }

@@ -16,7 +16,7 @@
 #include "app/cli/module_loader.h"
 #include "convert/path_rules.h"
 #include "convert/text.h"
-#include "model/GLFileObj.h"
+#include "model/obj_reader.h"
 #include "model/base_mesh.h"
 #include "model/mesh.h"
 #include "preview/document/obj_document.h"
@@ -26,48 +26,48 @@ namespace vorlan::cli {
 
 namespace {
 
-using model::TAffineVector;
-using model::TAffineVectorList;
-using model::TIntegerList;
-using model::TOBJFGVertexNormalTexIndexList;
+using model::Vector3f;
+using model::Vector3fList;
+using model::IntList;
+using model::ObjFaceGroup;
 
 // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "[" + std::string.
-std::string joined(const TAffineVector& v, char open, char close) {
+std::string joined(const Vector3f& v, char open, char close) {
     std::string out(1, open);
-    out.append(jsonNumber(v.X)).append(", ").append(jsonNumber(v.Y)).append(", ").append(jsonNumber(v.Z));
+    out.append(jsonNumber(v.x)).append(", ").append(jsonNumber(v.y)).append(", ").append(jsonNumber(v.z));
     out.push_back(close);
     return out;
 }
 
-std::string vector3(const TAffineVector& v) { return joined(v, '[', ']'); }
+std::string vector3(const Vector3f& v) { return joined(v, '[', ']'); }
 
-std::string vectorList(const TAffineVectorList& list) {
+std::string vectorList(const Vector3fList& list) {
     std::string out = "[";
     for (std::size_t i = 0; i < list.size(); ++i) out.append(i ? ", " : "").append(vector3(list[i]));
     return out + "]";
 }
 
 // Written as (u, v, 0), as the texture coordinates were always shown.
-std::string vectorList(const model::TTexPointList& list) {
+std::string vectorList(const model::TexPointList& list) {
     std::string out = "[";
-    for (std::size_t i = 0; i < list.size(); ++i) out.append(i ? ", " : "").append(vector3({list[i].X, list[i].Y, 0}));
+    for (std::size_t i = 0; i < list.size(); ++i) out.append(i ? ", " : "").append(vector3({list[i].x, list[i].y, 0}));
     return out + "]";
 }
 
-std::string integerList(const TIntegerList& list) {
+std::string integerList(const IntList& list) {
     std::string out = "[";
     for (std::size_t i = 0; i < list.size(); ++i) out.append(i ? ", " : "").append(std::to_string(list[i]));
     return out + "]";
 }
 
 // Min and max over the positions, NaN components left out; empty without positions.
-std::optional<std::pair<TAffineVector, TAffineVector>> bounds(const TAffineVectorList& positions) {
+std::optional<std::pair<Vector3f, Vector3f>> bounds(const Vector3fList& positions) {
     if (positions.empty()) return std::nullopt;
     const float inf = INFINITY;
-    TAffineVector low{inf, inf, inf}, high{-inf, -inf, -inf};
+    Vector3f low{inf, inf, inf}, high{-inf, -inf, -inf};
     for (const auto& p : positions) {
-        low = {std::fmin(low.X, p.X), std::fmin(low.Y, p.Y), std::fmin(low.Z, p.Z)};
-        high = {std::fmax(high.X, p.X), std::fmax(high.Y, p.Y), std::fmax(high.Z, p.Z)};
+        low = {std::fmin(low.x, p.x), std::fmin(low.y, p.y), std::fmin(low.z, p.z)};
+        high = {std::fmax(high.x, p.x), std::fmax(high.y, p.y), std::fmax(high.z, p.z)};
     }
     return std::pair{low, high};
 }
@@ -78,12 +78,12 @@ struct Report {
     std::string materialLibrary;
     std::string texture;  // the picture the texture steps found, or empty
     std::pair<int, int> textureSize;  // the planes after the texture steps
-    const model::TMeshObject* mesh = nullptr;
+    const model::MeshObject* mesh = nullptr;
     std::vector<std::string> warnings;  // what the read found that the document does not show
 };
 
-const TOBJFGVertexNormalTexIndexList* objGroup(const model::TMeshObject& mesh, std::size_t i) {
-    return dynamic_cast<const TOBJFGVertexNormalTexIndexList*>(&mesh.FaceGroups[i]);
+const ObjFaceGroup* objGroup(const model::MeshObject& mesh, std::size_t i) {
+    return dynamic_cast<const ObjFaceGroup*>(&mesh.faceGroups[i]);
 }
 
 void printJson(const Report& r, bool full, std::ostream& out) {
@@ -97,41 +97,41 @@ void printJson(const Report& r, bool full, std::ostream& out) {
     out << "  \"warnings\": [";
     for (std::size_t i = 0; i < r.warnings.size(); ++i) out << (i ? ", " : "") << jsonString(r.warnings[i]);
     out << "],\n";
-    out << "  \"positions\": " << mesh.Positions.size() << ", \"texcoords\": " << mesh.TexCoords.size()
-        << ", \"normals\": " << mesh.Normals.size() << ",\n";
+    out << "  \"positions\": " << mesh.positions.size() << ", \"texcoords\": " << mesh.texCoords.size()
+        << ", \"normals\": " << mesh.normals.size() << ",\n";
     out << "  \"groups\": [";
     bool first = true;
-    for (std::size_t i = 0; i < mesh.FaceGroups.Count(); ++i) {
+    for (std::size_t i = 0; i < mesh.faceGroups.count(); ++i) {
         const auto* group = objGroup(mesh, i);
         if (!group) continue;
-        const bool strip = group->Mode() == model::objfgmmStrip;
-        out << (first ? "\n" : ",\n") << "    {\"name\": " << jsonString(group->GroupName) << ", \"mode\": "
-            << (strip ? "\"strip\"" : "\"polygons\"") << ", \"polygons\": " << group->PolygonSizes().size()
-            << ", \"corners\": " << group->VertexIndices.size() << ", \"pending\": " << group->PendingCorners();
+        const bool strip = group->mode() == model::ObjFaceGroupMode::Strip;
+        out << (first ? "\n" : ",\n") << "    {\"name\": " << jsonString(group->groupName) << ", \"mode\": "
+            << (strip ? "\"strip\"" : "\"polygons\"") << ", \"polygons\": " << group->polygonSizes().size()
+            << ", \"corners\": " << group->vertexIndices.size() << ", \"pending\": " << group->pendingCorners();
         if (full) {
-            out << ",\n     \"vertex_indices\": " << integerList(group->VertexIndices)
-                << ",\n     \"normal_indices\": " << integerList(group->NormalIndices)
-                << ",\n     \"texcoord_indices\": " << integerList(group->TexCoordIndices)
-                << ",\n     \"polygon_sizes\": " << integerList(group->PolygonSizes());
+            out << ",\n     \"vertex_indices\": " << integerList(group->vertexIndices)
+                << ",\n     \"normal_indices\": " << integerList(group->normalIndices)
+                << ",\n     \"texcoord_indices\": " << integerList(group->texCoordIndices)
+                << ",\n     \"polygon_sizes\": " << integerList(group->polygonSizes());
         }
         out << "}";
         first = false;
     }
     out << (first ? "],\n" : "\n  ],\n");
     out << "  \"bounds\": ";
-    if (const auto box = bounds(mesh.Positions))
+    if (const auto box = bounds(mesh.positions))
         out << "{\"min\": " << vector3(box->first) << ", \"max\": " << vector3(box->second) << "}";
     else
         out << "null";
     if (full) {
-        out << ",\n  \"position_list\": " << vectorList(mesh.Positions);
-        out << ",\n  \"texcoord_list\": " << vectorList(mesh.TexCoords);
-        out << ",\n  \"normal_list\": " << vectorList(mesh.Normals);
+        out << ",\n  \"position_list\": " << vectorList(mesh.positions);
+        out << ",\n  \"texcoord_list\": " << vectorList(mesh.texCoords);
+        out << ",\n  \"normal_list\": " << vectorList(mesh.normals);
     }
     out << "\n}\n";
 }
 
-std::string plainVector(const TAffineVector& v) { return joined(v, '(', ')'); }
+std::string plainVector(const Vector3f& v) { return joined(v, '(', ')'); }
 
 void printText(const Report& r, std::ostream& out) {
     const auto& mesh = *r.mesh;
@@ -140,20 +140,20 @@ void printText(const Report& r, std::ostream& out) {
     out << "material library: " << (r.materialLibrary.empty() ? "(none)" : r.materialLibrary) << "\n";
     out << "texture:          " << (r.texture.empty() ? "(none)" : r.texture) << "\n";
     out << "texture size:     " << r.textureSize.first << "x" << r.textureSize.second << "\n";
-    out << "positions:        " << mesh.Positions.size() << "\n";
-    out << "texcoords:        " << mesh.TexCoords.size() << "\n";
-    out << "normals:          " << mesh.Normals.size() << "\n";
-    out << "groups:           " << mesh.FaceGroups.Count() << "\n";
-    for (std::size_t i = 0; i < mesh.FaceGroups.Count(); ++i) {
+    out << "positions:        " << mesh.positions.size() << "\n";
+    out << "texcoords:        " << mesh.texCoords.size() << "\n";
+    out << "normals:          " << mesh.normals.size() << "\n";
+    out << "groups:           " << mesh.faceGroups.count() << "\n";
+    for (std::size_t i = 0; i < mesh.faceGroups.count(); ++i) {
         const auto* group = objGroup(mesh, i);
         if (!group) continue;
-        out << "  " << jsonString(group->GroupName) << " "
-            << (group->Mode() == model::objfgmmStrip ? "strip" : "polygons") << ": "
-            << group->PolygonSizes().size() << " polygons, " << group->VertexIndices.size() << " corners, "
-            << group->PendingCorners() << " pending\n";
+        out << "  " << jsonString(group->groupName) << " "
+            << (group->mode() == model::ObjFaceGroupMode::Strip ? "strip" : "polygons") << ": "
+            << group->polygonSizes().size() << " polygons, " << group->vertexIndices.size() << " corners, "
+            << group->pendingCorners() << " pending\n";
     }
     out << "bounds:           ";
-    if (const auto box = bounds(mesh.Positions))
+    if (const auto box = bounds(mesh.positions))
         out << plainVector(box->first) << " to " << plainVector(box->second) << "\n";
     else
         out << "(none)\n";
@@ -168,10 +168,9 @@ int runInfo(const ParsedArgs& args) {
     const int mode = args.mode();
 
     Report report;
-    report.file = FullPathOrName(args.positionals[0]);
+    report.file = fullPathOrName(args.positionals[0]);
 
-    preview::TGLScene scene;
-    preview::ObjDocument document(scene.GLFreeForm1, modulePictureReaders());
+    preview::ObjDocument document(modulePictureReaders());
     document.openToShow(report.file, convert ? std::optional<int>(mode) : std::nullopt,
                          preview::PlainTexture::OpaqueWhite);
     report.lines = document.sourceLineCount();
@@ -179,8 +178,8 @@ int runInfo(const ParsedArgs& args) {
     for (const std::string& warning : report.warnings) printWarning(warning);
     report.materialLibrary = document.materialLibrary();
     report.texture = document.texturePath();
-    report.textureSize = {int(document.colorPlane().Width), int(document.colorPlane().Height)};
-    report.mesh = &scene.GLFreeForm1.MeshObjects()[0];
+    report.textureSize = {int(document.colorPlane().width), int(document.colorPlane().height)};
+    report.mesh = &document.scene().mesh.meshObjects()[0];
 
     std::ostringstream out;
     if (json)

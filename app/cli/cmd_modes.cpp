@@ -11,7 +11,7 @@ namespace {
 int runModes(const ParsedArgs& args) {
     if (!args.positionals.empty()) throw UsageError("unexpected argument '" + args.positionals.front() + "'");
     for (int mode = 0; mode < kConversionModeCount; ++mode) {
-        const auto caption = kConversionModes[static_cast<std::size_t>(mode)].Caption;
+        const auto caption = kConversionModes[static_cast<std::size_t>(mode)].caption;
         std::printf("%d\t%.*s\n", mode, static_cast<int>(caption.size()), caption.data());
     }
     return std::fflush(stdout) == 0 ? 0 : 1;

@@ -49,8 +49,8 @@ int runRender(const ParsedArgs& args) {
     if (args.has("--mode")) request.mode = args.mode();
     if (const auto size = args.value("--size")) parseSize(*size, request);
     request.cameraSteps = parseCameraSteps(args);
-    request.file = FullPathOrName(args.positionals[0]);
-    request.target = FullPathOrName(*output);
+    request.file = fullPathOrName(args.positionals[0]);
+    request.target = fullPathOrName(*output);
     loadPreviewModule().render(request);
     return 0;
 }

@@ -69,25 +69,25 @@ std::string outputOption(const ParsedArgs& args) {
 int runImport(const ParsedArgs& args) {
     if (args.positionals.size() != 1) throw UsageError("sculpt import takes exactly one MAP");
     preview::SculptImportOptions options;
-    if (const auto type = args.value("--type")) options.Type = typeOption(*type);
-    options.Mirror = args.has("--mirror");
-    options.Invert = args.has("--invert");
-    if (const auto detail = args.value("--detail")) options.Detail = detailOption(*detail);
-    if (const auto scale = args.value("--scale")) options.Scale = scaleOption(*scale);
+    if (const auto type = args.value("--type")) options.type = typeOption(*type);
+    options.mirror = args.has("--mirror");
+    options.invert = args.has("--invert");
+    if (const auto detail = args.value("--detail")) options.detail = detailOption(*detail);
+    if (const auto scale = args.value("--scale")) options.scale = scaleOption(*scale);
     const std::string output = outputOption(args);
 
-    const preview::ImportedSculptMap imported = preview::importSculptMap(modulePictureReaders(), FullPathOrName(args.positionals[0]), options);
+    const preview::ImportedSculptMap imported = preview::importSculptMap(modulePictureReaders(), fullPathOrName(args.positionals[0]), options);
     if (output == "-") {
         std::string bytes;
-        encodeTextLines(imported.Lines, bytes);
+        encodeTextLines(imported.lines, bytes);
         if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
             throw writeError();
         return 0;
     }
     // The extension is forced as Save forces it.
-    WriteTextLines(imported.Lines, ChangeFileExt(FullPathOrName(output), ".obj"));
-    std::cout << "type: " << sculpt::typeName(imported.Type) << " (" << imported.TypeSource << ")\n"
-              << "grid: " << imported.Grid.T << " x " << imported.Grid.S << " quads at detail " << options.Detail
+    writeTextLines(imported.lines, changeFileExt(fullPathOrName(output), ".obj"));
+    std::cout << "type: " << sculpt::typeName(imported.type) << " (" << imported.typeSource << ")\n"
+              << "grid: " << imported.grid.t << " x " << imported.grid.s << " quads at detail " << options.detail
               << "\n";
     return 0;
 }
@@ -95,29 +95,29 @@ int runImport(const ParsedArgs& args) {
 // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "[" + std::string.
 std::string jsonVector(const sculpt::Vec3& v) {
     std::string out = "[";
-    out.append(jsonNumber(v.X)).append(", ").append(jsonNumber(v.Y)).append(", ").append(jsonNumber(v.Z));
+    out.append(jsonNumber(v.x)).append(", ").append(jsonNumber(v.y)).append(", ").append(jsonNumber(v.z));
     return out + "]";
 }
 
 void printJson(const std::string& map, const sculpt::ExportResult& r, std::ostream& out) {
     out << "{\n";
     out << "  \"map\": " << jsonString(map) << ",\n";
-    out << "  \"width\": " << r.Map.Width << ", \"height\": " << r.Map.Height << ",\n";
-    out << "  \"quads\": [" << r.Grid.T << ", " << r.Grid.S << "],\n";
-    out << "  \"type\": " << jsonString(std::string(sculpt::typeName(r.Type))) << ",\n";
-    out << "  \"type_reason\": " << jsonString(r.TypeReason) << ",\n";
-    out << "  \"size\": " << jsonVector(r.Size) << ",\n";
-    out << "  \"offset\": " << jsonVector(r.Offset) << ",\n";
+    out << "  \"width\": " << r.map.width << ", \"height\": " << r.map.height << ",\n";
+    out << "  \"quads\": [" << r.grid.t << ", " << r.grid.s << "],\n";
+    out << "  \"type\": " << jsonString(std::string(sculpt::typeName(r.type))) << ",\n";
+    out << "  \"type_reason\": " << jsonString(r.typeReason) << ",\n";
+    out << "  \"size\": " << jsonVector(r.size) << ",\n";
+    out << "  \"offset\": " << jsonVector(r.offset) << ",\n";
     out << "  \"warnings\": [";
-    for (std::size_t i = 0; i < r.Warnings.size(); ++i) out << (i ? ", " : "") << jsonString(r.Warnings[i]);
+    for (std::size_t i = 0; i < r.warnings.size(); ++i) out << (i ? ", " : "") << jsonString(r.warnings[i]);
     out << "]\n}\n";
 }
 
 int runExport(const ParsedArgs& args) {
     if (args.positionals.size() != 1) throw UsageError("sculpt export takes exactly one MODEL");
     sculpt::ExportOptions options;
-    if (const auto type = args.value("--type")) options.Type = typeOption(*type);
-    if (const auto size = args.value("--size")) sizeOption(*size, options.Width, options.Height);
+    if (const auto type = args.value("--type")) options.type = typeOption(*type);
+    if (const auto size = args.value("--size")) sizeOption(*size, options.width, options.height);
     const bool convert = args.has("--mode");
     const int mode = args.mode();
     const std::string output = outputOption(args);
@@ -125,11 +125,10 @@ int runExport(const ParsedArgs& args) {
 
     // The window's road: the source document, the conversion under --mode, the
     // preview's reader; no texture, which a map does not carry.
-    const std::string map = ChangeFileExt(FullPathOrName(output), ".png");
-    preview::TGLScene scene;
-    preview::ObjDocument document(scene.GLFreeForm1, modulePictureReaders());
+    const std::string map = changeFileExt(fullPathOrName(output), ".png");
+    preview::ObjDocument document(modulePictureReaders());
     const sculpt::ExportResult result = document.exportSculptMapOfFile(
-        FullPathOrName(args.positionals[0]), convert ? std::optional<int>(mode) : std::nullopt, options, map);
+        fullPathOrName(args.positionals[0]), convert ? std::optional<int>(mode) : std::nullopt, options, map);
 
     std::ostringstream out;
     if (args.has("--json"))

@@ -75,8 +75,8 @@ ThumbnailJob parseJob(const ParsedArgs& args) {
     job.size = parsePositive(args, "-s", kDefaultSize, kLargestSize, "size");
     job.seconds = parsePositive(args, "--time-limit", kDefaultSeconds, 3600, "time limit");
     job.mebibytes = parsePositive(args, "--memory-limit", kDefaultMebibytes, 1L << 20, "memory limit");
-    job.file = FullPathOrName(args.positionals[0]);
-    job.target = FullPathOrName(args.positionals[1]);
+    job.file = fullPathOrName(args.positionals[0]);
+    job.target = fullPathOrName(args.positionals[1]);
     return job;
 }
 

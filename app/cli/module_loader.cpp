@@ -11,7 +11,7 @@ namespace vorlan::cli {
 
 namespace {
 
-std::string ownFolder() { return ExtractFilePath(platform::ownProgramPath()); }
+std::string ownFolder() { return extractFilePath(platform::ownProgramPath()); }
 
 const PreviewModule* load() {
     const std::string folder = ownFolder();
@@ -19,7 +19,7 @@ const PreviewModule* load() {
     // The installed layout first, then the build tree's.
     for (const char* relative : {VORLAN_PREVIEW_MODULE_INSTALLED, VORLAN_PREVIEW_MODULE_BUILT}) {
         const std::string path = folder + relative;
-        if (!FileExists(path)) {
+        if (!fileExists(path)) {
             tried += (tried.empty() ? "" : ", ") + path;
             continue;
         }

@@ -7,11 +7,11 @@ namespace vorlan::cli {
 std::vector<std::string> readWarnings(const std::string& fileName, const TextReadNotes& notes) {
     std::vector<std::string> warnings;
     const std::string file = "\"" + fileName + "\"";
-    if (notes.InvalidUtf8AfterBom)
+    if (notes.invalidUtf8AfterBom)
         warnings.push_back(file + " is not valid UTF-8 after its byte-order mark: the document is empty");
-    if (notes.EndedAtZeroByte)
+    if (notes.endedAtZeroByte)
         warnings.push_back(file + ": the text ends at its first zero byte, at offset " +
-                           std::to_string(notes.ZeroByteOffset) + "; nothing after it is read");
+                           std::to_string(notes.zeroByteOffset) + "; nothing after it is read");
     return warnings;
 }
 

@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "app/application.h"
-#include "app/uMainFrm.h"
+#include "app/main_window.h"
 #include "preview/render/renderer.h"
 #include "preview/widget/scene_viewer.h"
 
@@ -23,11 +23,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The program's own start, watched from its first frame with the model.
-    return vorlan::app::runWindow(argc, argv, [start](vorlan::app::TMainFrm& MainFrm) {
-        QObject::connect(MainFrm.GLSceneViewer1, &QOpenGLWidget::frameSwapped, [start, &MainFrm] {
+    return vorlan::app::runWindow(argc, argv, [start](vorlan::app::MainWindow& window) {
+        auto* viewer = window.findChild<vorlan::preview::SceneViewer*>(QStringLiteral("viewer"));
+        QObject::connect(viewer, &QOpenGLWidget::frameSwapped, [start, viewer] {
             // The drawn triangles: asking the scene for its mesh would read the
             // model again once the drawing has taken it.
-            const auto* renderer = MainFrm.GLSceneViewer1->Renderer();
+            const auto* renderer = viewer->renderer();
             if (renderer == nullptr || renderer->triangleCount() == 0) return;
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             std::printf("first frame with the model: %.3f s\n", seconds);

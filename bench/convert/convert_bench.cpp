@@ -92,21 +92,21 @@ void setThroughput(benchmark::State& state) {
 }
 
 // What `vorlan-cli convert --mode 4 model.obj -o converted.obj` does.
-void WholeConversion(benchmark::State& state) {
+void wholeConversion(benchmark::State& state) {
     const auto& in = input();
     for (auto _ : state) {
         vorlan::LineList source;
-        vorlan::LoadSourceDocument(source, in.model);
+        vorlan::loadSourceDocument(source, in.model);
         vorlan::LineList output;
         vorlan::TransformSettings settings;
-        vorlan::ConvertDocument(4, source, output, vorlan::NumberFormat(), settings);
-        vorlan::WriteTextLines(output, in.output);
+        vorlan::convertDocument(4, source, output, vorlan::NumberFormat(), settings);
+        vorlan::writeTextLines(output, in.output);
     }
     setThroughput(state);
 }
 
 // The physical limit: the file read whole into fresh memory and the same bytes written.
-void RawReadWrite(benchmark::State& state) {
+void rawReadWrite(benchmark::State& state) {
     const auto& in = input();
     for (auto _ : state) {
         const int fd = ::open(in.model.c_str(), O_RDONLY);
@@ -133,7 +133,7 @@ void RawReadWrite(benchmark::State& state) {
 }
 
 // What a developer would write first: getline, strtod and snprintf("%.8f").
-void Straightforward(benchmark::State& state) {
+void straightforward(benchmark::State& state) {
     const auto& in = input();
     for (auto _ : state) {
         std::ifstream file(in.model, std::ios::binary);
@@ -172,16 +172,16 @@ std::vector<std::string> numberTexts() {
     return texts;
 }
 
-void ParseNumberAlone(benchmark::State& state) {
+void parseNumberAlone(benchmark::State& state) {
     static const auto texts = numberTexts();
     const vorlan::NumberFormat format;
     for (auto _ : state)
-        for (const auto& text : texts) benchmark::DoNotOptimize(vorlan::ParseNumber(text, format));
+        for (const auto& text : texts) benchmark::DoNotOptimize(vorlan::parseNumber(text, format));
     state.counters["ns/number"] = benchmark::Counter(static_cast<double>(texts.size()) * static_cast<double>(state.iterations()),
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void Strtold(benchmark::State& state) {
+void viaStrtold(benchmark::State& state) {
     static const auto texts = numberTexts();
     for (auto _ : state)
         for (const auto& text : texts) benchmark::DoNotOptimize(std::strtold(text.c_str(), nullptr));
@@ -197,7 +197,7 @@ std::vector<long double> numberValues() {
     return values;
 }
 
-void FormatNumberAlone(benchmark::State& state) {
+void formatNumberAlone(benchmark::State& state) {
     static const auto values = numberValues();
     const vorlan::NumberFormat format;
     std::string text;
@@ -212,7 +212,7 @@ void FormatNumberAlone(benchmark::State& state) {
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void SnprintfLf(benchmark::State& state) {
+void snprintfLf(benchmark::State& state) {
     static const auto values = numberValues();
     char text[64];
     for (auto _ : state) {
@@ -243,16 +243,16 @@ public:
 // the least disturbed one, and the ratios compare those.
 double fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
-BENCHMARK(WholeConversion)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime()
+BENCHMARK(wholeConversion)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime()
     ->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
-BENCHMARK(RawReadWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime()
+BENCHMARK(rawReadWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime()
     ->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
-BENCHMARK(Straightforward)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime()
+BENCHMARK(straightforward)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime()
     ->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
-BENCHMARK(ParseNumberAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
-BENCHMARK(Strtold)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
-BENCHMARK(FormatNumberAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
-BENCHMARK(SnprintfLf)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+BENCHMARK(parseNumberAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+BENCHMARK(viaStrtold)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+BENCHMARK(formatNumberAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+BENCHMARK(snprintfLf)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
 
 // On these machines the first touch of memory the system has never handed out
 // is slow, and memory freed by one benchmark is fast for the next. Touching a
@@ -280,10 +280,10 @@ int main(int argc, char** argv) {
             std::printf("%-58s %6.2fx\n", what, reporter.seconds[a] / reporter.seconds[b]);
     };
     std::printf("\nratios (fastest run / fastest run)\n");
-    ratio("straightforward / whole conversion (target >= 5)", "Straightforward", "WholeConversion");
-    ratio("whole conversion / raw read+write (target <= 3)", "WholeConversion", "RawReadWrite");
-    ratio("strtold / ParseNumber", "Strtold", "ParseNumberAlone");
-    ratio("snprintf(\"%.8Lf\") / FormatNumber", "SnprintfLf", "FormatNumberAlone");
+    ratio("straightforward / whole conversion (target >= 5)", "straightforward", "wholeConversion");
+    ratio("whole conversion / raw read+write (target <= 3)", "wholeConversion", "rawReadWrite");
+    ratio("strtold / parseNumber", "viaStrtold", "parseNumberAlone");
+    ratio("snprintf(\"%.8Lf\") / formatNumber", "snprintfLf", "formatNumberAlone");
     if (inputMade) std::filesystem::remove_all(input().folder);
     benchmark::Shutdown();
     return 0;

@@ -71,13 +71,13 @@ struct MemoryBuffer : std::streambuf {
 template <class T>
 std::size_t bytes(const std::vector<T>& v) { return v.capacity() * sizeof(T); }
 
-std::size_t meshBytes(const vorlan::model::TMeshObject& m) {
-    std::size_t total = (m.Positions.capacity() + m.Normals.capacity()) * sizeof(vorlan::model::TAffineVector) +
-                        m.TexCoords.capacity() * sizeof(vorlan::model::TTexPoint);
-    for (std::size_t g = 0; g < m.FaceGroups.Count(); ++g) {
-        const auto& fg = dynamic_cast<const vorlan::model::TOBJFGVertexNormalTexIndexList&>(m.FaceGroups[g]);
-        total += (fg.VertexIndices.capacity() + fg.NormalIndices.capacity() + fg.TexCoordIndices.capacity() +
-                  fg.PolygonSizes().capacity()) * 4;
+std::size_t meshBytes(const vorlan::model::MeshObject& m) {
+    std::size_t total = (m.positions.capacity() + m.normals.capacity()) * sizeof(vorlan::model::Vector3f) +
+                        m.texCoords.capacity() * sizeof(vorlan::model::TexPoint);
+    for (std::size_t g = 0; g < m.faceGroups.count(); ++g) {
+        const auto& fg = dynamic_cast<const vorlan::model::ObjFaceGroup&>(m.faceGroups[g]);
+        total += (fg.vertexIndices.capacity() + fg.normalIndices.capacity() + fg.texCoordIndices.capacity() +
+                  fg.polygonSizes().capacity()) * 4;
     }
     return total;
 }
@@ -94,23 +94,23 @@ std::size_t tinyobjBytes(const tinyobj::attrib_t& a, const std::vector<tinyobj::
 
 double g_oursBytesPerVertex = 0, g_tinyobjBytesPerVertex = 0;
 
-void BM_Vorlan(benchmark::State& state) {
-    vorlan::TMemoryStream stream;
-    stream.Write(g_text.data(), g_text.size());
+void readByVorlan(benchmark::State& state) {
+    vorlan::MemoryStream stream;
+    stream.write(g_text.data(), g_text.size());
     for (auto _ : state) {
-        stream.SetPosition(0);
-        auto mesh = std::make_unique<vorlan::model::TGLBaseMesh>();
-        mesh->LoadMeshFromStream("dummy.obj", stream);
-        benchmark::DoNotOptimize(mesh->MeshObjects()[0].Positions.data());
+        stream.setPosition(0);
+        auto mesh = std::make_unique<vorlan::model::BaseMesh>();
+        mesh->loadMeshFromStream("dummy.obj", stream);
+        benchmark::DoNotOptimize(mesh->meshObjects()[0].positions.data());
         state.PauseTiming();
-        g_oursBytesPerVertex = double(meshBytes(mesh->MeshObjects()[0])) / g_gridVertices;
+        g_oursBytesPerVertex = double(meshBytes(mesh->meshObjects()[0])) / g_gridVertices;
         mesh.reset();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(g_text.size()));
 }
 
-void BM_Tinyobjloader(benchmark::State& state) {
+void readByTinyobjloader(benchmark::State& state) {
     for (auto _ : state) {
         MemoryBuffer buffer(g_text);
         std::istream in(&buffer);
@@ -138,7 +138,7 @@ struct PlainMesh {
     std::vector<int> faceSizes;
 };
 
-void BM_Istringstream(benchmark::State& state) {
+void readByIstringstream(benchmark::State& state) {
     for (auto _ : state) {
         MemoryBuffer buffer(g_text);
         std::istream in(&buffer);
@@ -217,9 +217,9 @@ int main(int argc, char** argv) {
     std::printf("OBJ text: %zu vertices (with vt and vn each), %zu quads, %.1f MB\n", g_gridVertices,
                 (std::size_t(std::sqrt(double(g_gridVertices))) - 1) * (std::size_t(std::sqrt(double(g_gridVertices))) - 1),
                 g_text.size() / 1e6);
-    benchmark::RegisterBenchmark("read/vorlan_mesh", BM_Vorlan)->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("read/tinyobjloader", BM_Tinyobjloader)->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("read/istringstream", BM_Istringstream)->Unit(benchmark::kMillisecond)->Iterations(2);
+    benchmark::RegisterBenchmark("read/vorlan_mesh", readByVorlan)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("read/tinyobjloader", readByTinyobjloader)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("read/istringstream", readByIstringstream)->Unit(benchmark::kMillisecond)->Iterations(2);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto ours = reporter.seconds["read/vorlan_mesh"];

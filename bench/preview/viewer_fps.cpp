@@ -32,22 +32,22 @@ int main(int argc, char** argv) {
     preview::configureDefaultSurfaceFormat();
     QApplication application(argc, argv);
 
-    preview::TGLScene scene;
     using Clock = std::chrono::steady_clock;
     const auto since = [](Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); };
     const auto readStart = Clock::now();
     double sourceSeconds = 0;
-    preview::ObjDocument document(scene.GLFreeForm1, preview::pictureDecoders());
+    preview::ObjDocument document(preview::pictureDecoders());
+    preview::Scene& scene = document.scene();
     try {
         // The open calls back between reading the source document and the reader.
-        document.open(ExpandFileName(argv[1]), [&] { sourceSeconds = since(readStart); });
+        document.open(expandFileName(argv[1]), [&] { sourceSeconds = since(readStart); });
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
     const double readSeconds = since(readStart);
 
-    preview::TGLSceneViewer viewer(scene);
+    preview::SceneViewer viewer(scene);
     viewer.resize(378, 355);
     QElapsedTimer clock;
     int frames = 0;
@@ -65,14 +65,14 @@ int main(int argc, char** argv) {
             return;
         }
         // One drag step of two pixels to the right; the scene asks for the repaint.
-        scene.GLCamera1.OrbitCamera(0, -2);
+        scene.camera.orbitCamera(0, -2);
     });
     clock.start();
     viewer.show();
     application.exec();
 
     const double orbitSeconds = double(clock.nsecsElapsed() - orbitStartNs) / 1e9;
-    const auto* renderer = viewer.Renderer();
+    const auto* renderer = viewer.renderer();
     std::printf("model: %zu triangles, %zu vertices on the GPU\n", renderer ? renderer->triangleCount() : std::size_t(0),
                 renderer ? renderer->vertexCount() : std::size_t(0));
     std::printf("read: %.3f s (source document %.3f, then the OBJ reader and the texture %.3f)\n", readSeconds,

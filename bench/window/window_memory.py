@@ -15,7 +15,7 @@ import sys
 
 BIG_VERTICES = 2000000  # about 240 MB: 2M v, vt and vn lines, 1M triangles
 SEED = "1234"
-# The preview's size in the window at 96 dots per inch (uMainFrm's client less its top row).
+# The preview's size in the window at 96 dots per inch (the main window's client less its top row).
 PREVIEW = "378,355"
 
 

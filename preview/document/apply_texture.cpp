@@ -4,10 +4,10 @@
 
 namespace vorlan::preview {
 
-void ApplyTexture(const TColorPlane& ColorPlane, const TAlphaPlane& AlphaPlane, TGLFreeForm& GLFreeForm1) {
+void applyTexture(const ColorPlane& colorPlane, const AlphaPlane& alphaPlane, SceneMesh& mesh) {
     TextureImage image;
-    ComposeTextureImage(ColorPlane, AlphaPlane, image);
-    GLFreeForm1.SetTextureImage(image);
+    composeTextureImage(colorPlane, alphaPlane, image);
+    mesh.setTextureImage(image);
 }
 
 }  // namespace vorlan::preview

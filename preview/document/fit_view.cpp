@@ -97,45 +97,45 @@ FitView fitCameraDistance(std::span<const Vector3> points, Vector3 target, Vecto
     return fit.result(distanceBetween(eye, target), frustum.nearPlane);
 }
 
-FitView fitSceneView(const TGLScene& scene, int size, double fill) {
-    const auto& camera = scene.GLCamera1;
-    const Vector3 target = scene.TargetPosition();
-    const Frustum frustum = computeFrustum(camera.FocalLength(), size, size, camera.DepthOfView);
-    FitAccumulator fit(target, camera.Position, camera.Up, frustum.right / frustum.nearPlane * fill);
+FitView fitSceneView(const Scene& scene, int size, double fill) {
+    const auto& camera = scene.camera;
+    const Vector3 target = scene.targetPosition();
+    const Frustum frustum = computeFrustum(camera.focalLength(), size, size, camera.depthOfView);
+    FitAccumulator fit(target, camera.position, camera.up, frustum.right / frustum.nearPlane * fill);
     const Mat4 frame =
-        multiply(objectFrameMatrix(scene.GLDummyCube1.Position, scene.GLDummyCube1.Direction, scene.GLDummyCube1.Up),
-                 objectFrameMatrix(scene.GLFreeForm1.Position, scene.GLFreeForm1.Direction, scene.GLFreeForm1.Up));
-    const auto& objects = scene.GLFreeForm1.MeshObjects();
-    for (std::size_t i = 0; i < objects.Count(); ++i) {
-        for (const auto& p : objects[i].Positions) {
-            const double x = double(frame[0]) * p.X + double(frame[4]) * p.Y + double(frame[8]) * p.Z + frame[12];
-            const double y = double(frame[1]) * p.X + double(frame[5]) * p.Y + double(frame[9]) * p.Z + frame[13];
-            const double z = double(frame[2]) * p.X + double(frame[6]) * p.Y + double(frame[10]) * p.Z + frame[14];
+        multiply(objectFrameMatrix(scene.axes.position, scene.axes.direction, scene.axes.up),
+                 objectFrameMatrix(scene.mesh.position, scene.mesh.direction, scene.mesh.up));
+    const auto& objects = scene.mesh.meshObjects();
+    for (std::size_t i = 0; i < objects.count(); ++i) {
+        for (const auto& p : objects[i].positions) {
+            const double x = double(frame[0]) * p.x + double(frame[4]) * p.y + double(frame[8]) * p.z + frame[12];
+            const double y = double(frame[1]) * p.x + double(frame[5]) * p.y + double(frame[9]) * p.z + frame[13];
+            const double z = double(frame[2]) * p.x + double(frame[6]) * p.y + double(frame[10]) * p.z + frame[14];
             fit.add(x, y, z);
         }
     }
-    return fit.result(distanceBetween(camera.Position, target), frustum.nearPlane);
+    return fit.result(distanceBetween(camera.position, target), frustum.nearPlane);
 }
 
-void applyFitView(TGLScene& scene, const FitView& view) {
+void applyFitView(Scene& scene, const FitView& view) {
     if (!(view.clipScale > 0) || !std::isfinite(view.clipScale)) return;
-    auto& camera = scene.GLCamera1;
-    const Vector3 target = scene.TargetPosition();
-    const double current = distanceBetween(camera.Position, target);
+    auto& camera = scene.camera;
+    const Vector3 target = scene.targetPosition();
+    const double current = distanceBetween(camera.position, target);
     if (current > 0) {
         const double factor = view.distance / view.clipScale / current;
-        camera.Position = {float(target.x + (camera.Position.x - target.x) * factor),
-                           float(target.y + (camera.Position.y - target.y) * factor),
-                           float(target.z + (camera.Position.z - target.z) * factor)};
+        camera.position = {float(target.x + (camera.position.x - target.x) * factor),
+                           float(target.y + (camera.position.y - target.y) * factor),
+                           float(target.z + (camera.position.z - target.z) * factor)};
     }
     if (view.clipScale == 1) return;
     // The mesh's frame is a rotation and a shift to the target, so scaling its
     // own positions scales the world about the target.
     const float scale = float(1 / view.clipScale);
-    auto& objects = scene.GLFreeForm1.MeshObjects();
-    for (std::size_t i = 0; i < objects.Count(); ++i)
-        for (auto& p : objects[i].Positions) p = {p.X * scale, p.Y * scale, p.Z * scale};
-    scene.NotifyChange();
+    auto& objects = scene.mesh.meshObjects();
+    for (std::size_t i = 0; i < objects.count(); ++i)
+        for (auto& p : objects[i].positions) p = {p.x * scale, p.y * scale, p.z * scale};
+    scene.notifyChange();
 }
 
 }  // namespace vorlan::preview

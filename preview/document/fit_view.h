@@ -10,7 +10,7 @@
 
 namespace vorlan::preview {
 
-class TGLScene;
+class Scene;
 
 struct FitView {
     double distance = 0;   // the camera's distance from its target
@@ -31,13 +31,13 @@ FitView fitCameraDistance(std::span<const Vector3> points, Vector3 target, Vecto
 
 // fitCameraDistance for every position of the scene's mesh, with the scene's
 // camera, in a square picture of `size` pixels.
-FitView fitSceneView(const TGLScene& scene, int size, double fill);
+FitView fitSceneView(const Scene& scene, int size, double fill);
 
 // Puts the scene into the fitted view. The renderer has no clip-plane scale,
 // so the world is scaled down about the target instead (the mesh's positions
 // by 1 / clipScale) and the camera placed at distance / clipScale: the same
 // picture as the camera and its planes moved out, with the light, which
 // travels with the camera, falling on the model as it did.
-void applyFitView(TGLScene& scene, const FitView& view);
+void applyFitView(Scene& scene, const FitView& view);
 
 }  // namespace vorlan::preview

@@ -7,32 +7,17 @@
 #include "convert/source_document.h"
 #include "convert/text.h"
 #include "convert/text_lines_stream.h"
-#include "model/GLFileObj.h"
+#include "model/obj_reader.h"
 #include "model/mesh.h"
 #include "preview/document/sculpt_files.h"
 
 namespace vorlan::preview {
 
-struct ObjDocument::Owned {
-    vorlan::LineList SourceLines;
-    vorlan::LineList OutputLines;
-    TColorPlane ColorPlane;
-    TAlphaPlane AlphaPlane;
-    vorlan::NumberFormat NumberFormat;
-    vorlan::TransformSettings Transform;
-};
+ObjDocument::ObjDocument(const PictureReaders& pictures) : m_pictures(pictures) {
+    resetTexture(m_colorPlane, m_alphaPlane, PlainTexture::OpaqueWhite);
+}
 
-ObjDocument::ObjDocument(TGLFreeForm& GLFreeForm1, const PictureReaders& pictures, const Parts& parts)
-    : m_mesh(GLFreeForm1), m_pictures(pictures), m_parts(parts) {}
-
-ObjDocument::ObjDocument(TGLFreeForm& GLFreeForm1, const PictureReaders& pictures)
-    : m_owned(std::make_unique<Owned>()),
-      m_mesh(GLFreeForm1),
-      m_pictures(pictures),
-      m_parts{m_owned->SourceLines, m_owned->OutputLines,  m_owned->ColorPlane,
-              m_owned->AlphaPlane,  m_owned->NumberFormat, m_owned->Transform} {}
-
-ObjDocument::~ObjDocument() { m_mesh.SetSource({}, nullptr); }
+ObjDocument::~ObjDocument() = default;
 
 void ObjDocument::open(const std::string& fileName, const std::function<void()>& afterLoad) {
     load(fileName);
@@ -41,9 +26,10 @@ void ObjDocument::open(const std::string& fileName, const std::function<void()>&
     loadTexture(PlainTexture::OpaqueWhite);
 }
 
-ImportedSculptMap ObjDocument::openSculptMap(const std::string& mapPath, const std::function<void()>& afterLoad) {
-    ImportedSculptMap imported = importSculptMap(m_pictures, mapPath, {});
-    loadLines(std::move(imported.Lines), mapPath);
+ImportedSculptMap ObjDocument::openSculptMap(const std::string& mapPath, const SculptImportOptions& options,
+                                             const std::function<void()>& afterLoad) {
+    ImportedSculptMap imported = importSculptMap(m_pictures, mapPath, options);
+    loadLines(std::move(imported.lines), mapPath);
     if (afterLoad) afterLoad();
     showSource();
     loadTexture(PlainTexture::Transparent);
@@ -51,14 +37,13 @@ ImportedSculptMap ObjDocument::openSculptMap(const std::string& mapPath, const s
 }
 
 void ObjDocument::openToShow(const std::string& fileName, std::optional<int> mode, PlainTexture plain) {
-    m_locateReaderErrors = true;
     load(fileName);
     if (mode) {
         convert(*mode);
-        m_parts.SourceLines = vorlan::LineList();
-        showOutput();
+        m_sourceLines = vorlan::LineList();
+        show(m_outputLines, true, ReaderErrors::Located);
     } else {
-        show(m_parts.SourceLines, false);
+        show(m_sourceLines, false, ReaderErrors::Located);
     }
     loadTexture(plain);
 }
@@ -68,10 +53,11 @@ void ObjDocument::chooseMode(int mode) {
     showOutput();
 }
 
-void ObjDocument::reload(int mode) {
-    const bool converted = !m_parts.OutputLines.empty();
-    vorlan::LineList shownSource = m_parts.SourceLines;
-    vorlan::LineList shownOutput = m_parts.OutputLines;
+void ObjDocument::reload() {
+    const int mode = m_mode;
+    const bool converted = !m_outputLines.empty();
+    vorlan::LineList shownSource = m_sourceLines;
+    vorlan::LineList shownOutput = m_outputLines;
     try {
         const std::string name = m_fileName;
         load(name);
@@ -81,8 +67,9 @@ void ObjDocument::reload(int mode) {
             showSource();
         loadTexture(PlainTexture::OpaqueWhite);
     } catch (...) {
-        m_parts.SourceLines = std::move(shownSource);
-        m_parts.OutputLines = std::move(shownOutput);
+        m_sourceLines = std::move(shownSource);
+        m_outputLines = std::move(shownOutput);
+        m_mode = mode;
         try {
             // The last good text read again.
             if (converted)
@@ -99,10 +86,10 @@ void ObjDocument::reload(int mode) {
 sculpt::ExportResult ObjDocument::exportSculptMap(const sculpt::ExportOptions& options,
                                                   const std::string& pngPath) const {
     // A scene of its own: the window's preview keeps what it shows.
-    TGLScene scene;
-    vorlan::TextLinesStream text(m_parts.OutputLines.empty() ? m_parts.SourceLines : m_parts.OutputLines);
-    readLocated(scene.GLFreeForm1, text);
-    return preview::exportSculptMap(scene.GLFreeForm1.MeshObjects()[0], m_fileName, options, pngPath);
+    Scene scene;
+    vorlan::TextLinesStream text(m_outputLines.empty() ? m_sourceLines : m_outputLines);
+    read(scene.mesh, text, ReaderErrors::Located);
+    return preview::exportSculptMap(scene.mesh.meshObjects()[0], m_fileName, options, pngPath);
 }
 
 sculpt::ExportResult ObjDocument::exportSculptMapOfFile(const std::string& fileName, std::optional<int> mode,
@@ -113,75 +100,81 @@ sculpt::ExportResult ObjDocument::exportSculptMapOfFile(const std::string& fileN
     return exportSculptMap(options, pngPath);
 }
 
+std::string ObjDocument::saveOutput(const std::string& fileName) const {
+    const std::string name = vorlan::changeFileExt(fileName, ".obj");
+    vorlan::writeTextLines(m_outputLines, name);
+    return name;
+}
+
 void ObjDocument::load(const std::string& fileName) {
     vorlan::TextReadNotes notes;
-    m_materialLibrary = vorlan::LoadSourceDocument(m_parts.SourceLines, fileName, &notes);
+    m_materialLibrary = vorlan::loadSourceDocument(m_sourceLines, fileName, &notes);
     m_readNotes = notes;
     m_fileName = fileName;
-    m_sourceLineCount = m_parts.SourceLines.size();
-    m_parts.OutputLines.clear();
+    m_sourceLineCount = m_sourceLines.size();
+    m_outputLines.clear();
+    m_mode = 0;
 }
 
 void ObjDocument::loadLines(vorlan::LineList lines, const std::string& fileName) {
-    m_parts.SourceLines = std::move(lines);
+    m_sourceLines = std::move(lines);
     m_materialLibrary.clear();
     m_fileName = fileName;
-    m_sourceLineCount = m_parts.SourceLines.size();
-    m_parts.OutputLines.clear();
+    m_sourceLineCount = m_sourceLines.size();
+    m_outputLines.clear();
+    m_mode = 0;
 }
 
-void ObjDocument::showSource() { show(m_parts.SourceLines, true); }
+void ObjDocument::showSource() { show(m_sourceLines, true, ReaderErrors::AsWorded); }
 
-void ObjDocument::showOutput() { show(m_parts.OutputLines, true); }
+void ObjDocument::showOutput() { show(m_outputLines, true, ReaderErrors::AsWorded); }
 
 void ObjDocument::convert(int mode) {
-    vorlan::ConvertDocument(mode, m_parts.SourceLines, m_parts.OutputLines, m_parts.NumberFormat, m_parts.Transform);
+    vorlan::convertDocument(mode, m_sourceLines, m_outputLines, m_numberFormat, m_transform);
+    m_mode = mode;
 }
 
 void ObjDocument::loadTexture(PlainTexture plain) {
     std::string texturePath;
-    if (!m_materialLibrary.empty() && vorlan::FileExists(m_materialLibrary))
-        texturePath = vorlan::FindDiffuseMap(m_materialLibrary);
-    if (!texturePath.empty() && vorlan::FileExists(texturePath))
-        LoadTextureFile(m_pictures, texturePath, m_parts.ColorPlane, m_parts.AlphaPlane);
+    if (!m_materialLibrary.empty() && vorlan::fileExists(m_materialLibrary))
+        texturePath = vorlan::findDiffuseMap(m_materialLibrary);
+    if (!texturePath.empty() && vorlan::fileExists(texturePath))
+        loadTextureFile(m_pictures, texturePath, m_colorPlane, m_alphaPlane);
     else
-        ResetTexture(m_parts.ColorPlane, m_parts.AlphaPlane, plain);
+        resetTexture(m_colorPlane, m_alphaPlane, plain);
     m_texturePath = texturePath;
-    ApplyTexture(m_parts.ColorPlane, m_parts.AlphaPlane, m_mesh);
+    applyTexture(m_colorPlane, m_alphaPlane, m_scene.mesh);
 }
 
-void ObjDocument::show(vorlan::LineList& lines, bool keepLines) {
+void ObjDocument::show(vorlan::LineList& lines, bool keepLines, ReaderErrors errors) {
     // The reader takes the text as it is encoded, the same bytes as
     // WriteTextLines would write, without a whole copy of it; lines that are
     // not kept give their memory back as they are read.
     if (keepLines) {
         vorlan::TextLinesStream text(lines);
-        read(m_mesh, text);
+        read(m_scene.mesh, text, errors);
         // Kept lines can give the mesh again, so the drawing may take it apart.
-        m_mesh.SetSource("dummy.obj", [&lines] { return std::make_unique<vorlan::TextLinesStream>(lines); });
+        m_scene.mesh.setSource("dummy.obj", [&lines] { return std::make_unique<vorlan::TextLinesStream>(lines); });
         return;
     }
     vorlan::TextLinesStream text(std::move(lines));
     lines = vorlan::LineList();
-    read(m_mesh, text);
+    read(m_scene.mesh, text, errors);
 }
 
-void ObjDocument::read(TGLFreeForm& mesh, vorlan::TextLinesStream& text) const {
-    if (m_locateReaderErrors)
-        readLocated(mesh, text);
-    else
-        // The name only selects the OBJ reader by its extension; no file is touched.
-        mesh.LoadMeshFromStream("dummy.obj", text);
-}
-
-void ObjDocument::readLocated(TGLFreeForm& mesh, vorlan::TextLinesStream& text) const {
+void ObjDocument::read(SceneMesh& mesh, vorlan::TextLinesStream& text, ReaderErrors errors) const {
+    // The name only selects the OBJ reader by its extension; no file is touched.
+    if (errors == ReaderErrors::AsWorded) {
+        mesh.loadMeshFromStream("dummy.obj", text);
+        return;
+    }
     try {
-        mesh.LoadMeshFromStream("dummy.obj", text);
-    } catch (const model::EGLOBJFileError& e) {
-        throw vorlan::Error(m_fileName + ":" + std::to_string(e.LineNumber()) + ": " + e.what());
-    } catch (const model::EAssertionFailed& e) {
+        mesh.loadMeshFromStream("dummy.obj", text);
+    } catch (const model::ObjFileError& e) {
+        throw vorlan::Error(m_fileName + ":" + std::to_string(e.lineNumber()) + ": " + e.what());
+    } catch (const model::ModelAssertion& e) {
         // The model's own consistency error carries no line; the reader's stop gives it one.
-        throw vorlan::Error(m_fileName + ":" + std::to_string(mesh.LastReadLineNumber()) + ": " + e.what());
+        throw vorlan::Error(m_fileName + ":" + std::to_string(mesh.lastReadLineNumber()) + ": " + e.what());
     }
 }
 

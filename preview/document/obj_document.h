@@ -36,23 +36,17 @@ namespace vorlan::preview {
 
 class ObjDocument {
 public:
-    // The document's state. The window owns these (they are its members); a
-    // document made without them owns its own.
-    struct Parts {
-        vorlan::LineList& SourceLines;
-        vorlan::LineList& OutputLines;
-        TColorPlane& ColorPlane;
-        TAlphaPlane& AlphaPlane;
-        vorlan::NumberFormat& NumberFormat;
-        vorlan::TransformSettings& Transform;
-    };
-
-    // `pictures` reads the textures and sculpt maps; it must outlive the document.
-    ObjDocument(TGLFreeForm& GLFreeForm1, const PictureReaders& pictures, const Parts& parts);
-    ObjDocument(TGLFreeForm& GLFreeForm1, const PictureReaders& pictures);
+    // An empty document wearing the opaque white plain texture. `pictures` reads
+    // the textures and sculpt maps; it must outlive the document.
+    explicit ObjDocument(const PictureReaders& pictures);
     ~ObjDocument();
     ObjDocument(const ObjDocument&) = delete;
     ObjDocument& operator=(const ObjDocument&) = delete;
+
+    // What the preview draws: the mesh the opens fill, with its texture, the
+    // camera and the light.
+    Scene& scene() { return m_scene; }
+    const Scene& scene() const { return m_scene; }
 
     // The window's open: load, then `afterLoad` (the window puts its mode
     // selector back to the first mode there), then showSource and loadTexture
@@ -62,12 +56,16 @@ public:
     // words them.
     void open(const std::string& fileName, const std::function<void()>& afterLoad = {});
     // The window's open of a sculpt map: the map read into its grid's OBJ text
-    // (importSculptMap with the default options), which becomes the source
-    // document as if a file `mapPath` of that text had been opened, then
-    // `afterLoad`, showSource and loadTexture (no material library: the
-    // transparent plain texture, so the lit white material shows the map's
-    // shape). A map that cannot be read leaves everything as it was.
-    ImportedSculptMap openSculptMap(const std::string& mapPath, const std::function<void()>& afterLoad = {});
+    // (importSculptMap with `options`), which becomes the source document as if
+    // a file `mapPath` of that text had been opened, then `afterLoad`,
+    // showSource and loadTexture (no material library: the transparent plain
+    // texture, so the lit white material shows the map's shape). A map that
+    // cannot be read leaves everything as it was.
+    ImportedSculptMap openSculptMap(const std::string& mapPath, const SculptImportOptions& options,
+                                    const std::function<void()>& afterLoad = {});
+    ImportedSculptMap openSculptMap(const std::string& mapPath, const std::function<void()>& afterLoad = {}) {
+        return openSculptMap(mapPath, {}, afterLoad);
+    }
     // The open of a command that looks at the model once (vorlan-cli's info,
     // render and thumbnail): load, convert under `mode` when given, the reader
     // on the text shown, the texture steps with `plain` for a model without a
@@ -78,11 +76,20 @@ public:
 
     // The window's mode choice: convert, then showOutput.
     void chooseMode(int mode);
+    // The mode last chosen; 0 ("None") after every open.
+    int mode() const { return m_mode; }
     // The live reload: the (OBJ) open's steps again for the same file, a converted
-    // document converted again under `mode` and shown in place of the source
-    // (so the model is read once). A failure brings back the documents shown
-    // before, redrawn (the texture stays as it was), and passes on.
-    void reload(int mode);
+    // document converted again under the chosen mode and shown in place of the
+    // source (so the model is read once). A failure brings back the documents
+    // shown before, redrawn (the texture stays as it was), and passes on.
+    void reload();
+
+    // Whether there is converted text to save.
+    bool hasOutput() const { return !m_outputLines.empty(); }
+    // Save: the converted text written to `fileName` with its extension made
+    // ".obj" (writeTextLines: the ANSI code page, CR LF, the old file replaced
+    // in one step). Returns the name written.
+    std::string saveOutput(const std::string& fileName) const;
 
     // The text the window shows (the conversion once a mode was chosen, else the
     // source), read in a scene of its own and written as a sculpt map to
@@ -90,16 +97,15 @@ public:
     // it shows. Reader errors come as "FILE:LINE: MESSAGE".
     sculpt::ExportResult exportSculptMap(const sculpt::ExportOptions& options, const std::string& pngPath) const;
     // vorlan-cli's sculpt export: `fileName` read as an open reads it and
-    // converted under `mode` when given, then exported as above. The window's
-    // documents are not touched.
+    // converted under `mode` when given, then exported as above.
     sculpt::ExportResult exportSculptMapOfFile(const std::string& fileName, std::optional<int> mode,
                                                const sculpt::ExportOptions& options, const std::string& pngPath);
 
-    const vorlan::LineList& sourceLines() const { return m_parts.SourceLines; }
-    const vorlan::LineList& outputLines() const { return m_parts.OutputLines; }
+    const vorlan::LineList& sourceLines() const { return m_sourceLines; }
+    const vorlan::LineList& outputLines() const { return m_outputLines; }
     // The number of source lines the last load read (kept when the lines are released).
     std::size_t sourceLineCount() const { return m_sourceLineCount; }
-    const TColorPlane& colorPlane() const { return m_parts.ColorPlane; }
+    const ColorPlane& colorPlane() const { return m_colorPlane; }
     const std::string& fileName() const { return m_fileName; }
     const std::string& materialLibrary() const { return m_materialLibrary; }
     // What the last load's read found that the document does not show.
@@ -108,6 +114,10 @@ public:
     const std::string& texturePath() const { return m_texturePath; }
 
 private:
+    // How the reader's errors reach the caller: as the reader words them (the
+    // window), or located as "FILE:LINE: MESSAGE" (the command line).
+    enum class ReaderErrors { AsWorded, Located };
+
     void load(const std::string& fileName);
     void loadLines(vorlan::LineList lines, const std::string& fileName);
     void showSource();
@@ -116,20 +126,19 @@ private:
     void showOutput();
     // The reader on `lines`' text; lines not kept give their memory back as
     // the reader takes them.
-    void show(vorlan::LineList& lines, bool keepLines);
-    // The reader on `text` into `mesh`; its errors pass on as the reader words
-    // them, or located as "FILE:LINE: MESSAGE" when m_locateReaderErrors is set.
-    void read(TGLFreeForm& mesh, vorlan::TextLinesStream& text) const;
-    // The reader on `text` into `mesh`, its errors as "FILE:LINE: MESSAGE".
-    void readLocated(TGLFreeForm& mesh, vorlan::TextLinesStream& text) const;
+    void show(vorlan::LineList& lines, bool keepLines, ReaderErrors errors);
+    void read(SceneMesh& mesh, vorlan::TextLinesStream& text, ReaderErrors errors) const;
 
-    struct Owned;
-    std::unique_ptr<Owned> m_owned;
-    TGLFreeForm& m_mesh;
     const PictureReaders& m_pictures;
-    Parts m_parts;
-    // Set by the command line's opens: reader errors located as "FILE:LINE: MESSAGE".
-    bool m_locateReaderErrors = false;
+    // Declared before the lines: the mesh may read them again, so it goes last.
+    vorlan::LineList m_sourceLines;
+    vorlan::LineList m_outputLines;
+    Scene m_scene;
+    ColorPlane m_colorPlane;
+    AlphaPlane m_alphaPlane;
+    vorlan::NumberFormat m_numberFormat;
+    vorlan::TransformSettings m_transform;
+    int m_mode = 0;
     std::string m_fileName;
     std::string m_materialLibrary;
     std::size_t m_sourceLineCount = 0;

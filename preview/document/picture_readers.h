@@ -20,10 +20,10 @@ inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 28;
 
 // A decoded picture. Color is B G R x a pixel, Alpha one byte a pixel; rows top-down.
 struct DecodedPicture {
-    std::int32_t Width = 0;
-    std::int32_t Height = 0;
-    std::vector<std::uint8_t> Color;
-    std::vector<std::uint8_t> Alpha;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> color;
+    std::vector<std::uint8_t> alpha;
 };
 
 // The decoding libraries behind the texture's extension table.
@@ -32,10 +32,10 @@ enum class Decoder { None, Qt, Magick, Jp2, J2k, Raw, Psd };
 // A sculpt map picture: its red, green and blue exactly as stored (no
 // premultiplied alpha, no gamma), and its text chunks, which may name the type.
 struct MapPicture {
-    std::int32_t Width = 0;
-    std::int32_t Height = 0;
-    std::vector<std::uint8_t> Rgb;  // 3 bytes a pixel, rows from the top down as stored
-    std::vector<std::pair<std::string, std::string>> Texts;  // (keyword, text), by keyword
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> rgb;  // 3 bytes a pixel, rows from the top down as stored
+    std::vector<std::pair<std::string, std::string>> texts;  // (keyword, text), by keyword
 };
 
 struct PictureReaders {

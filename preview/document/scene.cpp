@@ -4,33 +4,33 @@
 
 namespace vorlan::preview {
 
-void TGLCamera::SetFocalLength(float value) {
+void Camera::setFocalLength(float value) {
     if (value <= 0) value = 1;
     if (value == m_focalLength) return;
     m_focalLength = value;
-    m_scene.NotifyChange();
+    m_scene.notifyChange();
 }
 
-void TGLCamera::OrbitCamera(float pitchDelta, float turnDelta) {
-    Position = orbitPosition(Position, m_scene.TargetPosition(), Up, pitchDelta, turnDelta);
-    m_scene.NotifyChange();
+void Camera::orbitCamera(float pitchDelta, float turnDelta) {
+    position = orbitPosition(position, m_scene.targetPosition(), up, pitchDelta, turnDelta);
+    m_scene.notifyChange();
 }
 
-void TGLFreeForm::SetTextureImage(const TextureImage& image) {
+void SceneMesh::setTextureImage(const TextureImage& image) {
     m_textureImage = image;
     m_hasTextureImage = true;
     ++m_textureRevision;
-    m_scene.NotifyChange();
+    m_scene.notifyChange();
 }
 
-void TGLFreeForm::StructureChanged() {
-    TGLBaseMesh::StructureChanged();
-    m_scene.NotifyChange();
+void SceneMesh::structureChanged() {
+    BaseMesh::structureChanged();
+    m_scene.notifyChange();
 }
 
-Vector3 TGLScene::TargetPosition() const {
-    const Mat4 frame = multiply(objectFrameMatrix(GLDummyCube1.Position, GLDummyCube1.Direction, GLDummyCube1.Up),
-                                objectFrameMatrix(GLFreeForm1.Position, GLFreeForm1.Direction, GLFreeForm1.Up));
+Vector3 Scene::targetPosition() const {
+    const Mat4 frame = multiply(objectFrameMatrix(axes.position, axes.direction, axes.up),
+                                objectFrameMatrix(mesh.position, mesh.direction, mesh.up));
     return {frame[12], frame[13], frame[14]};
 }
 

@@ -14,11 +14,11 @@ static_assert(sculpt::kMaxMapPixels == kMaxPicturePixels);
 namespace {
 
 sculpt::Pixels pixelsOf(const MapPicture& picture) {
-    sculpt::Pixels pixels(picture.Width, picture.Height);
-    const std::uint8_t* in = picture.Rgb.data();
+    sculpt::Pixels pixels(picture.width, picture.height);
+    const std::uint8_t* in = picture.rgb.data();
     // The file's top row is the map's row H - 1.
-    for (int row = 0; row < picture.Height; ++row)
-        for (int x = 0; x < picture.Width; ++x, in += 3) pixels.at(x, picture.Height - 1 - row) = {in[0], in[1], in[2]};
+    for (int row = 0; row < picture.height; ++row)
+        for (int x = 0; x < picture.width; ++x, in += 3) pixels.at(x, picture.height - 1 - row) = {in[0], in[1], in[2]};
     return pixels;
 }
 
@@ -28,7 +28,7 @@ std::string number(float value) {
     return std::string(buffer, result.ptr);
 }
 
-std::string vector3(const sculpt::Vec3& v) { return number(v.X) + ", " + number(v.Y) + ", " + number(v.Z); }
+std::string vector3(const sculpt::Vec3& v) { return number(v.x) + ", " + number(v.y) + ", " + number(v.z); }
 
 }  // namespace
 
@@ -38,59 +38,59 @@ ImportedSculptMap importSculptMap(const PictureReaders& pictures, const std::str
     const sculpt::Pixels pixels = pixelsOf(picture);
 
     ImportedSculptMap imported;
-    if (options.Type) {
-        imported.Type = *options.Type;
-        imported.TypeSource = "given";
+    if (options.type) {
+        imported.type = *options.type;
+        imported.typeSource = "given";
     } else {
         std::optional<sculpt::SculptType> stored;
-        for (const auto& [keyword, text] : picture.Texts)
+        for (const auto& [keyword, text] : picture.texts)
             if (keyword == sculpt::kTypeKeyword) stored = sculpt::parseType(text);
         if (stored) {
-            imported.Type = *stored;
-            imported.TypeSource = "from the map's text chunk";
+            imported.type = *stored;
+            imported.typeSource = "from the map's text chunk";
         } else {
             const sculpt::TypeFinding guess = sculpt::guessType(pixels);
-            imported.Type = guess.Type;
-            imported.TypeSource = "guessed: " + guess.Reason;
+            imported.type = guess.type;
+            imported.typeSource = "guessed: " + guess.reason;
         }
     }
 
     sculpt::ImportOptions read;
-    read.Type = imported.Type;
-    read.Mirror = options.Mirror;
-    read.Invert = options.Invert;
-    read.Detail = options.Detail;
-    read.Scale = options.Scale;
+    read.type = imported.type;
+    read.mirror = options.mirror;
+    read.invert = options.invert;
+    read.detail = options.detail;
+    read.scale = options.scale;
     const sculpt::Grid grid = sculpt::gridFromPixels(pixels, read, mapPath);
-    imported.Grid = {grid.S, grid.T};
+    imported.grid = {grid.s, grid.t};
 
     sculpt::MapDescription description;
-    description.MapName = mapPath;
-    description.Type = imported.Type;
-    description.TypeSource = imported.TypeSource;
-    description.Mirror = options.Mirror;
-    description.Invert = options.Invert;
-    description.Detail = options.Detail;
-    imported.Lines = sculpt::gridObjLines(grid, description);
+    description.mapName = mapPath;
+    description.type = imported.type;
+    description.typeSource = imported.typeSource;
+    description.mirror = options.mirror;
+    description.invert = options.invert;
+    description.detail = options.detail;
+    imported.lines = sculpt::gridObjLines(grid, description);
     return imported;
 }
 
-sculpt::ExportResult exportSculptMap(const model::TMeshObject& mesh, const std::string& modelName,
+sculpt::ExportResult exportSculptMap(const model::MeshObject& mesh, const std::string& modelName,
                                      const sculpt::ExportOptions& options, const std::string& pngPath) {
     const sculpt::Grid grid = sculpt::gridFromMesh(mesh, modelName);
     sculpt::ExportResult result = sculpt::exportMap(grid, options, modelName);
-    sculpt::writeMapPng(result.Map, result.Type, pngPath);
+    sculpt::writeMapPng(result.map, result.type, pngPath);
     return result;
 }
 
 std::string exportReport(const sculpt::ExportResult& result) {
-    std::string report = "Prim size: " + vector3(result.Size) + "\n";
-    report += "Offset: " + vector3(result.Offset) + "\n";
-    report += "Type: " + std::string(sculpt::typeName(result.Type));
-    if (result.TypeReason != "given") report += " (" + result.TypeReason + ")";
-    report += "\nMap: " + std::to_string(result.Map.Width) + " x " + std::to_string(result.Map.Height) + " pixels, " +
-              std::to_string(result.Grid.T) + " x " + std::to_string(result.Grid.S) + " quads";
-    for (const auto& warning : result.Warnings) report += "\nNote: " + warning;
+    std::string report = "Prim size: " + vector3(result.size) + "\n";
+    report += "Offset: " + vector3(result.offset) + "\n";
+    report += "Type: " + std::string(sculpt::typeName(result.type));
+    if (result.typeReason != "given") report += " (" + result.typeReason + ")";
+    report += "\nMap: " + std::to_string(result.map.width) + " x " + std::to_string(result.map.height) + " pixels, " +
+              std::to_string(result.grid.t) + " x " + std::to_string(result.grid.s) + " quads";
+    for (const auto& warning : result.warnings) report += "\nNote: " + warning;
     return report;
 }
 

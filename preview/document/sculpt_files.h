@@ -14,18 +14,18 @@
 namespace vorlan::preview {
 
 struct SculptImportOptions {
-    std::optional<sculpt::SculptType> Type;  // the map's text chunk, else a guess, when not given
-    bool Mirror = false;
-    bool Invert = false;
-    int Detail = sculpt::kHighestDetail;
-    sculpt::Vec3 Scale{1, 1, 1};
+    std::optional<sculpt::SculptType> type;  // the map's text chunk, else a guess, when not given
+    bool mirror = false;
+    bool invert = false;
+    int detail = sculpt::kHighestDetail;
+    sculpt::Vec3 scale{1, 1, 1};
 };
 
 struct ImportedSculptMap {
-    LineList Lines;  // the grid's OBJ text, to become the source document
-    sculpt::SculptType Type = sculpt::SculptType::Sphere;
-    std::string TypeSource;  // "given", "from the map's text chunk" or "guessed: ..."
-    sculpt::GridSize Grid;
+    LineList lines;  // the grid's OBJ text, to become the source document
+    sculpt::SculptType type = sculpt::SculptType::Sphere;
+    std::string typeSource;  // "given", "from the map's text chunk" or "guessed: ..."
+    sculpt::GridSize grid;
 };
 
 // Reads the map picture with `pictures` (errors name the file) and makes the
@@ -36,7 +36,7 @@ ImportedSculptMap importSculptMap(const PictureReaders& pictures, const std::str
 // The grid found in a mesh that the preview's reader made (`modelName` names
 // the model in errors) as a map picture written to `pngPath`, replacing a file
 // there in one step. Nothing is written when the model is refused.
-sculpt::ExportResult exportSculptMap(const model::TMeshObject& mesh, const std::string& modelName,
+sculpt::ExportResult exportSculptMap(const model::MeshObject& mesh, const std::string& modelName,
                                      const sculpt::ExportOptions& options, const std::string& pngPath);
 // The report of an export: prim size, centre offset, type and warnings, one a line.
 std::string exportReport(const sculpt::ExportResult& result);

@@ -9,12 +9,12 @@
 namespace vorlan::preview {
 
 struct TextureImage {
-    std::int32_t Width = 0;
-    std::int32_t Height = 0;
-    std::vector<std::uint8_t> Pixels;  // Width * Height * 4 bytes, no padding between rows
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> pixels;  // Width * Height * 4 bytes, no padding between rows
 
-    const std::uint8_t* Pixel(std::int32_t column, std::int32_t row) const {
-        return Pixels.data() + (static_cast<std::size_t>(row) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(column)) * 4;
+    const std::uint8_t* pixel(std::int32_t column, std::int32_t row) const {
+        return pixels.data() + (static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(column)) * 4;
     }
 };
 

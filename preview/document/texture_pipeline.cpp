@@ -12,9 +12,9 @@ namespace vorlan::preview {
 namespace {
 
 struct FormatRow {
-    std::string_view Extension;  // upper case
-    Decoder Kind;
-    const char* Name;  // Qt format or GraphicsMagick coder
+    std::string_view extension;  // upper case
+    Decoder kind;
+    const char* name;  // Qt format or GraphicsMagick coder
 };
 
 // Extensions missing here (HD Photo, AVI, EMF, IEV, LYR, ALL, PS, EPS, PDF and
@@ -49,58 +49,58 @@ constexpr FormatRow kFormats[] = {
 };
 
 const FormatRow* findFormat(const std::string& path) {
-    const std::string extension = UpperCase(ExtractFileExt(path));
+    const std::string extension = upperCase(extractFileExt(path));
     for (const FormatRow& row : kFormats)
-        if (row.Extension == extension) return &row;
+        if (row.extension == extension) return &row;
     return nullptr;
 }
 
 }  // namespace
 
-void LoadTextureFile(const PictureReaders& pictures, const std::string& texturePath, TColorPlane& ColorPlane,
-                     TAlphaPlane& AlphaPlane) {
+void loadTextureFile(const PictureReaders& pictures, const std::string& texturePath, ColorPlane& colorPlane,
+                     AlphaPlane& alphaPlane) {
     DecodedPicture picture;
     if (const FormatRow* format = findFormat(texturePath)) {
         checkReadable(texturePath);
-        picture = pictures.decodePicture(texturePath, format->Kind, format->Name);
+        picture = pictures.decodePicture(texturePath, format->kind, format->name);
     }
     // Nothing below can fail: both planes change together or not at all.
-    ColorPlane.Width = picture.Width;
-    ColorPlane.Height = picture.Height;
-    ColorPlane.Pixels.swap(picture.Color);
-    AlphaPlane.Width = picture.Width;
-    AlphaPlane.Height = picture.Height;
-    AlphaPlane.Pixels.swap(picture.Alpha);
+    colorPlane.width = picture.width;
+    colorPlane.height = picture.height;
+    colorPlane.pixels.swap(picture.color);
+    alphaPlane.width = picture.width;
+    alphaPlane.height = picture.height;
+    alphaPlane.pixels.swap(picture.alpha);
 }
 
-void ResetTexture(TColorPlane& ColorPlane, TAlphaPlane& AlphaPlane, PlainTexture kind) {
+void resetTexture(ColorPlane& colorPlane, AlphaPlane& alphaPlane, PlainTexture kind) {
     constexpr std::int32_t side = 512;
     std::vector<std::uint8_t> color(std::size_t{side} * side * 4, 255);
     std::vector<std::uint8_t> alpha(std::size_t{side} * side, kind == PlainTexture::OpaqueWhite ? 255 : 0);
-    ColorPlane.Width = side;
-    ColorPlane.Height = side;
-    ColorPlane.Pixels.swap(color);
-    AlphaPlane.Width = side;
-    AlphaPlane.Height = side;
-    AlphaPlane.Pixels.swap(alpha);
+    colorPlane.width = side;
+    colorPlane.height = side;
+    colorPlane.pixels.swap(color);
+    alphaPlane.width = side;
+    alphaPlane.height = side;
+    alphaPlane.pixels.swap(alpha);
 }
 
-void ComposeTextureImage(const TColorPlane& ColorPlane, const TAlphaPlane& AlphaPlane, TextureImage& image) {
-    const std::int32_t width = ColorPlane.Width;
-    const std::int32_t height = ColorPlane.Height;
+void composeTextureImage(const ColorPlane& colorPlane, const AlphaPlane& alphaPlane, TextureImage& image) {
+    const std::int32_t width = colorPlane.width;
+    const std::int32_t height = colorPlane.height;
     const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     // Planes filled outside LoadTextureFile/ResetTexture could disagree; reading
     // past either buffer must not follow from that.
-    if (AlphaPlane.Width != width || AlphaPlane.Height != height || ColorPlane.Pixels.size() < pixels * 4 ||
-        AlphaPlane.Pixels.size() < pixels)
+    if (alphaPlane.width != width || alphaPlane.height != height || colorPlane.pixels.size() < pixels * 4 ||
+        alphaPlane.pixels.size() < pixels)
         throw Error("The texture planes do not match in size");
 
     std::vector<std::uint8_t> out(pixels * 4);
     for (std::int32_t r = 0; r < height; ++r) {
         const std::size_t source = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
         const std::size_t target = static_cast<std::size_t>(height - 1 - r) * static_cast<std::size_t>(width);
-        const std::uint8_t* color = ColorPlane.Pixels.data() + source * 4;
-        const std::uint8_t* alpha = AlphaPlane.Pixels.data() + source;
+        const std::uint8_t* color = colorPlane.pixels.data() + source * 4;
+        const std::uint8_t* alpha = alphaPlane.pixels.data() + source;
         std::uint8_t* dest = out.data() + target * 4;
         for (std::int32_t i = 0; i < width; ++i) {
             dest[0] = color[2];
@@ -111,9 +111,9 @@ void ComposeTextureImage(const TColorPlane& ColorPlane, const TAlphaPlane& Alpha
             dest += 4;
         }
     }
-    image.Width = width;
-    image.Height = height;
-    image.Pixels.swap(out);
+    image.width = width;
+    image.height = height;
+    image.pixels.swap(out);
 }
 
 }  // namespace vorlan::preview

@@ -14,17 +14,17 @@
 namespace vorlan::preview {
 
 // 32 bits a pixel: blue, green, red, then a byte nothing reads; rows top-down.
-struct TColorPlane {
-    std::int32_t Width = 0;
-    std::int32_t Height = 0;
-    std::vector<std::uint8_t> Pixels;
+struct ColorPlane {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> pixels;
 };
 
 // 8 bits a pixel, 0 transparent to 255 opaque; rows top-down.
-struct TAlphaPlane {
-    std::int32_t Width = 0;
-    std::int32_t Height = 0;
-    std::vector<std::uint8_t> Pixels;
+struct AlphaPlane {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> pixels;
 };
 
 // Replaces both planes by the picture and its alpha (255 where it has none),
@@ -32,8 +32,8 @@ struct TAlphaPlane {
 // gives 0 x 0 planes without error. Throws vorlan::Error naming the file and the
 // reason when the file cannot be opened or decoded, or the picture exceeds the
 // program's size limit; both planes are then unchanged.
-void LoadTextureFile(const PictureReaders& pictures, const std::string& texturePath, TColorPlane& ColorPlane,
-                     TAlphaPlane& AlphaPlane);
+void loadTextureFile(const PictureReaders& pictures, const std::string& texturePath, ColorPlane& colorPlane,
+                     AlphaPlane& alphaPlane);
 
 // The plain texture a model wears when its material library names no picture.
 // Under the decal rule an opaque white one covers the lighting (the window's
@@ -42,12 +42,12 @@ void LoadTextureFile(const PictureReaders& pictures, const std::string& textureP
 enum class PlainTexture { OpaqueWhite, Transparent };
 
 // Both planes 512 x 512, white; opaque or transparent as `kind` says.
-void ResetTexture(TColorPlane& ColorPlane, TAlphaPlane& AlphaPlane, PlainTexture kind);
+void resetTexture(ColorPlane& colorPlane, AlphaPlane& alphaPlane, PlainTexture kind);
 
 // The planes turned into the bottom-up RGBA image.
-void ComposeTextureImage(const TColorPlane& ColorPlane, const TAlphaPlane& AlphaPlane, TextureImage& image);
+void composeTextureImage(const ColorPlane& colorPlane, const AlphaPlane& alphaPlane, TextureImage& image);
 
 // Composes the planes and gives the image to the mesh's material.
-void ApplyTexture(const TColorPlane& ColorPlane, const TAlphaPlane& AlphaPlane, TGLFreeForm& GLFreeForm1);
+void applyTexture(const ColorPlane& colorPlane, const AlphaPlane& alphaPlane, SceneMesh& mesh);
 
 }  // namespace vorlan::preview

@@ -23,15 +23,15 @@ namespace {
 constexpr std::string_view kRleTransferSyntax = "1.2.840.10008.1.2.5";
 
 struct DicomPicture {
-    std::uint32_t Samples = 1;
-    std::uint32_t Rows = 0;
-    std::uint32_t Columns = 0;
-    std::uint32_t BitsAllocated = 8;
-    std::uint32_t BitsStored = 0;
-    std::uint32_t Frames = 1;
-    std::string Photometric;
-    std::string Frame;  // the first frame's run-length data
-    bool HasPixels = false;
+    std::uint32_t samples = 1;
+    std::uint32_t rows = 0;
+    std::uint32_t columns = 0;
+    std::uint32_t bitsAllocated = 8;
+    std::uint32_t bitsStored = 0;
+    std::uint32_t frames = 1;
+    std::string photometric;
+    std::string frame;  // the first frame's run-length data
+    bool hasPixels = false;
 };
 
 class DicomReader {
@@ -70,9 +70,9 @@ private:
 };
 
 struct Element {
-    std::uint32_t Group = 0;
-    std::uint32_t Number = 0;
-    std::uint32_t Length = 0;  // 0xFFFFFFFF: undefined, ends at a delimiter
+    std::uint32_t group = 0;
+    std::uint32_t number = 0;
+    std::uint32_t length = 0;  // 0xFFFFFFFF: undefined, ends at a delimiter
 };
 
 constexpr std::uint32_t kUndefined = 0xFFFFFFFFu;
@@ -81,10 +81,10 @@ constexpr std::uint32_t kUndefined = 0xFFFFFFFFu;
 // 32-bit length, all others a 16-bit length. Item tags (FFFE) carry no VR.
 Element readElement(DicomReader& in) {
     Element e;
-    e.Group = in.u16();
-    e.Number = in.u16();
-    if (e.Group == 0xFFFE) {
-        e.Length = in.u32();
+    e.group = in.u16();
+    e.number = in.u16();
+    if (e.group == 0xFFFE) {
+        e.length = in.u32();
         return e;
     }
     const std::string_view vr = in.take(2);
@@ -93,9 +93,9 @@ Element readElement(DicomReader& in) {
     for (std::string_view v : kLong) isLong = isLong || v == vr;
     if (isLong) {
         in.take(2);
-        e.Length = in.u32();
+        e.length = in.u32();
     } else {
-        e.Length = in.u16();
+        e.length = in.u16();
     }
     return e;
 }
@@ -104,8 +104,8 @@ void skipUndefined(DicomReader& in, int depth);
 
 // Skips an element's value; one of undefined length is a sequence of items.
 void skipValue(DicomReader& in, const Element& e, int depth) {
-    if (e.Length != kUndefined) {
-        in.take(e.Length);
+    if (e.length != kUndefined) {
+        in.take(e.length);
         return;
     }
     skipUndefined(in, depth);
@@ -115,20 +115,20 @@ void skipUndefined(DicomReader& in, int depth) {
     if (depth > 16) in.fail("its DICOM sequences are nested too deep");
     for (;;) {
         const Element e = readElement(in);
-        if (e.Group == 0xFFFE && (e.Number == 0xE0DD || e.Number == 0xE00D)) return;  // end of sequence or item
+        if (e.group == 0xFFFE && (e.number == 0xE0DD || e.number == 0xE00D)) return;  // end of sequence or item
         skipValue(in, e, depth + 1);
     }
 }
 
 std::uint32_t numberValue(DicomReader& in, const Element& e) {
-    if (e.Length == 2) return in.u16();
-    if (e.Length == 4) return in.u32();
+    if (e.length == 2) return in.u16();
+    if (e.length == 4) return in.u32();
     skipValue(in, e, 0);
     return 0;
 }
 
 std::string textValue(DicomReader& in, const Element& e) {
-    std::string text(in.take(e.Length));
+    std::string text(in.take(e.length));
     while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
     return text;
 }
@@ -148,11 +148,11 @@ bool isRunLengthDicom(const std::string& path) {
         while (!in.atEnd()) {
             const std::size_t start = in.at();
             const Element e = readElement(in);
-            if (e.Group != 0x0002) {
+            if (e.group != 0x0002) {
                 in.seek(start);
                 return false;
             }
-            if (e.Number == 0x0010) return textValue(in, e) == kRleTransferSyntax;
+            if (e.number == 0x0010) return textValue(in, e) == kRleTransferSyntax;
             skipValue(in, e, 0);
         }
     } catch (const Error&) {
@@ -167,66 +167,66 @@ namespace {
 DicomPicture readDataSet(DicomReader& in) {
     in.seek(132);
     DicomPicture picture;
-    while (!in.atEnd() && !picture.HasPixels) {
+    while (!in.atEnd() && !picture.hasPixels) {
         const Element e = readElement(in);
-        const std::uint32_t tag = (e.Group << 16) | e.Number;
+        const std::uint32_t tag = (e.group << 16) | e.number;
         switch (tag) {
-            case 0x00280002: picture.Samples = numberValue(in, e); break;
-            case 0x00280004: picture.Photometric = textValue(in, e); break;
-            case 0x00280008: picture.Frames = static_cast<std::uint32_t>(std::atoi(textValue(in, e).c_str())); break;
-            case 0x00280010: picture.Rows = numberValue(in, e); break;
-            case 0x00280011: picture.Columns = numberValue(in, e); break;
-            case 0x00280100: picture.BitsAllocated = numberValue(in, e); break;
-            case 0x00280101: picture.BitsStored = numberValue(in, e); break;
+            case 0x00280002: picture.samples = numberValue(in, e); break;
+            case 0x00280004: picture.photometric = textValue(in, e); break;
+            case 0x00280008: picture.frames = static_cast<std::uint32_t>(std::atoi(textValue(in, e).c_str())); break;
+            case 0x00280010: picture.rows = numberValue(in, e); break;
+            case 0x00280011: picture.columns = numberValue(in, e); break;
+            case 0x00280100: picture.bitsAllocated = numberValue(in, e); break;
+            case 0x00280101: picture.bitsStored = numberValue(in, e); break;
             case 0x7FE00010: {
-                if (e.Length != kUndefined) in.fail("its run-length pixel data is not split into fragments");
+                if (e.length != kUndefined) in.fail("its run-length pixel data is not split into fragments");
                 // The first item is the table of frame offsets; a single frame may
                 // span several fragments, several frames take one each.
                 for (bool table = true;; table = false) {
                     const Element item = readElement(in);
-                    if (item.Group != 0xFFFE || item.Number != 0xE000 || item.Length == kUndefined) break;
-                    const std::string_view fragment = in.take(item.Length);
+                    if (item.group != 0xFFFE || item.number != 0xE000 || item.length == kUndefined) break;
+                    const std::string_view fragment = in.take(item.length);
                     if (table) continue;
-                    picture.Frame.append(fragment);
-                    if (picture.Frames > 1) break;
+                    picture.frame.append(fragment);
+                    if (picture.frames > 1) break;
                 }
-                picture.HasPixels = true;
+                picture.hasPixels = true;
                 break;
             }
             default: skipValue(in, e, 0);
         }
     }
-    if (!picture.HasPixels) in.fail("the DICOM file holds no pixel data");
+    if (!picture.hasPixels) in.fail("the DICOM file holds no pixel data");
     return picture;
 }
 
 bool isGrey(const DicomPicture& picture) {
-    return picture.Photometric == "MONOCHROME1" || picture.Photometric == "MONOCHROME2";
+    return picture.photometric == "MONOCHROME1" || picture.photometric == "MONOCHROME2";
 }
 
 // The frame's segments unpacked: one plane per byte of every sample, the most
 // significant byte first.
 std::vector<std::vector<std::uint8_t>> unpackSegments(const std::string& path, const DicomReader& in,
                                                       const DicomPicture& picture) {
-    const std::uint32_t segmentCount = picture.Samples * (picture.BitsAllocated / 8);
-    if (picture.Frame.size() < 64) in.fail("the file is cut short: it ends inside its run-length header");
-    DicomReader header(path, picture.Frame);
+    const std::uint32_t segmentCount = picture.samples * (picture.bitsAllocated / 8);
+    if (picture.frame.size() < 64) in.fail("the file is cut short: it ends inside its run-length header");
+    DicomReader header(path, picture.frame);
     if (header.u32() != segmentCount) in.fail("its run-length frame has the wrong number of segments");
     std::uint32_t offsets[16] = {};
     for (std::uint32_t i = 0; i < 15; ++i) offsets[i] = header.u32();
-    offsets[segmentCount] = static_cast<std::uint32_t>(picture.Frame.size());
+    offsets[segmentCount] = static_cast<std::uint32_t>(picture.frame.size());
 
-    const std::size_t pixels = std::size_t{picture.Columns} * picture.Rows;
+    const std::size_t pixels = std::size_t{picture.columns} * picture.rows;
     // A PackBits pair stands for at most 128 bytes.
-    if (std::uint64_t{picture.Frame.size()} * 64 < std::uint64_t{pixels} * segmentCount)
-        in.fail("the file is cut short: its run-length data cannot hold " + std::to_string(picture.Columns) + " x " +
-                std::to_string(picture.Rows) + " pixels");
+    if (std::uint64_t{picture.frame.size()} * 64 < std::uint64_t{pixels} * segmentCount)
+        in.fail("the file is cut short: its run-length data cannot hold " + std::to_string(picture.columns) + " x " +
+                std::to_string(picture.rows) + " pixels");
     std::vector<std::vector<std::uint8_t>> planes(segmentCount, std::vector<std::uint8_t>(pixels));
     for (std::uint32_t s = 0; s < segmentCount; ++s) {
-        if (offsets[s] < 64 || offsets[s] > offsets[s + 1] || offsets[s + 1] > picture.Frame.size())
+        if (offsets[s] < 64 || offsets[s] > offsets[s + 1] || offsets[s + 1] > picture.frame.size())
             in.fail("its run-length segment offsets are out of order");
         std::size_t at = 0;
-        if (!unpackBits(std::string_view(picture.Frame).substr(offsets[s], offsets[s + 1] - offsets[s]), at,
+        if (!unpackBits(std::string_view(picture.frame).substr(offsets[s], offsets[s + 1] - offsets[s]), at,
                         planes[s].data(), pixels))
             in.fail("a run-length segment holds more or less than its pixels");
     }
@@ -236,8 +236,8 @@ std::vector<std::vector<std::uint8_t>> unpackSegments(const std::string& path, c
 // The planes' samples as B G R x pixels: grey, RGB, or full-range YCbCr.
 void composeColours(const DicomPicture& picture, const std::vector<std::vector<std::uint8_t>>& planes,
                     DecodedPicture& out) {
-    const bool twoBytes = picture.BitsAllocated == 16;
-    const std::uint32_t stored = picture.BitsStored ? picture.BitsStored : picture.BitsAllocated;
+    const bool twoBytes = picture.bitsAllocated == 16;
+    const std::uint32_t stored = picture.bitsStored ? picture.bitsStored : picture.bitsAllocated;
     const int shift = stored > 8 ? static_cast<int>(stored) - 8 : 0;
     auto sample = [&](std::uint32_t index, std::size_t pixel) -> std::uint8_t {
         if (!twoBytes) return planes[index][pixel];
@@ -245,14 +245,14 @@ void composeColours(const DicomPicture& picture, const std::vector<std::vector<s
         return static_cast<std::uint8_t>(std::min(255u, value >> shift));
     };
     const bool grey = isGrey(picture);
-    const std::size_t pixels = std::size_t{picture.Columns} * picture.Rows;
+    const std::size_t pixels = std::size_t{picture.columns} * picture.rows;
     for (std::size_t i = 0; i < pixels; ++i) {
-        std::uint8_t* color = out.Color.data() + i * 4;
+        std::uint8_t* color = out.color.data() + i * 4;
         if (grey) {
             std::uint8_t v = sample(0, i);
-            if (picture.Photometric == "MONOCHROME1") v = static_cast<std::uint8_t>(255 - v);
+            if (picture.photometric == "MONOCHROME1") v = static_cast<std::uint8_t>(255 - v);
             color[0] = color[1] = color[2] = v;
-        } else if (picture.Photometric == "RGB") {
+        } else if (picture.photometric == "RGB") {
             color[0] = sample(2, i);
             color[1] = sample(1, i);
             color[2] = sample(0, i);
@@ -275,16 +275,16 @@ DecodedPicture decodeRunLengthDicom(const std::string& path) {
     DicomReader in(path, bytes);
     const DicomPicture picture = readDataSet(in);
 
-    const bool rgb = picture.Photometric == "RGB" || picture.Photometric == "YBR_FULL";
-    if (!((isGrey(picture) && picture.Samples == 1) || (rgb && picture.Samples == 3)) ||
-        (picture.BitsAllocated != 8 && picture.BitsAllocated != 16))
-        in.fail("run-length DICOM pictures of " + std::to_string(picture.Samples) + " samples of " +
-                std::to_string(picture.BitsAllocated) + " bits (" + picture.Photometric + ") are not read");
-    checkPictureSize(path, picture.Columns, picture.Rows);
+    const bool rgb = picture.photometric == "RGB" || picture.photometric == "YBR_FULL";
+    if (!((isGrey(picture) && picture.samples == 1) || (rgb && picture.samples == 3)) ||
+        (picture.bitsAllocated != 8 && picture.bitsAllocated != 16))
+        in.fail("run-length DICOM pictures of " + std::to_string(picture.samples) + " samples of " +
+                std::to_string(picture.bitsAllocated) + " bits (" + picture.photometric + ") are not read");
+    checkPictureSize(path, picture.columns, picture.rows);
 
     const auto planes = unpackSegments(path, in, picture);
     DecodedPicture out;
-    allocatePicture(path, out, picture.Columns, picture.Rows);
+    allocatePicture(path, out, picture.columns, picture.rows);
     composeColours(picture, planes, out);
     return out;
 }

@@ -49,10 +49,10 @@ DecodedPicture decodeCameraRaw(const std::string& path) {
     DecodedPicture picture;
     allocatePicture(path, picture, image->width, image->height);
     const std::size_t colors = image->colors;
-    if (image->data_size < picture.Alpha.size() * colors) throw pictureError(path, "the developed picture is incomplete");
-    for (std::size_t i = 0, n = picture.Alpha.size(); i < n; ++i) {
+    if (image->data_size < picture.alpha.size() * colors) throw pictureError(path, "the developed picture is incomplete");
+    for (std::size_t i = 0, n = picture.alpha.size(); i < n; ++i) {
         const std::uint8_t* source = image->data + i * colors;
-        std::uint8_t* color = picture.Color.data() + i * 4;
+        std::uint8_t* color = picture.color.data() + i * 4;
         color[0] = source[colors == 3 ? 2 : 0];
         color[1] = source[colors == 3 ? 1 : 0];
         color[2] = source[0];

@@ -90,17 +90,17 @@ DecodedPicture decodeWithMagick(const std::string& path, const char* coder) {
     const bool hasAlpha = image.matte();
     try {
         if (image.colorSpace() != MagickLib::RGBColorspace) image.colorSpace(MagickLib::RGBColorspace);
-        std::vector<std::uint8_t> pixels(picture.Alpha.size() * (hasAlpha ? 4 : 3));
+        std::vector<std::uint8_t> pixels(picture.alpha.size() * (hasAlpha ? 4 : 3));
         image.write(0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), hasAlpha ? "BGRA" : "BGR",
                     MagickLib::CharPixel, pixels.data());
         const std::size_t step = hasAlpha ? 4 : 3;
-        for (std::size_t i = 0, n = picture.Alpha.size(); i < n; ++i) {
+        for (std::size_t i = 0, n = picture.alpha.size(); i < n; ++i) {
             const std::uint8_t* source = pixels.data() + i * step;
-            std::uint8_t* color = picture.Color.data() + i * 4;
+            std::uint8_t* color = picture.color.data() + i * 4;
             color[0] = source[0];
             color[1] = source[1];
             color[2] = source[2];
-            if (hasAlpha) picture.Alpha[i] = source[3];
+            if (hasAlpha) picture.alpha[i] = source[3];
         }
     } catch (const Magick::Exception& error) {
         throw pictureError(path, error.what());

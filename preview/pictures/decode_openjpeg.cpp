@@ -49,7 +49,7 @@ std::uint8_t clampByte(double value) {
 }
 
 // An OpenJPEG input stream over bytes in memory.
-class MemoryStream {
+class OpjByteSource {
 public:
     opj_stream_t* open(std::string bytes) {
         m_bytes = std::move(bytes);
@@ -65,7 +65,7 @@ public:
 
 private:
     static OPJ_SIZE_T read(void* buffer, OPJ_SIZE_T count, void* self) {
-        auto& s = *static_cast<MemoryStream*>(self);
+        auto& s = *static_cast<OpjByteSource*>(self);
         const std::size_t left = s.m_bytes.size() - s.m_at;
         if (left == 0) return static_cast<OPJ_SIZE_T>(-1);
         const std::size_t n = std::min<std::size_t>(count, left);
@@ -74,14 +74,14 @@ private:
         return n;
     }
     static OPJ_OFF_T skip(OPJ_OFF_T count, void* self) {
-        auto& s = *static_cast<MemoryStream*>(self);
+        auto& s = *static_cast<OpjByteSource*>(self);
         const auto to = std::clamp<OPJ_OFF_T>(static_cast<OPJ_OFF_T>(s.m_at) + count, 0, static_cast<OPJ_OFF_T>(s.m_bytes.size()));
         const OPJ_OFF_T moved = to - static_cast<OPJ_OFF_T>(s.m_at);
         s.m_at = static_cast<std::size_t>(to);
         return moved;
     }
     static OPJ_BOOL seek(OPJ_OFF_T to, void* self) {
-        auto& s = *static_cast<MemoryStream*>(self);
+        auto& s = *static_cast<OpjByteSource*>(self);
         if (to < 0 || to > static_cast<OPJ_OFF_T>(s.m_bytes.size())) return OPJ_FALSE;
         s.m_at = static_cast<std::size_t>(to);
         return OPJ_TRUE;
@@ -96,7 +96,7 @@ private:
 DecodedPicture decodeJpeg2000(const std::string& path, bool codeStream) {
     checkJpeg2000Data(path, codeStream);
     // The file's bytes, where OpenJPEG cannot open the name itself.
-    MemoryStream memory;
+    OpjByteSource memory;
     std::unique_ptr<opj_stream_t, StreamCloser> stream(
         platform::narrowNamesOpenEveryFile() ? opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE)
                                              : memory.open(readPictureBytes(path)));
@@ -154,7 +154,7 @@ DecodedPicture decodeJpeg2000(const std::string& path, bool codeStream) {
     std::size_t i = 0;
     for (std::int64_t y = 0; y < height; ++y) {
         for (std::int64_t x = 0; x < width; ++x, ++i) {
-            std::uint8_t* color = picture.Color.data() + i * 4;
+            std::uint8_t* color = picture.color.data() + i * 4;
             if (!colour) {
                 const std::uint8_t grey = toByte(sample(0, x, y), image->comps[0]);
                 color[0] = color[1] = color[2] = grey;
@@ -171,7 +171,7 @@ DecodedPicture decodeJpeg2000(const std::string& path, bool codeStream) {
                 color[0] = toByte(sample(2, x, y), image->comps[2]);
             }
             if (alphaIndex >= 0)
-                picture.Alpha[i] = toByte(sample(static_cast<OPJ_UINT32>(alphaIndex), x, y), image->comps[alphaIndex]);
+                picture.alpha[i] = toByte(sample(static_cast<OPJ_UINT32>(alphaIndex), x, y), image->comps[alphaIndex]);
         }
     }
     return picture;

@@ -20,10 +20,10 @@ void checkPictureSize(const std::string& path, std::int64_t width, std::int64_t 
 void allocatePicture(const std::string& path, DecodedPicture& picture, std::int64_t width, std::int64_t height) {
     checkPictureSize(path, width, height);
     const auto pixels = static_cast<std::size_t>(width * height);
-    picture.Width = static_cast<std::int32_t>(width);
-    picture.Height = static_cast<std::int32_t>(height);
-    picture.Color.assign(pixels * 4, 0);
-    picture.Alpha.assign(pixels, 255);
+    picture.width = static_cast<std::int32_t>(width);
+    picture.height = static_cast<std::int32_t>(height);
+    picture.color.assign(pixels * 4, 0);
+    picture.alpha.assign(pixels, 255);
 }
 
 namespace {

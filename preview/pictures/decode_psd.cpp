@@ -66,22 +66,22 @@ std::string readFile(const std::string& path) {
 
 // The channels a composite of another colour mode uses.
 struct OtherModeChannels {
-    int Colour = 1;
-    bool HasAlpha = false;
-    int used() const { return Colour + (HasAlpha ? 1 : 0); }
+    int colour = 1;
+    bool hasAlpha = false;
+    int used() const { return colour + (hasAlpha ? 1 : 0); }
 };
 
 OtherModeChannels checkOtherMode(const std::string& path, const PhotoshopLayout& layout) {
     OtherModeChannels channels;
-    if (layout.Mode == 4) channels.Colour = 4;
-    else if (layout.Mode != 0 && layout.Mode != 1 && layout.Mode != 2 && layout.Mode != 8)
-        throw pictureError(path, "Photoshop colour mode " + std::to_string(layout.Mode) + " is not read");
-    const int depth = layout.Depth;
-    if (layout.Mode == 0 ? depth != 1 : depth != 8 && depth != 16)
+    if (layout.mode == 4) channels.colour = 4;
+    else if (layout.mode != 0 && layout.mode != 1 && layout.mode != 2 && layout.mode != 8)
+        throw pictureError(path, "Photoshop colour mode " + std::to_string(layout.mode) + " is not read");
+    const int depth = layout.depth;
+    if (layout.mode == 0 ? depth != 1 : depth != 8 && depth != 16)
         throw pictureError(path, "Photoshop pictures of " + std::to_string(depth) + " bits a sample in colour mode " +
-                                    std::to_string(layout.Mode) + " are not read");
-    if (layout.Channels < channels.Colour) throw pictureError(path, "the picture lacks colour channels");
-    channels.HasAlpha = layout.Channels > channels.Colour;
+                                    std::to_string(layout.mode) + " are not read");
+    if (layout.channels < channels.colour) throw pictureError(path, "the picture lacks colour channels");
+    channels.hasAlpha = layout.channels > channels.colour;
     return channels;
 }
 
@@ -89,18 +89,18 @@ OtherModeChannels checkOtherMode(const std::string& path, const PhotoshopLayout&
 // has made sure the file holds every row.
 std::vector<std::vector<std::uint8_t>> readPlanes(const std::string& path, std::string_view data,
                                                   const PhotoshopLayout& layout, int count, std::size_t rowBytes) {
-    const auto height = static_cast<std::size_t>(layout.Height);
+    const auto height = static_cast<std::size_t>(layout.height);
     std::vector<std::vector<std::uint8_t>> planes(static_cast<std::size_t>(count),
                                                   std::vector<std::uint8_t>(rowBytes * height));
-    const auto start = static_cast<std::size_t>(layout.DataOffset);
-    if (layout.Compression == 0) {
+    const auto start = static_cast<std::size_t>(layout.dataOffset);
+    if (layout.compression == 0) {
         // An empty picture has no plane storage to copy into.
         for (std::size_t c = 0; c < planes.size() && height * rowBytes != 0; ++c)
             std::memcpy(planes[c].data(), data.data() + start + c * height * rowBytes, height * rowBytes);
         return planes;
     }
     // Run-length, the only other compression checkPhotoshopData lets through.
-    const std::size_t rows = height * static_cast<std::size_t>(layout.Channels);
+    const std::size_t rows = height * static_cast<std::size_t>(layout.channels);
     std::size_t rowStart = start + rows * 2;
     for (std::size_t c = 0; c < planes.size(); ++c) {
         for (std::size_t r = 0; r < height; ++r) {
@@ -129,17 +129,17 @@ unsigned unblendWhite(unsigned colour, unsigned alpha) {
 // sample (1 for bitmap). A channel after the colour channels is the alpha.
 DecodedPicture decodeOtherModes(const std::string& path, const std::string& bytes, const PhotoshopLayout& layout) {
     const OtherModeChannels channels = checkOtherMode(path, layout);
-    const int depth = layout.Depth;
-    const auto width = static_cast<std::size_t>(layout.Width);
-    const auto height = static_cast<std::size_t>(layout.Height);
+    const int depth = layout.depth;
+    const auto width = static_cast<std::size_t>(layout.width);
+    const auto height = static_cast<std::size_t>(layout.height);
     const std::size_t rowBytes = (width * static_cast<std::size_t>(depth) + 7) / 8;
     const std::string_view data(bytes);
     const auto planes = readPlanes(path, data, layout, channels.used(), rowBytes);
 
     std::string_view palette;
-    if (layout.Mode == 2) {
-        if (layout.ColourDataLength < 768) throw pictureError(path, "the indexed picture has no palette");
-        palette = data.substr(static_cast<std::size_t>(layout.ColourDataOffset), 768);
+    if (layout.mode == 2) {
+        if (layout.colourDataLength < 768) throw pictureError(path, "the indexed picture has no palette");
+        palette = data.substr(static_cast<std::size_t>(layout.colourDataOffset), 768);
     }
     auto sample = [&](int channel, std::size_t x, std::size_t y) -> unsigned {
         const std::uint8_t* row = planes[static_cast<std::size_t>(channel)].data() + y * rowBytes;
@@ -148,11 +148,11 @@ DecodedPicture decodeOtherModes(const std::string& path, const std::string& byte
     };
 
     DecodedPicture picture;
-    allocatePicture(path, picture, layout.Width, layout.Height);
+    allocatePicture(path, picture, layout.width, layout.height);
     for (std::size_t y = 0; y < height; ++y) {
         for (std::size_t x = 0; x < width; ++x) {
             unsigned r = 0, g = 0, b = 0;
-            switch (layout.Mode) {
+            switch (layout.mode) {
                 case 0: r = g = b = sample(0, x, y) ? 0 : 255; break;  // a set bit is black
                 case 2: {
                     const unsigned index = sample(0, x, y);
@@ -172,14 +172,14 @@ DecodedPicture decodeOtherModes(const std::string& path, const std::string& byte
                 default: r = g = b = sample(0, x, y);
             }
             const std::size_t i = y * width + x;
-            if (channels.HasAlpha) {
+            if (channels.hasAlpha) {
                 const unsigned a = sample(channels.used() - 1, x, y);
                 r = unblendWhite(r, a);
                 g = unblendWhite(g, a);
                 b = unblendWhite(b, a);
-                picture.Alpha[i] = static_cast<std::uint8_t>(a);
+                picture.alpha[i] = static_cast<std::uint8_t>(a);
             }
-            std::uint8_t* color = picture.Color.data() + i * 4;
+            std::uint8_t* color = picture.color.data() + i * 4;
             color[0] = static_cast<std::uint8_t>(b);
             color[1] = static_cast<std::uint8_t>(g);
             color[2] = static_cast<std::uint8_t>(r);
@@ -194,7 +194,7 @@ DecodedPicture decodePhotoshop(const std::string& path) {
     const PhotoshopLayout layout = checkPhotoshopData(path);
     const std::string bytes = readFile(path);
     // stb_image reads RGB composites only.
-    if (layout.Known && layout.Mode != 3) return decodeOtherModes(path, bytes, layout);
+    if (layout.known && layout.mode != 3) return decodeOtherModes(path, bytes, layout);
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) throw pictureError(path, "the file is too large");
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
@@ -212,13 +212,13 @@ DecodedPicture decodePhotoshop(const std::string& path) {
 
     DecodedPicture picture;
     allocatePicture(path, picture, width, height);
-    for (std::size_t i = 0, n = picture.Alpha.size(); i < n; ++i) {
+    for (std::size_t i = 0, n = picture.alpha.size(); i < n; ++i) {
         const stbi_uc* source = pixels.get() + i * 4;
-        std::uint8_t* color = picture.Color.data() + i * 4;
+        std::uint8_t* color = picture.color.data() + i * 4;
         color[0] = source[2];
         color[1] = source[1];
         color[2] = source[0];
-        picture.Alpha[i] = source[3];
+        picture.alpha[i] = source[3];
     }
     return picture;
 }

@@ -63,8 +63,8 @@ DecodedPicture decodeWithQt(const std::string& path, const char* format) {
 
     DecodedPicture picture;
     allocatePicture(path, picture, image.width(), image.height());
-    std::uint8_t* color = picture.Color.data();
-    std::uint8_t* alpha = picture.Alpha.data();
+    std::uint8_t* color = picture.color.data();
+    std::uint8_t* alpha = picture.alpha.data();
     for (int y = 0; y < image.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {

@@ -49,15 +49,15 @@ MapPicture readMapPicture(const std::string& path) {
 
     MapPicture picture;
     for (const QString& key : image.textKeys())
-        picture.Texts.emplace_back(key.toStdString(), image.text(key).toStdString());
+        picture.texts.emplace_back(key.toStdString(), image.text(key).toStdString());
 
     // Non-premultiplied RGBA: the colour under a transparent pixel survives.
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
     if (rgba.isNull()) throw pictureError(path, "not enough memory");
-    picture.Width = rgba.width();
-    picture.Height = rgba.height();
-    picture.Rgb.resize(static_cast<std::size_t>(picture.Width) * static_cast<std::size_t>(picture.Height) * 3);
-    std::uint8_t* out = picture.Rgb.data();
+    picture.width = rgba.width();
+    picture.height = rgba.height();
+    picture.rgb.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 3);
+    std::uint8_t* out = picture.rgb.data();
     for (int y = 0; y < rgba.height(); ++y) {
         const uchar* row = rgba.constScanLine(y);
         for (int x = 0; x < rgba.width(); ++x, row += 4) {

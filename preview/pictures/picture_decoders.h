@@ -51,16 +51,16 @@ void checkJpeg2000Data(const std::string& path, bool codeStream);
 // What a Photoshop header says about its composite picture; Known is false
 // when the header is not one of version 1.
 struct PhotoshopLayout {
-    bool Known = false;
-    int Channels = 0;
-    int Depth = 0;
-    int Mode = 0;  // 0 bitmap, 1 greyscale, 2 indexed, 3 RGB, 4 CMYK, 8 duotone
-    std::int64_t Width = 0;
-    std::int64_t Height = 0;
-    std::int64_t ColourDataOffset = 0;  // the palette of an indexed picture
-    std::int64_t ColourDataLength = 0;
-    int Compression = -1;               // 0 raw, 1 PackBits rows
-    std::int64_t DataOffset = 0;        // the composite's row table or rows
+    bool known = false;
+    int channels = 0;
+    int depth = 0;
+    int mode = 0;  // 0 bitmap, 1 greyscale, 2 indexed, 3 RGB, 4 CMYK, 8 duotone
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::int64_t colourDataOffset = 0;  // the palette of an indexed picture
+    std::int64_t colourDataLength = 0;
+    int compression = -1;               // 0 raw, 1 PackBits rows
+    std::int64_t dataOffset = 0;        // the composite's row table or rows
 };
 
 // PackBits: n >= 0 copies n + 1 bytes, n < 0 repeats the next byte 1 - n times,

@@ -427,19 +427,19 @@ PhotoshopLayout checkPhotoshopData(const std::string& path) {
     // Without channels no pixel data is promised, and stb_image would still
     // make the whole picture out of nothing.
     if (channels == 0) throw pictureError(path, "the Photoshop picture has no channels");
-    layout.Known = true;
-    layout.Channels = static_cast<int>(channels);
-    layout.Depth = static_cast<int>(depth);
-    layout.Mode = static_cast<int>(mode);
-    layout.Width = width;
-    layout.Height = height;
+    layout.known = true;
+    layout.channels = static_cast<int>(channels);
+    layout.depth = static_cast<int>(depth);
+    layout.mode = static_cast<int>(mode);
+    layout.width = width;
+    layout.height = height;
     // Colour mode data, image resources, layers and masks: each a length and its bytes.
     for (const char* section : {"its colour mode data", "its image resources", "its layers"}) {
         std::uint32_t length = 0;
         if (!file.be32(length)) throwEndsInside(path, section);
-        if (layout.ColourDataOffset == 0) {
-            layout.ColourDataOffset = file.offset();
-            layout.ColourDataLength = length;
+        if (layout.colourDataOffset == 0) {
+            layout.colourDataOffset = file.offset();
+            layout.colourDataLength = length;
         }
         if (!file.skip(length)) throwEndsInside(path, section);
     }
@@ -448,8 +448,8 @@ PhotoshopLayout checkPhotoshopData(const std::string& path) {
     // Refused here, before a decoder sizes anything by the header.
     if (compression > 1)
         throw pictureError(path, "Photoshop composite compression " + std::to_string(compression) + " is not read");
-    layout.Compression = static_cast<int>(compression);
-    layout.DataOffset = file.offset();
+    layout.compression = static_cast<int>(compression);
+    layout.dataOffset = file.offset();
     if (depth == 0 || depth > 32) return layout;
     const std::int64_t rowBytes = ceilDiv(std::int64_t{width} * depth, 8);
     const std::int64_t rows = std::int64_t{height} * channels;

@@ -19,7 +19,7 @@ bool atLeast33(const char* version) {
 
 }  // namespace
 
-void GlApi::Load(const std::function<void*(const char*)>& resolve) {
+void GlApi::load(const std::function<void*(const char*)>& resolve) {
 #define VORLAN_GL_LOAD(type, name)                                                        \
     name = reinterpret_cast<type>(resolve("gl" #name));                                   \
     if (!name) throw vorlan::Error("The OpenGL context does not offer gl" #name ".");

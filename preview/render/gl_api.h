@@ -91,7 +91,7 @@ struct GlApi {
     // Resolves every function and checks the context's version; throws
     // vorlan::Error naming the first function the context does not offer, or
     // the version it has when that is below 3.3.
-    void Load(const std::function<void*(const char*)>& resolve);
+    void load(const std::function<void*(const char*)>& resolve);
 };
 
 }  // namespace vorlan::preview

@@ -17,22 +17,22 @@ Vector3 scaled(Vector3 v, float factor) { return {v.x * factor, v.y * factor, v.
 
 }  // namespace
 
-HeadlightTerms headlightTermsOf(const TGLScene& scene) {
-    const TGLMaterial& material = scene.GLFreeForm1.Material;
-    const TGLLightSource& light = scene.GLLightSource1;
-    const Color4 global = product(scene.Buffer.AmbientColor, material.Ambient);
+HeadlightTerms headlightTermsOf(const Scene& scene) {
+    const Material& material = scene.mesh.material;
+    const LightSource& light = scene.light;
+    const Color4 global = product(scene.settings.ambientColor, material.ambient);
     HeadlightTerms terms;
-    terms.sceneColor = {material.Emission.r + global.r, material.Emission.g + global.g,
-                        material.Emission.b + global.b, 1};
+    terms.sceneColor = {material.emission.r + global.r, material.emission.g + global.g,
+                        material.emission.b + global.b, 1};
     const Color4 off{0, 0, 0, 1};
-    terms.ambient = light.Shining ? product(light.Ambient, material.Ambient) : off;
-    terms.diffuse = light.Shining ? product(light.Diffuse, material.Diffuse) : off;
-    terms.specular = light.Shining ? product(light.Specular, material.Specular) : off;
-    terms.shininess = material.Shininess;
-    terms.constAttenuation = light.ConstAttenuation;
-    terms.linearAttenuation = light.LinearAttenuation;
-    terms.quadraticAttenuation = light.QuadraticAttenuation;
-    terms.alpha = material.Diffuse.a;
+    terms.ambient = light.shining ? product(light.ambient, material.ambient) : off;
+    terms.diffuse = light.shining ? product(light.diffuse, material.diffuse) : off;
+    terms.specular = light.shining ? product(light.specular, material.specular) : off;
+    terms.shininess = material.shininess;
+    terms.constAttenuation = light.constAttenuation;
+    terms.linearAttenuation = light.linearAttenuation;
+    terms.quadraticAttenuation = light.quadraticAttenuation;
+    terms.alpha = material.diffuse.a;
     return terms;
 }
 

@@ -23,7 +23,7 @@ struct HeadlightTerms {
     float alpha = 1;  // the material's diffuse alpha
 };
 
-HeadlightTerms headlightTermsOf(const TGLScene& scene);
+HeadlightTerms headlightTermsOf(const Scene& scene);
 
 // The lit colour of a vertex at `eyePosition` with the normal `eyeNormal`,
 // both in eye space (the headlight sits at the origin, the eye looks down -z).

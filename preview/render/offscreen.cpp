@@ -14,7 +14,7 @@ namespace vorlan::preview {
 
 namespace {
 
-QImage renderWithQt(const TGLScene& scene, int width, int height, PictureFormat format) {
+QImage renderWithQt(const Scene& scene, int width, int height, PictureFormat format) {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw vorlan::Error("Cannot create an OpenGL context: no QGuiApplication.");
     QOffscreenSurface surface;
@@ -51,7 +51,7 @@ QSurfaceFormat previewSurfaceFormat() {
     return format;
 }
 
-QImage renderSceneOffscreen(const TGLScene& scene, int width, int height, OffscreenBackend backend,
+QImage renderSceneOffscreen(const Scene& scene, int width, int height, OffscreenBackend backend,
                             PictureFormat format) {
     return backend == OffscreenBackend::Qt ? renderWithQt(scene, width, height, format)
                                            : renderWithSystemContext(scene, width, height, format);

@@ -23,7 +23,7 @@ OffscreenBackend preferredOffscreenBackend();
 // Draws the scene once in a viewer of width x height pixels and returns the
 // picture (rows top-down) in `format`. The Qt backend needs a QGuiApplication.
 // Throws vorlan::Error when no context can be made or the size is too large.
-QImage renderSceneOffscreen(const TGLScene& scene, int width, int height, OffscreenBackend backend,
+QImage renderSceneOffscreen(const Scene& scene, int width, int height, OffscreenBackend backend,
                             PictureFormat format = PictureFormat::Rgb);
 
 }  // namespace vorlan::preview

@@ -63,7 +63,7 @@ private:
 
 }  // namespace
 
-QImage renderWithSystemContext(const TGLScene& scene, int width, int height, PictureFormat format) {
+QImage renderWithSystemContext(const Scene& scene, int width, int height, PictureFormat format) {
     EglContext context;
     SceneRenderer renderer([](const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); });
     QImage image;

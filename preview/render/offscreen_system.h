@@ -12,6 +12,6 @@
 namespace vorlan::preview {
 
 // Draws through the system's context; throws vorlan::Error when none can be made.
-QImage renderWithSystemContext(const TGLScene& scene, int width, int height, PictureFormat format);
+QImage renderWithSystemContext(const Scene& scene, int width, int height, PictureFormat format);
 
 }  // namespace vorlan::preview

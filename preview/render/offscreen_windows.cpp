@@ -4,7 +4,7 @@
 
 namespace vorlan::preview {
 
-QImage renderWithSystemContext(const TGLScene&, int, int, PictureFormat) {
+QImage renderWithSystemContext(const Scene&, int, int, PictureFormat) {
     throw vorlan::Error("Cannot create an OpenGL 3.3 core context through EGL: Windows has none.");
 }
 

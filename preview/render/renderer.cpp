@@ -38,12 +38,12 @@ std::array<float, 9> upperLeft3x3(const Mat4& m) {
     return {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
 }
 
-Mat4 objectFrame(const TGLScene& scene, bool withFreeForm) {
-    const auto& cube = scene.GLDummyCube1;
-    Mat4 frame = objectFrameMatrix(cube.Position, cube.Direction, cube.Up);
+Mat4 objectFrame(const Scene& scene, bool withFreeForm) {
+    const auto& cube = scene.axes;
+    Mat4 frame = objectFrameMatrix(cube.position, cube.direction, cube.up);
     if (withFreeForm) {
-        const auto& form = scene.GLFreeForm1;
-        frame = multiply(frame, objectFrameMatrix(form.Position, form.Direction, form.Up));
+        const auto& form = scene.mesh;
+        frame = multiply(frame, objectFrameMatrix(form.position, form.direction, form.up));
     }
     return frame;
 }
@@ -77,13 +77,13 @@ void drawTriangles(const GlApi& gl, std::size_t indexCount) {
 // Hands a drawing to the bound vertex array's buffers, timing the hand-over.
 struct MeshUpload final : model::DrawingSink {
     explicit MeshUpload(const GlApi& api) : gl(&api) {}
-    void Indices(const std::uint32_t* indices, std::size_t count) override {
+    void indices(const std::uint32_t* indices, std::size_t count) override {
         const auto start = std::chrono::steady_clock::now();
         gl->BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(count * sizeof(std::uint32_t)), indices, GL_STATIC_DRAW);
         indexCount = count;
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    void Vertices(const model::DrawVertex* vertices, std::size_t count) override {
+    void vertices(const model::DrawVertex* vertices, std::size_t count) override {
         const auto start = std::chrono::steady_clock::now();
         gl->BufferData(GL_ARRAY_BUFFER, GLsizeiptr(count * sizeof(model::DrawVertex)), vertices, GL_STATIC_DRAW);
         vertexCount = count;
@@ -97,7 +97,7 @@ struct MeshUpload final : model::DrawingSink {
 }  // namespace
 
 SceneRenderer::SceneRenderer(const ProcResolver& resolve) : m_gl(std::make_unique<GlApi>()) {
-    m_gl->Load(resolve);
+    m_gl->load(resolve);
     const GlApi& gl = *m_gl;
     try {
         m_meshProgram = linkProgram(gl, kMeshShader);
@@ -151,11 +151,11 @@ void SceneRenderer::release() {
     m_axisLength = -1;
 }
 
-void SceneRenderer::syncMesh(const TGLScene& scene) {
-    const auto& form = scene.GLFreeForm1;
-    if (m_meshBuilt && form.StructureRevision() == m_structureRevision) return;
+void SceneRenderer::syncMesh(const Scene& scene) {
+    const auto& form = scene.mesh;
+    if (m_meshBuilt && form.structureRevision() == m_structureRevision) return;
     m_meshBuilt = true;
-    m_structureRevision = form.StructureRevision();
+    m_structureRevision = form.structureRevision();
     m_drawError.clear();
 
     const auto start = std::chrono::steady_clock::now();
@@ -166,17 +166,17 @@ void SceneRenderer::syncMesh(const TGLScene& scene) {
     try {
         // Taken apart as it is drawn when the document can give it again: the
         // mesh and its drawing are never both held whole.
-        if (model::TMeshObjectList* taken = form.MeshObjectsToConsume())
+        if (model::MeshObjectList* taken = form.meshObjectsToConsume())
             model::consumeIntoDrawing(*taken, upload);
         else
-            model::buildDrawing(form.MeshObjects(), upload);
+            model::buildDrawing(form.meshObjects(), upload);
     } catch (const std::exception& e) {
         // A mesh that cannot be drawn shows nothing, as an interrupted draw
         // would; the error waits for the caller to report it.
         m_drawError = e.what();
         upload = MeshUpload(gl);
-        upload.Indices(nullptr, 0);
-        upload.Vertices(nullptr, 0);
+        upload.indices(nullptr, 0);
+        upload.vertices(nullptr, 0);
     }
     m_vertexCount = upload.vertexCount;
     m_indexCount = upload.indexCount;
@@ -186,32 +186,32 @@ void SceneRenderer::syncMesh(const TGLScene& scene) {
     m_lastGeometrySeconds = m_lastUploadSeconds - upload.seconds;
 }
 
-void SceneRenderer::syncTexture(const TGLScene& scene) {
-    const auto& form = scene.GLFreeForm1;
-    if (!form.HasTextureImage()) {
+void SceneRenderer::syncTexture(const Scene& scene) {
+    const auto& form = scene.mesh;
+    if (!form.hasTextureImage()) {
         m_textured = false;
         return;
     }
-    if (m_textureSeen && form.TextureRevision() == m_textureRevision) return;
+    if (m_textureSeen && form.textureRevision() == m_textureRevision) return;
     m_textureSeen = true;
-    m_textureRevision = form.TextureRevision();
+    m_textureRevision = form.textureRevision();
 
-    const TextureImage& image = form.GetTextureImage();
-    const std::size_t expected = std::size_t(std::max(image.Width, 0)) * std::size_t(std::max(image.Height, 0)) * 4;
-    m_textured = image.Width > 0 && image.Height > 0 && image.Pixels.size() >= expected;
+    const TextureImage& image = form.getTextureImage();
+    const std::size_t expected = std::size_t(std::max(image.width, 0)) * std::size_t(std::max(image.height, 0)) * 4;
+    m_textured = image.width > 0 && image.height > 0 && image.pixels.size() >= expected;
     if (!m_textured) return;
 
     const GlApi& gl = *m_gl;
     GLint maxSize = 0;
     gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     maxSize = std::max(maxSize, 1);
-    const int width = std::min(image.Width, maxSize);
-    const int height = std::min(image.Height, maxSize);
+    const int width = std::min(image.width, maxSize);
+    const int height = std::min(image.height, maxSize);
     QImage scaled;
-    const std::uint8_t* pixels = image.Pixels.data();
-    if (width != image.Width || height != image.Height) {
+    const std::uint8_t* pixels = image.pixels.data();
+    if (width != image.width || height != image.height) {
         // Rows stay bottom-up: the scaling does not care which way they run.
-        const QImage source(image.Pixels.data(), image.Width, image.Height, image.Width * 4, QImage::Format_RGBA8888);
+        const QImage source(image.pixels.data(), image.width, image.height, image.width * 4, QImage::Format_RGBA8888);
         scaled = source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                      .convertToFormat(QImage::Format_RGBA8888);
         if (scaled.isNull() || scaled.bytesPerLine() != width * 4) {
@@ -244,7 +244,7 @@ void SceneRenderer::syncTexture(const TGLScene& scene) {
     m_textureHeight = height;
 }
 
-void SceneRenderer::render(const TGLScene& scene, int width, int height, unsigned framebuffer) {
+void SceneRenderer::render(const Scene& scene, int width, int height, unsigned framebuffer) {
     width = std::max(width, 1);
     height = std::max(height, 1);
     const GlApi& gl = *m_gl;
@@ -253,7 +253,7 @@ void SceneRenderer::render(const TGLScene& scene, int width, int height, unsigne
 
     gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     gl.Viewport(0, 0, width, height);
-    const Color4 background = scene.Buffer.BackgroundColor;
+    const Color4 background = scene.settings.backgroundColor;
     gl.ClearColor(background.r, background.g, background.b, background.a);
     gl.ClearDepth(1.0);
     gl.DepthMask(GL_TRUE);
@@ -264,19 +264,19 @@ void SceneRenderer::render(const TGLScene& scene, int width, int height, unsigne
     gl.CullFace(GL_BACK);
     gl.FrontFace(GL_CCW);
 
-    const auto& camera = scene.GLCamera1;
-    const Mat4 view = lookAtMatrix(camera.Position, scene.TargetPosition(), camera.Up);
-    const Mat4 projection = frustumMatrix(computeFrustum(camera.FocalLength(), width, height, camera.DepthOfView));
+    const auto& camera = scene.camera;
+    const Mat4 view = lookAtMatrix(camera.position, scene.targetPosition(), camera.up);
+    const Mat4 projection = frustumMatrix(computeFrustum(camera.focalLength(), width, height, camera.depthOfView));
 
     // The dummy cube draws its axes before its child, the mesh.
-    if (scene.GLDummyCube1.ShowAxes) drawAxes(scene, view.data(), projection.data(), width, height);
+    if (scene.axes.showAxes) drawAxes(scene, view.data(), projection.data(), width, height);
     drawMesh(scene, view.data(), projection.data());
 
     gl.BindVertexArray(0);
     gl.UseProgram(0);
 }
 
-void SceneRenderer::drawMesh(const TGLScene& scene, const float* viewData, const float* projection) {
+void SceneRenderer::drawMesh(const Scene& scene, const float* viewData, const float* projection) {
     if (m_indexCount == 0) return;
     const GlApi& gl = *m_gl;
     Mat4 view;
@@ -316,10 +316,10 @@ void SceneRenderer::drawMesh(const TGLScene& scene, const float* viewData, const
     gl.BindTexture(GL_TEXTURE_2D, 0);
 }
 
-void SceneRenderer::drawAxes(const TGLScene& scene, const float* viewData, const float* projection, int width,
+void SceneRenderer::drawAxes(const Scene& scene, const float* viewData, const float* projection, int width,
                              int height) {
     const GlApi& gl = *m_gl;
-    const float length = scene.GLCamera1.DepthOfView;
+    const float length = scene.camera.depthOfView;
     if (length != m_axisLength) {
         float vertices[6 * 2 * 3] = {};
         for (int i = 0; i < 6; ++i) {
@@ -369,7 +369,7 @@ void SceneRenderer::drawAxes(const TGLScene& scene, const float* viewData, const
     gl.Disable(GL_BLEND);
 }
 
-QImage SceneRenderer::renderImage(const TGLScene& scene, int width, int height, PictureFormat format) {
+QImage SceneRenderer::renderImage(const Scene& scene, int width, int height, PictureFormat format) {
     const GlApi& gl = *m_gl;
     GLint maxRenderbuffer = 0;
     GLint maxViewport[2] = {0, 0};

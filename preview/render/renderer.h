@@ -46,12 +46,12 @@ public:
     // viewport of width x height pixels. The mesh is rebuilt on the GPU only
     // when its structure revision changed, the texture uploaded only when its
     // revision changed.
-    void render(const TGLScene& scene, int width, int height, unsigned framebuffer);
+    void render(const Scene& scene, int width, int height, unsigned framebuffer);
 
     // Draws the scene into a framebuffer of its own and reads it back (rows
     // top-down). Throws vorlan::Error when the size exceeds what the driver
     // can render, or with the error of a mesh that cannot be drawn.
-    QImage renderImage(const TGLScene& scene, int width, int height, PictureFormat format = PictureFormat::Rgb);
+    QImage renderImage(const Scene& scene, int width, int height, PictureFormat format = PictureFormat::Rgb);
 
     // The error of a mesh rebuild that failed, handed out once (empty when
     // there is none left to report). The mesh then draws nothing until its
@@ -68,10 +68,10 @@ public:
     int textureHeight() const { return m_textureHeight; }
 
 private:
-    void syncMesh(const TGLScene& scene);
-    void syncTexture(const TGLScene& scene);
-    void drawMesh(const TGLScene& scene, const float* view, const float* projection);
-    void drawAxes(const TGLScene& scene, const float* view, const float* projection, int width, int height);
+    void syncMesh(const Scene& scene);
+    void syncTexture(const Scene& scene);
+    void drawMesh(const Scene& scene, const float* view, const float* projection);
+    void drawAxes(const Scene& scene, const float* view, const float* projection, int width, int height);
 
     std::unique_ptr<GlApi> m_gl;
     unsigned m_meshProgram = 0, m_axisProgram = 0;

@@ -14,13 +14,13 @@
 
 namespace vorlan::preview {
 
-TGLSceneViewer::TGLSceneViewer(TGLScene& scene, QWidget* parent) : QOpenGLWidget(parent), m_scene(scene) {
+SceneViewer::SceneViewer(Scene& scene, QWidget* parent) : QOpenGLWidget(parent), m_scene(scene) {
     setFocusPolicy(Qt::StrongFocus);
-    m_scene.OnChange = [this] { update(); };
+    m_scene.onChange = [this] { update(); };
 }
 
-TGLSceneViewer::~TGLSceneViewer() {
-    m_scene.OnChange = nullptr;
+SceneViewer::~SceneViewer() {
+    m_scene.onChange = nullptr;
     if (context()) disconnect(context(), nullptr, this, nullptr);
     if (m_renderer && context()) {
         makeCurrent();
@@ -30,7 +30,7 @@ TGLSceneViewer::~TGLSceneViewer() {
     delete m_renderer;
 }
 
-void TGLSceneViewer::initializeGL() {
+void SceneViewer::initializeGL() {
     // The context can go before the widget (re-parenting, closing the window):
     // the GL objects go with it.
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this,
@@ -51,19 +51,19 @@ void TGLSceneViewer::initializeGL() {
         // context made again (re-parenting) fails the same way: say it once.
         if (!m_creationFailureReported) {
             m_creationFailureReported = true;
-            emit PreviewFailed(QString::fromUtf8(e.what()));
+            emit previewFailed(QString::fromUtf8(e.what()));
         }
     }
 }
 
-void TGLSceneViewer::resizeGL(int, int) {}
+void SceneViewer::resizeGL(int, int) {}
 
-void TGLSceneViewer::paintGL() {
+void SceneViewer::paintGL() {
     if (!m_renderer) {
         // Without a renderer the viewer shows the scene's background, so the
         // window looks as it does with an empty document.
         QOpenGLFunctions* gl = context()->functions();
-        const Color4 background = m_scene.Buffer.BackgroundColor;
+        const Color4 background = m_scene.settings.backgroundColor;
         gl->glClearColor(background.r, background.g, background.b, background.a);
         gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         return;
@@ -71,24 +71,24 @@ void TGLSceneViewer::paintGL() {
     const qreal ratio = devicePixelRatioF();
     m_renderer->render(m_scene, qRound(width() * ratio), qRound(height() * ratio), defaultFramebufferObject());
     if (const std::string error = m_renderer->takeDrawError(); !error.empty())
-        emit PreviewFailed(QString::fromStdString(error));
+        emit previewFailed(QString::fromStdString(error));
 }
 
-void TGLSceneViewer::releaseGL() {
+void SceneViewer::releaseGL() {
     if (!m_renderer) return;
     m_renderer->release();
     delete m_renderer;
     m_renderer = nullptr;
 }
 
-void TGLSceneViewer::mousePressEvent(QMouseEvent* event) {
+void SceneViewer::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
-    emit MouseDown(event->button(), event->buttons(), event->modifiers(), at.x(), at.y());
+    emit mouseDown(event->button(), event->buttons(), event->modifiers(), at.x(), at.y());
 }
 
-void TGLSceneViewer::mouseMoveEvent(QMouseEvent* event) {
+void SceneViewer::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
-    emit MouseMove(event->buttons(), event->modifiers(), at.x(), at.y());
+    emit mouseMove(event->buttons(), event->modifiers(), at.x(), at.y());
 }
 
 void configureDefaultSurfaceFormat() { QSurfaceFormat::setDefaultFormat(previewSurfaceFormat()); }

@@ -12,26 +12,26 @@ namespace vorlan::preview {
 
 class SceneRenderer;
 
-class TGLSceneViewer : public QOpenGLWidget {
+class SceneViewer : public QOpenGLWidget {
     Q_OBJECT
 public:
-    explicit TGLSceneViewer(TGLScene& scene, QWidget* parent = nullptr);
-    ~TGLSceneViewer() override;
+    explicit SceneViewer(Scene& scene, QWidget* parent = nullptr);
+    ~SceneViewer() override;
 
     // The renderer while the viewer has an OpenGL context (for measurements);
     // null before the first show and after the renderer could not be created.
-    const SceneRenderer* Renderer() const { return m_renderer; }
+    const SceneRenderer* renderer() const { return m_renderer; }
 
 signals:
     // Client coordinates in pixels, y downward.
-    void MouseDown(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y);
-    void MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y);
+    void mouseDown(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y);
+    void mouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y);
     // The preview cannot draw: the renderer could not be created (reported
     // once per viewer, which then shows only the background), or a mesh
     // cannot be drawn (reported once per mesh, which draws nothing until it
     // changes). Emitted while painting: a receiver that opens a modal box
     // connects queued.
-    void PreviewFailed(const QString& message);
+    void previewFailed(const QString& message);
 
 protected:
     void initializeGL() override;
@@ -43,7 +43,7 @@ protected:
 private:
     void releaseGL();
 
-    TGLScene& m_scene;
+    Scene& m_scene;
     SceneRenderer* m_renderer = nullptr;
     bool m_creationFailureReported = false;
 };

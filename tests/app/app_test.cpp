@@ -14,10 +14,11 @@
 #include <stdexcept>
 
 #include "app/application.h"
-#include "app/dropfiles/DROPDST.h"
+#include "app/dropfiles/drop_target.h"
 #include "tests/support/gui_support.h"
+#include "tests/support/window_driver.h"
 #include "preview/widget/scene_viewer.h"
-#include "app/uAboutDlg.h"
+#include "app/about_box.h"
 #include "convert/code_page.h"
 
 using namespace vorlan::app;
@@ -117,51 +118,51 @@ private slots:
     }
 
     void aboutBoxPartsAndVersion() {
-        TAboutDlg about;
+        AboutBox about;
         QCOMPARE(about.windowTitle(), QStringLiteral("Version Infomation"));
         QCOMPARE(about.size(), QSize(273, 184));
         QCOMPARE(about.minimumSize(), about.maximumSize());
-        QCOMPARE(ReadFileVersion(QCoreApplication::applicationFilePath()), QStringLiteral("1.0.0.57"));
-        QCOMPARE(about.ProductName->text(), QStringLiteral("VORLAN Ver.1.0.0.57"));
-        QCOMPARE(about.ProductName2->text(), QStringLiteral("- Sculpted Prim Previewer -"));
-        QVERIFY(about.Label1->text().contains(QStringLiteral("Qt")));
-        QVERIFY(about.Label1->text().contains(QStringLiteral("OpenGL")));
-        QVERIFY(about.OKButton->isDefault());
-        QCOMPARE(about.OKButton->text(), QStringLiteral("OK"));
+        QCOMPARE(readFileVersion(QCoreApplication::applicationFilePath()), QStringLiteral("1.0.0.57"));
+        QCOMPARE(partOf<QLabel>(about, "productName")->text(), QStringLiteral("VORLAN Ver.1.0.0.57"));
+        QCOMPARE(partOf<QLabel>(about, "subtitle")->text(), QStringLiteral("- Sculpted Prim Previewer -"));
+        QVERIFY(partOf<QLabel>(about, "credit")->text().contains(QStringLiteral("Qt")));
+        QVERIFY(partOf<QLabel>(about, "credit")->text().contains(QStringLiteral("OpenGL")));
+        QVERIFY(partOf<QPushButton>(about, "okButton")->isDefault());
+        QCOMPARE(partOf<QPushButton>(about, "okButton")->text(), QStringLiteral("OK"));
 
         struct Place {
             QWidget* part;
             QPoint at;
         };
         const Place places[] = {
-            {about.Panel1, {7, 7}},     {about.ProgramIcon, {7, 7}}, {about.ProductName, {77, 7}},
-            {about.ProductName2, {77, 25}}, {about.Label1, {29, 77}},   {about.Copyright, {23, 95}},
-            {about.Comments, {121, 95}},  {about.L1, {53, 113}},        {about.OKButton, {102, 153}},
+            {partOf<QWidget>(about, "panel"), {7, 7}},     {partOf<QLabel>(about, "programIcon"), {7, 7}}, {partOf<QLabel>(about, "productName"), {77, 7}},
+            {partOf<QLabel>(about, "subtitle"), {77, 25}}, {partOf<QLabel>(about, "credit"), {29, 77}},   {partOf<QLabel>(about, "maker"), {23, 95}},
+            {partOf<QLabel>(about, "author"), {121, 95}},  {partOf<QLabel>(about, "webAddress"), {53, 113}},        {partOf<QPushButton>(about, "okButton"), {102, 153}},
         };
         for (const Place& place : places) QCOMPARE(place.part->pos(), place.at);
-        QCOMPARE(about.Panel1->size(), QSize(258, 140));
-        QCOMPARE(about.ProgramIcon->size(), QSize(64, 64));
-        QCOMPARE(about.OKButton->size(), QSize(69, 23));
-        QCOMPARE(about.ProgramIcon->pixmap().size(), QSize(48, 48));
-        QVERIFY(!about.ProgramIcon->pixmap().hasAlphaChannel());
+        QCOMPARE(partOf<QWidget>(about, "panel")->size(), QSize(258, 140));
+        QCOMPARE(partOf<QLabel>(about, "programIcon")->size(), QSize(64, 64));
+        QCOMPARE(partOf<QPushButton>(about, "okButton")->size(), QSize(69, 23));
+        QCOMPARE(partOf<QLabel>(about, "programIcon")->pixmap().size(), QSize(48, 48));
+        QVERIFY(!partOf<QLabel>(about, "programIcon")->pixmap().hasAlphaChannel());
         QVERIFY(!QApplication::windowIcon().isNull());
 
         // The address label's font can draw Japanese, as the MS PGothic it asks for first does.
-        const QString family = QFontInfo(about.L1->font()).family();
+        const QString family = QFontInfo(partOf<QLabel>(about, "webAddress")->font()).family();
         QVERIFY2(QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese), qPrintable(family));
-        QCOMPARE(about.L1->palette().color(QPalette::WindowText), QColor(Qt::blue));
+        QCOMPARE(partOf<QLabel>(about, "webAddress")->palette().color(QPalette::WindowText), QColor(Qt::blue));
     }
 
     void addressLabelOpensItsOwnText() {
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
-        TAboutDlg about;
+        AboutBox about;
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
-        QTest::mouseClick(about.L1, Qt::LeftButton, {}, QPoint(3, 3));
-        about.L1->setText(QStringLiteral("https://other.example.org/page"));
-        QTest::mouseClick(about.L1, Qt::LeftButton, {}, QPoint(3, 3));
-        QTest::mouseClick(about.L1, Qt::RightButton, {}, QPoint(3, 3));  // not a click that opens
+        QTest::mouseClick(partOf<QLabel>(about, "webAddress"), Qt::LeftButton, {}, QPoint(3, 3));
+        partOf<QLabel>(about, "webAddress")->setText(QStringLiteral("https://other.example.org/page"));
+        QTest::mouseClick(partOf<QLabel>(about, "webAddress"), Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::mouseClick(partOf<QLabel>(about, "webAddress"), Qt::RightButton, {}, QPoint(3, 3));  // not a click that opens
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QCOMPARE(catcher.urls, (QList<QUrl>{QUrl(QStringLiteral("https://vorlan.example.org/")),
                                             QUrl(QStringLiteral("https://other.example.org/page"))}));
@@ -169,21 +170,21 @@ private slots:
     }
 
     void hookingAFormNeedsAForm() {
-        TDropDst orphan;  // no owner, no control: no form to hook
+        DropTarget orphan;  // no owner, no control: no form to hook
         try {
-            orphan.SetTarget(THookTarget::htForm);
+            orphan.setTarget(HookTarget::Form);
             QFAIL("no error");
         } catch (const vorlan::Error& error) {
             QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("フック先を特定できません。"));
         }
-        QVERIFY(!orphan.HookedControl());
+        QVERIFY(!orphan.hookedControl());
 
         // htControl without a control hooks nothing and raises nothing.
-        TDropDst quiet;
-        quiet.SetTarget(THookTarget::htControl);
-        quiet.Loaded();
-        QVERIFY(!quiet.HookedControl());
-        QCOMPARE(quiet.HookedHandle(), quintptr{0});
+        DropTarget quiet;
+        quiet.setTarget(HookTarget::Control);
+        quiet.loaded();
+        QVERIFY(!quiet.hookedControl());
+        QCOMPARE(quiet.hookedHandle(), quintptr{0});
     }
 
     void formTargetHooksTheTopmostWindowOfTheControl() {
@@ -191,12 +192,12 @@ private slots:
         auto* inner = new QWidget(&form);
         auto* control = new QWidget(inner);
         form.resize(200, 150);
-        TDropDst drop(control);
-        drop.SetControl(control);
-        drop.SetTarget(THookTarget::htForm);
-        drop.Loaded();
-        QCOMPARE(drop.HookedControl(), &form);
-        QCOMPARE(drop.HookedHandle(), static_cast<quintptr>(form.internalWinId()));
+        DropTarget drop(control);
+        drop.setControl(control);
+        drop.setTarget(HookTarget::Form);
+        drop.loaded();
+        QCOMPARE(drop.hookedControl(), &form);
+        QCOMPARE(drop.hookedHandle(), static_cast<quintptr>(form.internalWinId()));
         QVERIFY(form.acceptDrops());
         QVERIFY(!control->acceptDrops());
     }
@@ -212,9 +213,9 @@ private slots:
         layout->addWidget(new QPushButton(QStringLiteral("child")));
         form.resize(240, 160);
         form.move(300, 200);
-        TDropDst drop(&form);
-        drop.SetTarget(THookTarget::htForm);
-        drop.Loaded();
+        DropTarget drop(&form);
+        drop.setTarget(HookTarget::Form);
+        drop.loaded();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
@@ -225,7 +226,7 @@ private slots:
         QObject* sender = nullptr;
         QStringList files;
         QPoint point;
-        drop.OnFileDrop = [&](QObject* s, const QStringList& f, int x, int y) {
+        drop.onFileDrop = [&](QObject* s, const QStringList& f, int x, int y) {
             ++calls;
             sender = s;
             files = f;
@@ -248,11 +249,11 @@ private slots:
         QCOMPARE(files, QStringList{names[1]});
 
         // AcceptDrop false takes the registration back from the live window.
-        drop.SetAcceptDrop(false);
+        drop.setAcceptDrop(false);
         QVERIFY(!form.acceptDrops());
         QVERIFY(!dropOnWindow(form, fileUrls({names[0]}), QPoint(7, 8)));
         QCOMPARE(calls, 3);
-        drop.SetAcceptDrop(true);
+        drop.setAcceptDrop(true);
         QVERIFY(dropOnWindow(form, fileUrls({names[0]}), QPoint(7, 8)));
         QCOMPARE(calls, 4);
     }
@@ -279,14 +280,14 @@ private slots:
 
     void hookedWidgetDestroyedLeavesTheHookUnhooked() {
         auto* form = new QWidget;
-        TDropDst drop;
-        drop.SetControl(form);
-        drop.SetTarget(THookTarget::htControl);
-        QCOMPARE(drop.HookedControl(), form);
+        DropTarget drop;
+        drop.setControl(form);
+        drop.setTarget(HookTarget::Control);
+        QCOMPARE(drop.hookedControl(), form);
         delete form;
-        QVERIFY(!drop.HookedControl());
-        QCOMPARE(drop.HookedHandle(), quintptr{0});
-        drop.UpdateDropRegistration();  // nothing left to register, and no crash
+        QVERIFY(!drop.hookedControl());
+        QCOMPARE(drop.hookedHandle(), quintptr{0});
+        drop.updateDropRegistration();  // nothing left to register, and no crash
     }
 };
 

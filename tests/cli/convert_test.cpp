@@ -106,7 +106,7 @@ TEST_F(ConvertCli, ErrorsOfTheWorkExitWithOne) {
          "Cannot open file \"" + path("missing.obj") + "\". " + test::openFailureWords(path("missing.obj")) + "\n"},
         {{"convert", m_folder, "-o", path("x")}, "Cannot open file \"" + m_folder + "\". " + test::openFailureWords(m_folder) + "\n"},
         {{"convert", kData + "model.obj", "-o", path("no/such/out.obj")},
-         "Cannot create file \"" + FullPathOrName(path("no/such/out.obj")) + "\". " +
+         "Cannot create file \"" + fullPathOrName(path("no/such/out.obj")) + "\". " +
              test::createFailureWords(path("no/such/out.obj")) + "\n"},
         {{"convert", kData + "model.obj", "-o", path("dir")}, "Cannot create file \"" + path("dir.obj") + "\". Is a directory\n"},
     };

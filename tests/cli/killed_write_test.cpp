@@ -63,20 +63,20 @@ protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "vorlan-killed-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        input = folder / "model.obj";
-        output = folder / "out.obj";
+        m_folder = pattern;
+        m_input = m_folder / "model.obj";
+        m_output = m_folder / "out.obj";
         // About 20 MB, so that the write takes many calls.
-        std::ofstream model(input, std::ios::binary);
+        std::ofstream model(m_input, std::ios::binary);
         for (int i = 0; i < 400000; ++i) model << "v " << i << ".25 -" << i << ".5 " << i % 977 << ".125\nvt 0.5 0.25\n";
     }
-    void TearDown() override { fs::remove_all(folder); }
+    void TearDown() override { fs::remove_all(m_folder); }
 
     // Starts convert over the existing output, waits until `ready` says so (or
     // the program has ended), kills it, and returns whether it was still running.
     // How far a run gets before the kill depends on the machine's pace.
     bool killWhen(const std::function<bool(pid_t)>& ready) {
-        std::vector<std::string> args = {VORLAN_CLI_PATH, "convert", "--mode", "4", input.string(), "-o", output.string()};
+        std::vector<std::string> args = {VORLAN_CLI_PATH, "convert", "--mode", "4", m_input.string(), "-o", m_output.string()};
         std::vector<char*> argv;
         for (auto& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
@@ -95,24 +95,24 @@ protected:
 
     // A killed run leaves the old file or the new one, whole; a finished run the new one.
     void expectWholeAndNothingElse(bool killed, const std::string& old, const std::string& converted) {
-        const std::string now = readAll(output);
+        const std::string now = readAll(m_output);
         if (killed)
             EXPECT_TRUE(now == old || now == converted) << "the output holds " << now.size() << " bytes";
         else
             EXPECT_TRUE(now == converted) << "the finished run left " << now.size() << " bytes";
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(m_folder)) names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"model.obj", "out.obj"}));
     }
 
-    fs::path folder, input, output;
+    fs::path m_folder, m_input, m_output;
 };
 
 TEST_F(KilledWrite, TheOldFileStaysWholeAndNoTemporaryFileIsLeft) {
-    const auto done = test::runCli({"convert", "--mode", "4", input.string(), "-o", output.string()});
+    const auto done = test::runCli({"convert", "--mode", "4", m_input.string(), "-o", m_output.string()});
     ASSERT_EQ(done.status, 0) << done.err;
-    const std::string converted = readAll(output);
+    const std::string converted = readAll(m_output);
     ASSERT_GT(converted.size(), 10'000'000u);
     const std::string old = "v 1 2 3\n";
 
@@ -122,7 +122,7 @@ TEST_F(KilledWrite, TheOldFileStaysWholeAndNoTemporaryFileIsLeft) {
     };
     const Moment moments[] = {
         {"at once", [](pid_t) { return true; }},
-        {"with the output open", [&](pid_t pid) { return writesInto(pid, folder, input); }},
+        {"with the output open", [&](pid_t pid) { return writesInto(pid, m_folder, m_input); }},
         {"after 1 MB written", [](pid_t pid) { return bytesWritten(pid) >= 1'000'000; }},
         {"after 5 MB written", [](pid_t pid) { return bytesWritten(pid) >= 5'000'000; }},
         {"after 10 MB written", [](pid_t pid) { return bytesWritten(pid) >= 10'000'000; }},
@@ -132,7 +132,7 @@ TEST_F(KilledWrite, TheOldFileStaysWholeAndNoTemporaryFileIsLeft) {
     for (const Moment& moment : moments) {
         SCOPED_TRACE(moment.name);
         {
-            std::ofstream reset(output, std::ios::binary | std::ios::trunc);
+            std::ofstream reset(m_output, std::ios::binary | std::ios::trunc);
             reset << old;
         }
         const bool killed = killWhen(moment.ready);

@@ -52,8 +52,8 @@ TEST(SculptCli, ExportsTheSampleAndReportsTheBuildersNumbers) {
     EXPECT_FALSE(std::filesystem::exists(folder / "sample.map"));
     EXPECT_EQ(chunkKinds(folder / "sample.png"), (std::vector<std::string>{"IHDR", "tEXt", "IDAT", "IEND"}));
     const sculpt::Pixels map = test::pngPixels(readBytes(folder / "sample.png"));
-    EXPECT_EQ(map.Width, 64);
-    EXPECT_EQ(map.Height, 64);
+    EXPECT_EQ(map.width, 64);
+    EXPECT_EQ(map.height, 64);
 
     // Converted first under mode 4 (y, z, x), a size, a type, as JSON.
     result = runCli({"sculpt", "export", "--mode", "4", "--size", "128x96", "--type", "cylinder", kSample, "-o",
@@ -70,7 +70,7 @@ TEST(SculptCli, ExportsTheSampleAndReportsTheBuildersNumbers) {
               "  \"offset\": [0, 0, 0],\n"
               "  \"warnings\": [\"the world reads a 128 x 96 map as 37 x 27 quads, not the model's 32 x 32\"]\n"
               "}\n");
-    EXPECT_EQ(test::pngPixels(readBytes(folder / "turned.png")).Width, 128);
+    EXPECT_EQ(test::pngPixels(readBytes(folder / "turned.png")).width, 128);
 }
 
 TEST(SculptCli, ImportsAMapAsTheOpenWould) {
@@ -107,9 +107,9 @@ TEST(SculptCli, ImportsAMapAsTheOpenWould) {
     float x = 0, y = 0, z = 0;
     ASSERT_EQ(std::sscanf(rowZero.front().c_str(), "v %f %f %f", &x, &y, &z), 3);
     const sculpt::Rgb pole = test::pngPixels(readBytes(folder / "sample.png")).at(32, 0);
-    EXPECT_FLOAT_EQ(x, -(static_cast<float>(pole.R) / 255.0f - 0.5f) * 2);
-    EXPECT_FLOAT_EQ(y, (static_cast<float>(pole.G) / 255.0f - 0.5f) * 2);
-    EXPECT_FLOAT_EQ(z, (static_cast<float>(pole.B) / 255.0f - 0.5f) * 0.5f);
+    EXPECT_FLOAT_EQ(x, -(static_cast<float>(pole.r) / 255.0f - 0.5f) * 2);
+    EXPECT_FLOAT_EQ(y, (static_cast<float>(pole.g) / 255.0f - 0.5f) * 2);
+    EXPECT_FLOAT_EQ(z, (static_cast<float>(pole.b) / 255.0f - 0.5f) * 0.5f);
 }
 
 TEST(SculptCli, WorkErrorsNameTheFileAndWriteNothing) {
@@ -124,12 +124,12 @@ TEST(SculptCli, WorkErrorsNameTheFileAndWriteNothing) {
         {{"sculpt", "import", grey, "-o", folder / "out.obj"},
          "Cannot read picture \"" + grey + "\": a sculpt map needs colour channels, and this PNG is grey"},
         {{"sculpt", "export", VORLAN_TEST_DATA "/sculpt/off_grid.obj", "-o", folder / "out.png"},
-         "Cannot export a sculpt map from \"" + FullPathOrName(VORLAN_TEST_DATA "/sculpt/off_grid.obj") +
+         "Cannot export a sculpt map from \"" + fullPathOrName(VORLAN_TEST_DATA "/sculpt/off_grid.obj") +
              "\": corner 3 of face 1 has the "
          "texture coordinate (0.4, 1), which is off the grid of 2 x 1 quads that the other corners make"},
         // The preview's reader refuses the text first, with its line.
         {{"sculpt", "export", VORLAN_TEST_DATA "/convert/model.obj", "-o", folder / "out.png"},
-         FullPathOrName(VORLAN_TEST_DATA "/convert/model.obj") + ":5: 'x' is not a valid floating-point constant."},
+         fullPathOrName(VORLAN_TEST_DATA "/convert/model.obj") + ":5: 'x' is not a valid floating-point constant."},
         {{"sculpt", "export", folder / "missing.obj", "-o", folder / "out.png"},
          "Cannot open file \"" + folder / "missing.obj" + "\". " + test::openFailureWords(folder / "missing.obj")},
     };

@@ -58,10 +58,10 @@ TEST_F(CodePageTest, NumbersReadTheSameInEveryCodePage) {
     for (const unsigned codePage : kOfferedCodePages) {
         SCOPED_TRACE(codePage);
         useAnsiCodePage(codePage);
-        EXPECT_EQ(ParseNumber("-2.5e1", format), -25.0L);
-        EXPECT_EQ(ParseNumber("1ソ", format), 0.0L);     // 83 5C in 932
-        EXPECT_EQ(ParseNumber("１.５", format), 0.0L);   // full-width digits are no digits
-        EXPECT_EQ(ParseNumber("1\u00A0", format), 0.0L);
+        EXPECT_EQ(parseNumber("-2.5e1", format), -25.0L);
+        EXPECT_EQ(parseNumber("1ソ", format), 0.0L);     // 83 5C in 932
+        EXPECT_EQ(parseNumber("１.５", format), 0.0L);   // full-width digits are no digits
+        EXPECT_EQ(parseNumber("1\u00A0", format), 0.0L);
     }
 }
 

@@ -77,7 +77,7 @@ TEST(CodePageSystem, TheSystemsCodePageIsTheDefault) {
 TEST_F(CodePageTest, WindowsWritesBestFitCharactersAndNumbersAreReadInThem) {
     useAnsiCodePage(1252);
     EXPECT_EQ(encode("Ā１.５"), "A1.5");
-    EXPECT_EQ(ParseNumber("１.５", NumberFormat{}), 1.5L);
+    EXPECT_EQ(parseNumber("１.５", NumberFormat{}), 1.5L);
     useAnsiCodePage(932);
     EXPECT_EQ(encode("¥é"), "\\e");
 }
@@ -91,14 +91,14 @@ TEST(CodePageSystem, AJapaneseSystemWritesShiftJisBackByteForByte) {
     if (GetACP() != 932) GTEST_SKIP() << "the system's code page is " << GetACP();
     const std::string fixture = std::string(VORLAN_TEST_DATA) + "/code_page/shift_jis.obj";
     LineList lines;
-    ReadTextLines(lines, fixture);
+    readTextLines(lines, fixture);
     ASSERT_GT(lines.size(), 10u);
     EXPECT_EQ(std::string(lines[2]), "o 箱");
-    TMemoryStream saved;
-    WriteTextLines(lines, saved);
+    MemoryStream saved;
+    writeTextLines(lines, saved);
     std::ifstream in(fixture, std::ios::binary);
     const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(saved.Data()), saved.Size()), original);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(saved.data()), saved.size()), original);
 }
 
 }  // namespace

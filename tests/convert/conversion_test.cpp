@@ -19,7 +19,7 @@ std::string convertLine(const std::string& line, int mode) {
     source.append(line);
     LineList output;
     TransformSettings settings;
-    ConvertDocument(mode, source, output, kFormat, settings);
+    convertDocument(mode, source, output, kFormat, settings);
     EXPECT_EQ(output.size(), 1u);
     return output.empty() ? std::string() : std::string(output[0]);
 }
@@ -43,16 +43,16 @@ TEST(ConversionModes, Table) {
     for (int mode = 0; mode < kConversionModeCount; ++mode) {
         SCOPED_TRACE(mode);
         const auto& row = rows[mode];
-        EXPECT_EQ(kConversionModes[static_cast<std::size_t>(mode)].Caption, row.caption);
-        const TransformSettings settings = SelectTransform(mode);
-        EXPECT_EQ(settings.FlipTexCoords, row.flip);
+        EXPECT_EQ(kConversionModes[static_cast<std::size_t>(mode)].caption, row.caption);
+        const TransformSettings settings = selectTransform(mode);
+        EXPECT_EQ(settings.flipTexCoords, row.flip);
         for (int axis = 0; axis < 3; ++axis) {
-            EXPECT_EQ(settings.AxisSign[axis], row.sign[axis]);
-            EXPECT_EQ(settings.AxisSource[axis], row.source[axis]);
+            EXPECT_EQ(settings.axisSign[axis], row.sign[axis]);
+            EXPECT_EQ(settings.axisSource[axis], row.source[axis]);
         }
     }
     // A mode outside 0..7 gives mode 0's settings.
-    for (int mode : {-1, 8, 1000}) EXPECT_EQ(SelectTransform(mode).AxisSource[0], 0);
+    for (int mode : {-1, 8, 1000}) EXPECT_EQ(selectTransform(mode).axisSource[0], 0);
 }
 
 TEST(ConvertDocument, WorkedLines) {
@@ -113,23 +113,23 @@ TEST(ConvertDocument, KeepsEveryLineInPlaceAndNeverChangesTheSource) {
     LineList output;
     output.append("stale");
     TransformSettings settings;
-    ConvertDocument(3, source, output, kFormat, settings);
+    convertDocument(3, source, output, kFormat, settings);
     const std::vector<std::string> expected = {
         "# head", "mtllib m.mtl", "v 1.00000000 -2.00000000 -3.00000000", "vt 0.75000000 0.25000000", "",
         "vn 0 0 1", "v 4.00000000 -5.00000000 -6.00000000", "f 1/1/1 2/1/1 3/1/1", "v 7 8",
     };
     ASSERT_EQ(output.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(output[i], expected[i]) << i;
-    EXPECT_TRUE(settings.FlipTexCoords);
-    EXPECT_EQ(settings.AxisSign[1], -1);
+    EXPECT_TRUE(settings.flipTexCoords);
+    EXPECT_EQ(settings.axisSign[1], -1);
     ASSERT_EQ(source.size(), before.size());
     for (std::size_t i = 0; i < source.size(); ++i) EXPECT_EQ(source[i], before[i]);
 
     // Converting again, under another mode and back, gives the same output.
     LineList other;
-    ConvertDocument(6, source, other, kFormat, settings);
+    convertDocument(6, source, other, kFormat, settings);
     LineList again;
-    ConvertDocument(3, source, again, kFormat, settings);
+    convertDocument(3, source, again, kFormat, settings);
     ASSERT_EQ(again.size(), output.size());
     for (std::size_t i = 0; i < again.size(); ++i) EXPECT_EQ(again[i], output[i]);
 
@@ -137,15 +137,15 @@ TEST(ConvertDocument, KeepsEveryLineInPlaceAndNeverChangesTheSource) {
     LineList kept;
     {
         LineList temporary = source;
-        ConvertDocument(0, temporary, kept, kFormat, settings);
+        convertDocument(0, temporary, kept, kFormat, settings);
     }
     EXPECT_EQ(kept[0], "# head");
     EXPECT_EQ(kept[8], "v 7 8");
 
     LineList empty;
-    ConvertDocument(4, LineList(), empty, kFormat, settings);
+    convertDocument(4, LineList(), empty, kFormat, settings);
     EXPECT_TRUE(empty.empty());
-    EXPECT_EQ(settings.AxisSource[0], 1);
+    EXPECT_EQ(settings.axisSource[0], 1);
 }
 
 TEST(LineList, EditingOneCopyLeavesTheOtherAlone) {
@@ -200,9 +200,9 @@ TEST(ConvertDocument, PositionsAreWrittenAsFormatNumberWritesTheirDoubles) {
     }
     LineList output;
     TransformSettings settings;
-    ConvertDocument(0, source, output, kFormat, settings);
+    convertDocument(0, source, output, kFormat, settings);
     for (std::size_t i = 0; i < values.size(); ++i) {
-        const std::string expected = "v " + FormatNumber(values[i], kFormat) + " 0.00000000 0.00000000";
+        const std::string expected = "v " + formatNumber(values[i], kFormat) + " 0.00000000 0.00000000";
         if (output[i] != expected) {
             ADD_FAILURE() << source[i] << " gives " << output[i] << ", FormatNumber " << expected;
             return;

@@ -62,7 +62,7 @@ TEST(ConvertedText, SameBytesAsTheSingleThreadRoadUnderEveryModeAndThreadCount) 
     for (int mode = 0; mode < kConversionModeCount; ++mode) {
         LineList output;
         TransformSettings expectedSettings;
-        ConvertDocument(mode, source, output, format, expectedSettings);
+        convertDocument(mode, source, output, format, expectedSettings);
         std::string expected;
         encodeTextLines(output, expected);
         for (const unsigned threads : {1u, 2u, 3u, 8u}) {
@@ -75,7 +75,7 @@ TEST(ConvertedText, SameBytesAsTheSingleThreadRoadUnderEveryModeAndThreadCount) 
                 ++pieces;
             }, threads);
             EXPECT_GT(pieces, 8u);
-            EXPECT_EQ(settings.FlipTexCoords, expectedSettings.FlipTexCoords);
+            EXPECT_EQ(settings.flipTexCoords, expectedSettings.flipTexCoords);
             ASSERT_EQ(written.size(), expected.size());
             EXPECT_TRUE(written == expected);
         }
@@ -98,16 +98,16 @@ TEST(ConvertedText, AnEmptyDocumentGivesNoText) {
     std::string written;
     writeConvertedText(2, LineList(), NumberFormat(), settings, [&](std::string_view bytes) { written.append(bytes); });
     EXPECT_TRUE(written.empty());
-    EXPECT_TRUE(settings.FlipTexCoords);
+    EXPECT_TRUE(settings.flipTexCoords);
 }
 
 // The whole-file road: the source document loaded, converted, encoded.
 std::string wholeFileText(const std::string& file, int mode, TextReadNotes& notes) {
     LineList source;
-    LoadSourceDocument(source, file, &notes);
+    loadSourceDocument(source, file, &notes);
     LineList output;
     TransformSettings settings;
-    ConvertDocument(mode, source, output, NumberFormat(), settings);
+    convertDocument(mode, source, output, NumberFormat(), settings);
     std::string text;
     encodeTextLines(output, text);
     return text;
@@ -165,11 +165,11 @@ TEST(ConvertedFile, SameBytesAsTheWholeFileLoadWhereverThePiecesAreCut) {
                 writeConvertedFile(mode, *reader, NumberFormat(), settings, [&](std::string_view bytes) {
                     written.append(bytes);
                 }, threads);
-                EXPECT_EQ(settings.FlipTexCoords, mode == 2);
+                EXPECT_EQ(settings.flipTexCoords, mode == 2);
                 ASSERT_EQ(written.size(), expected.size());
                 EXPECT_TRUE(written == expected);
-                EXPECT_EQ(reader->notes().EndedAtZeroByte, expectedNotes.EndedAtZeroByte);
-                EXPECT_EQ(reader->notes().ZeroByteOffset, expectedNotes.ZeroByteOffset);
+                EXPECT_EQ(reader->notes().endedAtZeroByte, expectedNotes.endedAtZeroByte);
+                EXPECT_EQ(reader->notes().zeroByteOffset, expectedNotes.zeroByteOffset);
             }
         }
     }
@@ -208,11 +208,11 @@ TEST(ConvertedFile, AnErrorOfTheSinkStopsTheReadAndFinishFindsTheZeroByte) {
         EXPECT_EQ(pieces, 2u);
         // One thread reads no further than the pieces it has handed over.
         if (threads == 1) {
-            EXPECT_FALSE(reader->notes().EndedAtZeroByte);
+            EXPECT_FALSE(reader->notes().endedAtZeroByte);
         }
         reader->finish();
-        EXPECT_TRUE(reader->notes().EndedAtZeroByte);
-        EXPECT_EQ(reader->notes().ZeroByteOffset, zero);
+        EXPECT_TRUE(reader->notes().endedAtZeroByte);
+        EXPECT_EQ(reader->notes().zeroByteOffset, zero);
     }
 }
 

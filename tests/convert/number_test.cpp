@@ -173,24 +173,24 @@ TEST(ParseNumber, WorkedTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const long double value = ParseNumber(c.text, kFormat, 0.0L);
+        const long double value = parseNumber(c.text, kFormat, 0.0L);
         EXPECT_TRUE(sameBits(value, c.value)) << describe(value) << " expected " << describe(c.value);
     }
 }
 
 TEST(ParseNumber, EdgesOfTheText) {
     // The text ends at its first zero byte.
-    EXPECT_EQ(ParseNumber(std::string_view("2.5\0garbage", 11), kFormat), 2.5L);
+    EXPECT_EQ(parseNumber(std::string_view("2.5\0garbage", 11), kFormat), 2.5L);
     // The default value stands for invalid text only.
-    EXPECT_EQ(ParseNumber("x", kFormat, 7.0L), 7.0L);
-    EXPECT_EQ(ParseNumber("3", kFormat, 7.0L), 3.0L);
+    EXPECT_EQ(parseNumber("x", kFormat, 7.0L), 7.0L);
+    EXPECT_EQ(parseNumber("3", kFormat, 7.0L), 3.0L);
     // Only the format's decimal separator is read.
     const NumberFormat comma{','};
-    EXPECT_EQ(ParseNumber("1,5", comma), 1.5L);
-    EXPECT_EQ(ParseNumber("1.5", comma), 0.0L);
+    EXPECT_EQ(parseNumber("1,5", comma), 1.5L);
+    EXPECT_EQ(parseNumber("1.5", comma), 0.0L);
     // Kept as doubles by the callers: beyond the double range is infinity.
-    EXPECT_TRUE(std::isinf(static_cast<double>(ParseNumber("1e400", kFormat))));
-    EXPECT_EQ(static_cast<double>(ParseNumber("-1e-400", kFormat)), 0.0);
+    EXPECT_TRUE(std::isinf(static_cast<double>(parseNumber("1e400", kFormat))));
+    EXPECT_EQ(static_cast<double>(parseNumber("-1e-400", kFormat)), 0.0);
 }
 
 TEST(ParseNumber, AgreesWithTheLiteralRuleOnRandomTexts) {
@@ -222,7 +222,7 @@ TEST(ParseNumber, AgreesWithTheLiteralRuleOnRandomTexts) {
             if (pick(8) == 0) text += ' ';
         }
         const long double expected = referenceParse(text, '.');
-        const long double actual = ParseNumber(text, kFormat);
+        const long double actual = parseNumber(text, kFormat);
         if (!sameBits(actual, expected)) {
             ADD_FAILURE() << "\"" << text << "\" gives " << describe(actual) << ", the rule " << describe(expected);
             return;
@@ -273,17 +273,17 @@ TEST(FormatNumber, WorkedTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(describe(c.value));
-        EXPECT_EQ(FormatNumber(c.value, kFormat), c.text);
+        EXPECT_EQ(formatNumber(c.value, kFormat), c.text);
         std::string appended = "v";
         appendNumber(appended, c.value, kFormat);
         EXPECT_EQ(appended, std::string("v") + c.text);
     }
-    EXPECT_EQ(FormatNumber(2.5L, NumberFormat{','}), "2,50000000");
+    EXPECT_EQ(formatNumber(2.5L, NumberFormat{','}), "2,50000000");
 }
 
 TEST(FormatNumber, ThirteenDigitsBeforeThePoint) {
     // The 18-digit form leaves five decimals, rounded there, then three zeros.
-    EXPECT_EQ(FormatNumber(static_cast<double>(9876543210987.654321), kFormat), "9876543210987.65430000");
+    EXPECT_EQ(formatNumber(static_cast<double>(9876543210987.654321), kFormat), "9876543210987.65430000");
 }
 
 TEST(FormatNumber, AgreesWithTheLiteralRuleOnRandomValues) {
@@ -291,7 +291,7 @@ TEST(FormatNumber, AgreesWithTheLiteralRuleOnRandomValues) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     auto check = [&](long double value) {
         const std::string expected = referenceFormat(value);
-        const std::string actual = FormatNumber(value, kFormat);
+        const std::string actual = formatNumber(value, kFormat);
         if (actual != expected) {
             ADD_FAILURE() << describe(value) << " gives " << actual << ", the rule " << expected;
             return false;
@@ -306,7 +306,7 @@ TEST(FormatNumber, AgreesWithTheLiteralRuleOnRandomValues) {
         const long long units = static_cast<long long>(random() % 2000000001) - 1000000000;
         const int decimals = static_cast<int>(random() % 10);
         const std::string text = std::to_string(units) + "e-" + std::to_string(decimals);
-        if (!check(static_cast<double>(ParseNumber(text, kFormat)))) return;
+        if (!check(static_cast<double>(parseNumber(text, kFormat)))) return;
         // A ninth decimal of 5: the rounding decided on the 18-digit form.
         const double tie = static_cast<double>((random() % 100000000000ULL) * 10 + 5) * 1e-9;
         if (!check(static_cast<long double>(tie))) return;
@@ -346,8 +346,8 @@ TEST(FormatNumber, MatchesExactRoundingAwayFromTies) {
         std::snprintf(expected, sizeof expected, "%.8f", value);
         std::string text = expected;
         if (text == "-0.00000000") text = "0.00000000";
-        if (FormatNumber(value, kFormat) != text) {
-            ADD_FAILURE() << exact << " gives " << FormatNumber(value, kFormat) << ", exact " << text;
+        if (formatNumber(value, kFormat) != text) {
+            ADD_FAILURE() << exact << " gives " << formatNumber(value, kFormat) << ", exact " << text;
             return;
         }
     }

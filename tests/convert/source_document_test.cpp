@@ -31,7 +31,7 @@ TEST(LoadSourceDocument, NormalisesEveryLineAndKeepsItsPlace) {
                                           "f 1 2 3   \x0B\n"
                                           "caf\xE9\t!");
     LineList lines;
-    EXPECT_EQ(LoadSourceDocument(lines, file), "");
+    EXPECT_EQ(loadSourceDocument(lines, file), "");
     EXPECT_EQ(toVector(lines), (Lines{"v 1 2  3", "", "# comment  with  blanks", "", "f 1 2 3", "caf\xC3\xA9 !"}));
 }
 
@@ -39,7 +39,7 @@ TEST(LoadSourceDocument, NormalisesLongLines) {
     TempFolder folder;
     const std::string body = std::string(70000, 'x') + "\t" + std::string(70000, 'y');
     LineList lines;
-    LoadSourceDocument(lines, folder.write("long.obj", " \t" + body + "\t \r\nv 1 2 3\n"));
+    loadSourceDocument(lines, folder.write("long.obj", " \t" + body + "\t \r\nv 1 2 3\n"));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], std::string(70000, 'x') + " " + std::string(70000, 'y'));
     EXPECT_EQ(lines[1], "v 1 2 3");
@@ -69,7 +69,7 @@ TEST(LoadSourceDocument, FindsTheLastMaterialLibraryWithAName) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         LineList lines;
-        EXPECT_EQ(LoadSourceDocument(lines, folder.write("m.obj", c.text)), c.library);
+        EXPECT_EQ(loadSourceDocument(lines, folder.write("m.obj", c.text)), c.library);
     }
 }
 
@@ -80,7 +80,7 @@ TEST(LoadSourceDocument, BareNameHasNoFolderSoNoLibrary) {
     const auto cwd = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
     LineList lines;
-    const std::string library = LoadSourceDocument(lines, "m.obj");
+    const std::string library = loadSourceDocument(lines, "m.obj");
     std::filesystem::current_path(cwd);
     EXPECT_EQ(library, "");
     EXPECT_EQ(lines.size(), 1u);
@@ -89,10 +89,10 @@ TEST(LoadSourceDocument, BareNameHasNoFolderSoNoLibrary) {
 TEST(LoadSourceDocument, AFailedReadKeepsThePreviousDocument) {
     TempFolder folder;
     LineList lines;
-    LoadSourceDocument(lines, folder.write("a.obj", "v 1 2 3\n"));
-    EXPECT_THROW(LoadSourceDocument(lines, folder / "missing.obj"), FileOpenError);
+    loadSourceDocument(lines, folder.write("a.obj", "v 1 2 3\n"));
+    EXPECT_THROW(loadSourceDocument(lines, folder / "missing.obj"), FileOpenError);
     EXPECT_EQ(toVector(lines), Lines{"v 1 2 3"});
-    EXPECT_EQ(LoadSourceDocument(lines, folder.write("empty.obj", "")), "");
+    EXPECT_EQ(loadSourceDocument(lines, folder.write("empty.obj", "")), "");
     EXPECT_TRUE(lines.empty());
 }
 
@@ -115,7 +115,7 @@ TEST(ExpandPathIn, ResolvesAgainstAFolderThatCanBeEntered) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder + " + " + c.name);
-        EXPECT_EQ(ExpandPathIn(c.folder, c.name), c.result);
+        EXPECT_EQ(expandPathIn(c.folder, c.name), c.result);
         EXPECT_EQ(std::filesystem::current_path(), cwd);  // the working folder is never changed
     }
 }
@@ -125,7 +125,7 @@ TEST(ExpandPathIn, AFolderWithoutSearchPermissionCannotBeEntered) {
     TempFolder folder;
     std::filesystem::create_directory(folder / "locked");
     ASSERT_EQ(::chmod((folder / "locked").c_str(), 0600), 0);
-    EXPECT_EQ(ExpandPathIn(folder / "locked/", "a.mtl"), "");
+    EXPECT_EQ(expandPathIn(folder / "locked/", "a.mtl"), "");
 }
 
 TEST(FindDiffuseMap, TakesTheLastMapKdWithAName) {
@@ -148,9 +148,9 @@ TEST(FindDiffuseMap, TakesTheLastMapKdWithAName) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(FindDiffuseMap(folder.write("m.mtl", c.text)), c.picture);
+        EXPECT_EQ(findDiffuseMap(folder.write("m.mtl", c.text)), c.picture);
     }
-    EXPECT_THROW(FindDiffuseMap(folder / "missing.mtl"), FileOpenError);
+    EXPECT_THROW(findDiffuseMap(folder / "missing.mtl"), FileOpenError);
 }
 
 }  // namespace

@@ -29,15 +29,15 @@ LineList manyLines() {
 }
 
 std::string writtenText(const LineList& lines) {
-    TMemoryStream stream;
-    WriteTextLines(lines, stream);
-    return std::string(reinterpret_cast<const char*>(stream.Data()), stream.Size());
+    MemoryStream stream;
+    writeTextLines(lines, stream);
+    return std::string(reinterpret_cast<const char*>(stream.data()), stream.size());
 }
 
-std::string readAll(TStream& stream, std::size_t step) {
+std::string readAll(Stream& stream, std::size_t step) {
     std::string text;
     std::string buffer(step, '\0');
-    while (const std::size_t n = stream.Read(buffer.data(), step)) text.append(buffer, 0, n);
+    while (const std::size_t n = stream.read(buffer.data(), step)) text.append(buffer, 0, n);
     return text;
 }
 
@@ -47,10 +47,10 @@ TEST(TextLinesStream, ReadsWhatWriteTextLinesWritesInAnyReadSize) {
     for (const std::size_t step : {std::size_t(1) << 20, std::size_t(65536), std::size_t(7)}) {
         SCOPED_TRACE(step);
         TextLinesStream stream(lines);
-        EXPECT_EQ(stream.Size(), expected.size());
+        EXPECT_EQ(stream.size(), expected.size());
         const std::string read = readAll(stream, step);
         EXPECT_TRUE(read == expected);
-        EXPECT_EQ(stream.Position(), expected.size());
+        EXPECT_EQ(stream.position(), expected.size());
     }
 }
 
@@ -59,11 +59,11 @@ TEST(TextLinesStream, LinesTakenOverGiveTheSameBytesAndOnlyGoForward) {
     const std::string expected = writtenText(lines);
     TextLinesStream stream(std::move(lines));
     std::string buffer(1000, '\0');
-    ASSERT_EQ(stream.Read(buffer.data(), buffer.size()), buffer.size());
-    EXPECT_EQ(stream.Size(), expected.size());
+    ASSERT_EQ(stream.read(buffer.data(), buffer.size()), buffer.size());
+    EXPECT_EQ(stream.size(), expected.size());
     const std::string read = buffer + readAll(stream, 1 << 16);
     EXPECT_TRUE(read == expected);
-    EXPECT_THROW(stream.SetPosition(0), Error);
+    EXPECT_THROW(stream.setPosition(0), Error);
 }
 
 TEST(TextLinesStream, LinesSharedWithAnotherListAreReadAndStayWhole) {
@@ -79,13 +79,13 @@ TEST(TextLinesStream, SeeksForwardAndBackToTheStartAndIsReadOnly) {
     const LineList lines = manyLines();
     const std::string expected = writtenText(lines);
     TextLinesStream stream(lines);
-    stream.SetPosition(12345);
+    stream.setPosition(12345);
     std::string buffer(100, '\0');
-    ASSERT_EQ(stream.Read(buffer.data(), buffer.size()), buffer.size());
+    ASSERT_EQ(stream.read(buffer.data(), buffer.size()), buffer.size());
     EXPECT_EQ(buffer, expected.substr(12345, 100));
-    stream.SetPosition(0);
+    stream.setPosition(0);
     EXPECT_TRUE(readAll(stream, 4096) == expected);
-    EXPECT_THROW(stream.Write("x", 1), StreamWriteError);
+    EXPECT_THROW(stream.write("x", 1), StreamWriteError);
 }
 
 }  // namespace

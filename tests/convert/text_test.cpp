@@ -37,7 +37,7 @@ LineList fromVector(const Lines& lines) {
 
 Lines readFile(const TempFolder& folder, const std::string& bytes) {
     LineList list;
-    ReadTextLines(list, folder.write("in.txt", bytes));
+    readTextLines(list, folder.write("in.txt", bytes));
     return toVector(list);
 }
 
@@ -150,11 +150,11 @@ TEST(WriteTextLines, EncodesWindows1252WithCrLf) {
         std::string bytes;
         encodeTextLines(fromVector(c.lines), bytes);
         EXPECT_EQ(bytes, c.bytes);
-        TMemoryStream stream;
-        WriteTextLines(fromVector(c.lines), stream);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Data()), stream.Size()), c.bytes);
+        MemoryStream stream;
+        writeTextLines(fromVector(c.lines), stream);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.data()), stream.size()), c.bytes);
         TempFolder folder;
-        WriteTextLines(fromVector(c.lines), folder / "out.obj");
+        writeTextLines(fromVector(c.lines), folder / "out.obj");
         EXPECT_EQ(readBytes(folder / "out.obj"), c.bytes);
     }
 }
@@ -166,9 +166,9 @@ TEST(WriteTextLines, EveryByteRoundTripsThroughReadAndWrite) {
         if (b != '\r' && b != '\n') line += static_cast<char>(b);
     const std::string bytes = line + "\r\n\r\n" + line + "\r\n";
     LineList lines;
-    ReadTextLines(lines, folder.write("all.txt", bytes));
+    readTextLines(lines, folder.write("all.txt", bytes));
     ASSERT_EQ(lines.size(), 3u);
-    WriteTextLines(lines, folder / "again.txt");
+    writeTextLines(lines, folder / "again.txt");
     EXPECT_EQ(readBytes(folder / "again.txt"), bytes);
 }
 
@@ -182,12 +182,12 @@ TEST(WriteTextLines, LongLinesRoundTrip) {
         bytes += "\t" + std::string(length, 'c') + " \r\n";  // trimmed by the source document
     }
     LineList lines;
-    ReadTextLines(lines, folder.write("long.txt", bytes));
+    readTextLines(lines, folder.write("long.txt", bytes));
     ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(lines[3].size(), 65535u);
     EXPECT_EQ(lines[4].size(), 65536u);  // 65534 b and a two-byte character
     EXPECT_EQ(lines[4].substr(65534), "\xC3\xA9");
-    WriteTextLines(lines, folder / "again.txt");
+    writeTextLines(lines, folder / "again.txt");
     EXPECT_EQ(readBytes(folder / "again.txt"), bytes);
     LineList copy = lines;
     copy.replace(0, lines[9]);
@@ -197,71 +197,71 @@ TEST(WriteTextLines, LongLinesRoundTrip) {
 TEST(WriteTextLines, AFileWithAMarkIsSavedWithoutIt) {
     TempFolder folder;
     LineList lines;
-    ReadTextLines(lines, folder.write("marked.txt", "\xEF\xBB\xBF" "v 1 2 3\n\xC3\xA9"));
-    WriteTextLines(lines, folder / "saved.txt");
+    readTextLines(lines, folder.write("marked.txt", "\xEF\xBB\xBF" "v 1 2 3\n\xC3\xA9"));
+    writeTextLines(lines, folder / "saved.txt");
     EXPECT_EQ(readBytes(folder / "saved.txt"), "v 1 2 3\r\n\xE9\r\n");
-    ReadTextLines(lines, folder.write("utf16.txt", std::string("\xFF\xFE" "a\0\n\0", 6)));
-    WriteTextLines(lines, folder / "saved.txt");
+    readTextLines(lines, folder.write("utf16.txt", std::string("\xFF\xFE" "a\0\n\0", 6)));
+    writeTextLines(lines, folder / "saved.txt");
     EXPECT_EQ(readBytes(folder / "saved.txt"), "a\r\n");
 }
 
 TEST(WriteTextLines, WritesAtTheStreamPosition) {
-    TMemoryStream stream;
-    stream.Write("XYZWV", 5);
-    stream.SetPosition(1);
-    WriteTextLines(fromVector({"a"}), stream);
-    EXPECT_EQ(stream.Position(), 4u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Data()), stream.Size()), "Xa\r\nV");
-    stream.SetPosition(5);
-    WriteTextLines(fromVector({"b", "c"}), stream);
-    EXPECT_EQ(stream.Position(), 11u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Data()), stream.Size()), "Xa\r\nVb\r\nc\r\n");
+    MemoryStream stream;
+    stream.write("XYZWV", 5);
+    stream.setPosition(1);
+    writeTextLines(fromVector({"a"}), stream);
+    EXPECT_EQ(stream.position(), 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.data()), stream.size()), "Xa\r\nV");
+    stream.setPosition(5);
+    writeTextLines(fromVector({"b", "c"}), stream);
+    EXPECT_EQ(stream.position(), 11u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.data()), stream.size()), "Xa\r\nVb\r\nc\r\n");
 }
 
-TEST(TMemoryStream, GrowsPastLargeBlocksKeepingItsBytesAndZeroFillsGaps) {
-    TMemoryStream stream;
-    stream.Write("ab", 2);
-    stream.SetPosition(5);
-    stream.Write("c", 1);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Data()), stream.Size()), std::string("ab\0\0\0c", 6));
+TEST(MemoryStream, GrowsPastLargeBlocksKeepingItsBytesAndZeroFillsGaps) {
+    MemoryStream stream;
+    stream.write("ab", 2);
+    stream.setPosition(5);
+    stream.write("c", 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.data()), stream.size()), std::string("ab\0\0\0c", 6));
 
     // Past the size from which the memory is mapped in huge pages, then a gap
     // behind that and text written in place.
     std::string big(5u << 20, '\0');
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 23);
-    stream.SetPosition(3);
-    stream.Write(big.data(), big.size());
-    stream.SetPosition(stream.Size() + 10);
-    WriteTextLines(fromVector({"x"}), stream);
+    stream.setPosition(3);
+    stream.write(big.data(), big.size());
+    stream.setPosition(stream.size() + 10);
+    writeTextLines(fromVector({"x"}), stream);
     const std::string expected = std::string("ab\0", 3) + big + std::string(10, '\0') + "x\r\n";
-    ASSERT_EQ(stream.Size(), expected.size());
-    EXPECT_EQ(stream.Position(), expected.size());
+    ASSERT_EQ(stream.size(), expected.size());
+    EXPECT_EQ(stream.position(), expected.size());
     std::string back(expected.size() + 1, '?');
-    stream.SetPosition(0);
-    EXPECT_EQ(stream.Read(back.data(), back.size()), expected.size());
+    stream.setPosition(0);
+    EXPECT_EQ(stream.read(back.data(), back.size()), expected.size());
     back.resize(expected.size());
     EXPECT_TRUE(back == expected);
-    EXPECT_EQ(stream.Read(back.data(), 1), 0u);
+    EXPECT_EQ(stream.read(back.data(), 1), 0u);
 
-    stream.Clear();
-    EXPECT_EQ(stream.Size(), 0u);
-    EXPECT_EQ(stream.Position(), 0u);
+    stream.clear();
+    EXPECT_EQ(stream.size(), 0u);
+    EXPECT_EQ(stream.position(), 0u);
 
     // Room made resident ahead keeps the bytes, the size and the position.
-    stream.Write("ab", 2);
-    stream.Reserve(8u << 20, 8u << 20);
-    EXPECT_EQ(stream.Size(), 2u);
-    EXPECT_EQ(stream.Position(), 2u);
-    WriteTextLines(fromVector({"c"}), stream);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Data()), stream.Size()), "abc\r\n");
+    stream.write("ab", 2);
+    stream.reserve(8u << 20, 8u << 20);
+    EXPECT_EQ(stream.size(), 2u);
+    EXPECT_EQ(stream.position(), 2u);
+    writeTextLines(fromVector({"c"}), stream);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.data()), stream.size()), "abc\r\n");
 
-    TMemoryStream moved(std::move(stream));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(moved.Data()), moved.Size()), "abc\r\n");
-    EXPECT_EQ(moved.Position(), 5u);
-    EXPECT_EQ(stream.Size(), 0u);
+    MemoryStream moved(std::move(stream));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(moved.data()), moved.size()), "abc\r\n");
+    EXPECT_EQ(moved.position(), 5u);
+    EXPECT_EQ(stream.size(), 0u);
     stream = std::move(moved);
-    EXPECT_EQ(stream.Size(), 5u);
-    EXPECT_EQ(moved.Size(), 0u);
+    EXPECT_EQ(stream.size(), 5u);
+    EXPECT_EQ(moved.size(), 0u);
 }
 
 TEST(TextFiles, ErrorsNameTheFullPathAndTheReason) {
@@ -279,7 +279,7 @@ TEST(TextFiles, ErrorsNameTheFullPathAndTheReason) {
     for (const auto& c : reads) {
         SCOPED_TRACE(c.name);
         try {
-            ReadTextLines(lines, c.name);
+            readTextLines(lines, c.name);
             ADD_FAILURE() << "no error";
         } catch (const FileOpenError& error) {
             EXPECT_EQ(std::string(error.what()), c.expected);
@@ -288,7 +288,7 @@ TEST(TextFiles, ErrorsNameTheFullPathAndTheReason) {
     }
     const std::string relative = "vorlan-no-such-file.obj";
     try {
-        ReadTextLines(lines, relative);
+        readTextLines(lines, relative);
         ADD_FAILURE() << "no error";
     } catch (const FileOpenError& error) {
         EXPECT_EQ(std::string(error.what()),
@@ -306,7 +306,7 @@ TEST(TextFiles, ErrorsNameTheFullPathAndTheReason) {
     for (const auto& c : writes) {
         SCOPED_TRACE(c.name);
         try {
-            WriteTextLines(lines, c.name);
+            writeTextLines(lines, c.name);
             ADD_FAILURE() << "no error";
         } catch (const FileCreateError& error) {
             EXPECT_EQ(std::string(error.what()), c.expected);
@@ -318,7 +318,7 @@ TEST(WriteTextLines, ReplacesAnExistingFileKeepingItsPermissions) {
     TempFolder folder;
     const std::string target = folder.write("model.obj", "old contents\r\n");
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
-    WriteTextLines(fromVector({"new"}), target);
+    writeTextLines(fromVector({"new"}), target);
     EXPECT_EQ(readBytes(target), "new\r\n");
     struct stat info {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
@@ -327,19 +327,19 @@ TEST(WriteTextLines, ReplacesAnExistingFileKeepingItsPermissions) {
 
     // A new file gets the usual permissions of a created file.
     const mode_t mask = ::umask(022);
-    WriteTextLines(fromVector({"x"}), folder / "fresh.obj");
+    writeTextLines(fromVector({"x"}), folder / "fresh.obj");
     ::umask(mask);
     ASSERT_EQ(::stat((folder / "fresh.obj").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0644u);
 
     // Through a symbolic link the linked file is replaced and the link stays.
     ASSERT_EQ(::symlink(target.c_str(), (folder / "link.obj").c_str()), 0);
-    WriteTextLines(fromVector({"through the link"}), folder / "link.obj");
+    writeTextLines(fromVector({"through the link"}), folder / "link.obj");
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.obj"));
     EXPECT_EQ(readBytes(target), "through the link\r\n");
 
     // A device is written into, never replaced.
-    WriteTextLines(fromVector({"discarded"}), "/dev/null");
+    writeTextLines(fromVector({"discarded"}), "/dev/null");
     ASSERT_EQ(::stat("/dev/null", &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
@@ -350,14 +350,14 @@ TEST(WriteFileBytes, ReplacesTheFileWithTheBytesUnchanged) {
     const std::string target = folder.write("map.png", "old contents\r\n");
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
     const std::string bytes = "\x89PNG\r\n\x1a\n\0\xff\n"s;  // no line rules, no code page
-    WriteFileBytes(bytes, target);
+    writeFileBytes(bytes, target);
     EXPECT_EQ(readBytes(target), bytes);
     struct stat info {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"map.png"});
     try {
-        WriteFileBytes(bytes, folder.path());
+        writeFileBytes(bytes, folder.path());
         ADD_FAILURE() << "no error";
     } catch (const FileCreateError& error) {
         EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + folder.path() + "\". Is a directory");
@@ -393,7 +393,7 @@ TEST(WriteTextLines, APermissionBitThatCannotBeKeptLeavesTheTargetUntouched) {
             outcome = "cannot become another user";
         } else {
             try {
-                WriteTextLines(fromVector({"v 4 5 6"}), target);
+                writeTextLines(fromVector({"v 4 5 6"}), target);
             } catch (const FileCreateError& error) {
                 outcome = error.what();
             } catch (const std::exception& error) {
@@ -469,7 +469,7 @@ TEST(WriteTextLines, AReadOnlyFolderLeavesTheTargetUntouched) {
         GTEST_SKIP() << filesystem.reason() << "; root ignores folder permissions";
     }
     try {
-        WriteTextLines(fromVector({"v 4 5 6"}), target);
+        writeTextLines(fromVector({"v 4 5 6"}), target);
         ADD_FAILURE() << "no error";
     } catch (const FileCreateError& error) {
         EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + target + "\". " + reason);
@@ -490,7 +490,7 @@ TEST(WriteTextLines, AFullDiskLeavesTheTargetUntouched) {
     LineList big;
     for (int i = 0; i < 20000; ++i) big.append("v 1.00000000 2.00000000 3.00000000");
     try {
-        WriteTextLines(big, target);
+        writeTextLines(big, target);
         ADD_FAILURE() << "no error";
     } catch (const StreamWriteError& error) {
         EXPECT_EQ(std::string(error.what()), "Stream write error");
@@ -498,7 +498,7 @@ TEST(WriteTextLines, AFullDiskLeavesTheTargetUntouched) {
     EXPECT_EQ(readBytes(target), old);
     EXPECT_EQ(folderEntries(mountPoint), std::vector<std::string>{"model.obj"});
     // Small enough to fit, the same call succeeds.
-    WriteTextLines(fromVector({"v 4 5 6"}), target);
+    writeTextLines(fromVector({"v 4 5 6"}), target);
     EXPECT_EQ(readBytes(target), "v 4 5 6\r\n");
 }
 
@@ -526,15 +526,15 @@ TEST(SplitFields, WorkedTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.line));
-        EXPECT_EQ(SplitFields(c.line), c.fields);
+        EXPECT_EQ(splitFields(c.line), c.fields);
     }
 }
 
 TEST(TextRules, TrimReplacePrefix) {
     using namespace std::string_literals;
-    EXPECT_EQ(Trim(" \t\x01 a b \r\x1F "), "a b");
-    EXPECT_EQ(Trim("\0 \x20"s), "");
-    EXPECT_EQ(Trim("\xC2\xA0" "a"), "\xC2\xA0" "a");  // only U+0000..U+0020 are trimmed
+    EXPECT_EQ(trim(" \t\x01 a b \r\x1F "), "a b");
+    EXPECT_EQ(trim("\0 \x20"s), "");
+    EXPECT_EQ(trim("\xC2\xA0" "a"), "\xC2\xA0" "a");  // only U+0000..U+0020 are trimmed
 
     struct Replace {
         const char *text, *pattern, *replacement, *result;
@@ -547,7 +547,7 @@ TEST(TextRules, TrimReplacePrefix) {
     };
     for (const auto& c : replaces) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(ReplaceAll(c.text, c.pattern, c.replacement), c.result);
+        EXPECT_EQ(replaceAll(c.text, c.pattern, c.replacement), c.result);
     }
 
     struct Prefix {
@@ -563,7 +563,7 @@ TEST(TextRules, TrimReplacePrefix) {
     };
     for (const auto& c : prefixes) {
         SCOPED_TRACE(std::string(c.text) + " / " + c.pattern);
-        EXPECT_EQ(StartsWith(c.text, c.pattern), c.result);
+        EXPECT_EQ(startsWith(c.text, c.pattern), c.result);
     }
 }
 
@@ -582,8 +582,8 @@ TEST(PathRules, ExtensionAndFolder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ChangeFileExt(c.name, ".obj"), c.changed);
-        EXPECT_EQ(ExtractFilePath(c.name), c.folder);
+        EXPECT_EQ(changeFileExt(c.name, ".obj"), c.changed);
+        EXPECT_EQ(extractFilePath(c.name), c.folder);
     }
 }
 
@@ -605,11 +605,11 @@ TEST(PathRules, FullPathOnTheTextAlone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ExpandFileName(c.name), c.full);
+        EXPECT_EQ(expandFileName(c.name), c.full);
     }
-    EXPECT_EQ(ExpandFileName("../x.mtl", "/base/dir/"), "/base/x.mtl");
-    EXPECT_EQ(ExpandFileName("/abs/./x.mtl", "/base/dir/"), "/abs/x.mtl");
-    EXPECT_EQ(ExpandFileName("x.mtl", "/base/dir"), "/base/dir/x.mtl");
+    EXPECT_EQ(expandFileName("../x.mtl", "/base/dir/"), "/base/x.mtl");
+    EXPECT_EQ(expandFileName("/abs/./x.mtl", "/base/dir/"), "/abs/x.mtl");
+    EXPECT_EQ(expandFileName("x.mtl", "/base/dir"), "/base/dir/x.mtl");
 }
 
 TEST(PathRules, FileExistsForRegularFilesOnly) {
@@ -632,7 +632,7 @@ TEST(PathRules, FileExistsForRegularFilesOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(FileExists(c.name), c.exists);
+        EXPECT_EQ(fileExists(c.name), c.exists);
     }
 }
 

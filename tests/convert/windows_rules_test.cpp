@@ -47,19 +47,19 @@ TEST(WindowsPathRules, BackslashAndDriveColonEndTheFolder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ChangeFileExt(c.name, ".obj"), c.changed);
-        EXPECT_EQ(ExtractFilePath(c.name), c.folder);
+        EXPECT_EQ(changeFileExt(c.name, ".obj"), c.changed);
+        EXPECT_EQ(extractFilePath(c.name), c.folder);
     }
 }
 
 TEST(WindowsPathRules, FullPathsAreTheSystems) {
-    EXPECT_EQ(ExpandFileName("C:\\a\\.\\b\\..\\c.obj"), "C:\\a\\c.obj");
-    EXPECT_EQ(ExpandFileName("C:/a/b.obj"), "C:\\a\\b.obj");
+    EXPECT_EQ(expandFileName("C:\\a\\.\\b\\..\\c.obj"), "C:\\a\\c.obj");
+    EXPECT_EQ(expandFileName("C:/a/b.obj"), "C:\\a\\b.obj");
     wchar_t cwd[MAX_PATH];
     ASSERT_GT(::GetCurrentDirectoryW(MAX_PATH, cwd), 0u);
     const std::string here = TempFolder::toUtf8(fs::path(cwd));
-    EXPECT_EQ(ExpandFileName("x.obj"), here + (here.back() == '\\' ? "" : "\\") + "x.obj");
-    EXPECT_EQ(ExpandFileName(""), "");
+    EXPECT_EQ(expandFileName("x.obj"), here + (here.back() == '\\' ? "" : "\\") + "x.obj");
+    EXPECT_EQ(expandFileName(""), "");
 }
 
 TEST(WindowsPathRules, NamesInAnyScriptReadAndWrite) {
@@ -69,15 +69,15 @@ TEST(WindowsPathRules, NamesInAnyScriptReadAndWrite) {
     const std::string model = sub + "\\\xE3\x83\xA2\xE3\x83\x87\xE3\x83\xAB.obj";  // モデル.obj
     LineList lines;
     lines.append("v 1 2 3");
-    WriteTextLines(lines, model);
-    EXPECT_TRUE(FileExists(model));
-    EXPECT_FALSE(FileExists(sub));  // a folder is no file
+    writeTextLines(lines, model);
+    EXPECT_TRUE(fileExists(model));
+    EXPECT_FALSE(fileExists(sub));  // a folder is no file
     LineList back;
-    ReadTextLines(back, model);
+    readTextLines(back, model);
     EXPECT_EQ(test::toVector(back), test::Lines{"v 1 2 3"});
     EXPECT_EQ(test::readBytes(model), "v 1 2 3\r\n");
-    EXPECT_EQ(ExpandPathIn(ExtractFilePath(model), "a.mtl"), sub + "\\a.mtl");
-    EXPECT_EQ(ExpandPathIn(sub + "\\missing\\", "a.mtl"), "");
+    EXPECT_EQ(expandPathIn(extractFilePath(model), "a.mtl"), sub + "\\a.mtl");
+    EXPECT_EQ(expandPathIn(sub + "\\missing\\", "a.mtl"), "");
 }
 
 TEST(WindowsReplace, AFailedSaveLeavesTheOldFileWholeAndNoTemporary) {
@@ -90,7 +90,7 @@ TEST(WindowsReplace, AFailedSaveLeavesTheOldFileWholeAndNoTemporary) {
         const HANDLE held = ::CreateFileW(TempFolder::fromUtf8(target).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                           OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
-        EXPECT_THROW(WriteTextLines(lines, target), FileCreateError);
+        EXPECT_THROW(writeTextLines(lines, target), FileCreateError);
         ::CloseHandle(held);
     }
     // The bytes' maker fails halfway.
@@ -103,7 +103,7 @@ TEST(WindowsReplace, AFailedSaveLeavesTheOldFileWholeAndNoTemporary) {
     EXPECT_EQ(test::readBytes(target), "old\r\n");
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"held.obj"});
     // And a save that goes through replaces it.
-    WriteTextLines(lines, target);
+    writeTextLines(lines, target);
     EXPECT_EQ(test::readBytes(target), "new\r\n");
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"held.obj"});
 }

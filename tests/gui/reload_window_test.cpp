@@ -16,13 +16,13 @@
 #include <memory>
 
 #include "app/application.h"
-#include "app/uMainFrm.h"
+#include "app/main_window.h"
 #include "tests/support/gui_support.h"
 #include "tests/support/window_driver.h"
 #include "preview/widget/scene_viewer.h"
 
-using vorlan::app::TMainFrm;
-using Result = TMainFrm::ReloadResult;
+using vorlan::app::MainWindow;
+using Result = MainWindow::ReloadResult;
 using namespace vorlan::test;
 
 namespace {
@@ -35,10 +35,10 @@ QByteArray triangle(double x) {
 // The preview's reader rejects the unknown statement: an exporter's half-written file.
 const QByteArray kRejected = "mtllib box.mtl\nv 0 0 0\nv 1 0 0\nbogus 1 2\n";
 
-float firstX(TMainFrm& window) {
-    auto& objects = window.GLScene1.GLFreeForm1.MeshObjects();
-    if (objects.Count() == 0 || objects[0].Positions.size() == 0) return NAN;
-    return objects[0].Positions[0].X;
+float firstX(MainWindow& window) {
+    auto& objects = sceneOf(window).mesh.meshObjects();
+    if (objects.count() == 0 || objects[0].positions.size() == 0) return NAN;
+    return objects[0].positions[0].x;
 }
 
 // Replaces `path` in one step, as editors and exporters save: a new file
@@ -58,13 +58,13 @@ class ReloadWindowTest : public QObject, public WindowFixture {
 private:
     std::unique_ptr<QSignalSpy> m_reloads;
 
-    TMainFrm& openWindow(const QString& file) {
-        m_window = std::make_unique<TMainFrm>();
+    MainWindow& openWindow(const QString& file) {
+        m_window = std::make_unique<MainWindow>();
         m_window->show();
         if (!QTest::qWaitForWindowExposed(m_window.get()))
             QTest::qFail("the window was never shown", __FILE__, __LINE__);
-        m_window->LoadObjFile(file);
-        m_reloads = std::make_unique<QSignalSpy>(m_window.get(), &TMainFrm::documentReloaded);
+        m_window->loadObjFile(file);
+        m_reloads = std::make_unique<QSignalSpy>(m_window.get(), &MainWindow::documentReloaded);
         return *m_window;
     }
 
@@ -95,13 +95,13 @@ private slots:
     // Written in place and replaced by a rename, several times over: each
     // change is read, the chosen mode is converted again, the camera stays.
     void rewriteAndRenameKeepModeAndCamera() {
-        TMainFrm& window = openWindow(path("model.obj"));
+        MainWindow& window = openWindow(path("model.obj"));
         QCOMPARE(firstX(window), 0.25f);
         chooseMode(window, 1);  // x becomes -y: the first corner's x is 0 in every version
-        QCOMPARE(window.ComboBox1->currentIndex(), 1);
-        window.GLScene1.GLCamera1.OrbitCamera(20, 30);
-        const auto camera = window.GLScene1.GLCamera1.Position;
-        const float focal = window.GLScene1.GLCamera1.FocalLength();
+        QCOMPARE(modeBox(window)->currentIndex(), 1);
+        dragOnViewer(window, QPoint(100, 100), QPoint(70, 80));
+        const auto camera = sceneOf(window).camera.position;
+        const float focal = sceneOf(window).camera.focalLength();
 
         struct Step {
             const char* how;
@@ -114,46 +114,46 @@ private slots:
             else
                 replaceByRename(path("model.obj"), triangle(step.x));
             QCOMPARE(nextReload(), Result::Reloaded);
-            QVERIFY2(window.OutputLines->size() > 0, step.how);
+            QVERIFY2(window.document().outputLines().size() > 0, step.how);
             // Mode 1 maps (x, y, z) to (-y, -x, -z): the new x shows as -x in y.
-            const auto& p = window.GLScene1.GLFreeForm1.MeshObjects()[0].Positions[0];
-            QCOMPARE(p.Y, float(-step.x));
-            QCOMPARE(window.SourceLines->operator[](1), QStringLiteral("v %1 0 0").arg(step.x).toStdString());
-            QCOMPARE(window.ComboBox1->currentIndex(), 1);
-            QCOMPARE(window.GLScene1.GLCamera1.Position.x, camera.x);
-            QCOMPARE(window.GLScene1.GLCamera1.Position.y, camera.y);
-            QCOMPARE(window.GLScene1.GLCamera1.Position.z, camera.z);
-            QCOMPARE(window.GLScene1.GLCamera1.FocalLength(), focal);
+            const auto& p = sceneOf(window).mesh.meshObjects()[0].positions[0];
+            QCOMPARE(p.y, float(-step.x));
+            QCOMPARE(window.document().sourceLines().operator[](1), QStringLiteral("v %1 0 0").arg(step.x).toStdString());
+            QCOMPARE(modeBox(window)->currentIndex(), 1);
+            QCOMPARE(sceneOf(window).camera.position.x, camera.x);
+            QCOMPARE(sceneOf(window).camera.position.y, camera.y);
+            QCOMPARE(sceneOf(window).camera.position.z, camera.z);
+            QCOMPARE(sceneOf(window).camera.focalLength(), focal);
         }
     }
 
     // The texture picture alone changes: the model wears the new picture.
     void changedTextureIsWornAgain() {
-        TMainFrm& window = openWindow(path("model.obj"));
-        const auto& texture = window.GLScene1.GLFreeForm1.GetTextureImage();
+        MainWindow& window = openWindow(path("model.obj"));
+        const auto& texture = sceneOf(window).mesh.getTextureImage();
         QImage picture(4, 4, QImage::Format_RGB32);
         picture.fill(QColor(10, 200, 30));
         const QString temporary = path("new.png");
         QVERIFY(picture.save(temporary, "PNG"));
         QVERIFY(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path("box.png")).constData()) == 0);
         QCOMPARE(nextReload(), Result::Reloaded);
-        const std::uint8_t* pixel = texture.Pixel(0, 0);
+        const std::uint8_t* pixel = texture.pixel(0, 0);
         QCOMPARE((QList<int>{pixel[0], pixel[1], pixel[2], pixel[3]}), (QList<int>{10, 200, 30, 255}));
 
         // And once more in place.
         picture.fill(QColor(200, 20, 40));
         QVERIFY(picture.save(path("box.png"), "PNG"));
         QCOMPARE(nextReload(), Result::Reloaded);
-        pixel = window.GLScene1.GLFreeForm1.GetTextureImage().Pixel(0, 0);
+        pixel = sceneOf(window).mesh.getTextureImage().pixel(0, 0);
         QCOMPARE((QList<int>{pixel[0], pixel[1], pixel[2]}), (QList<int>{200, 20, 40}));
     }
 
     // A half-written file keeps the last good model on screen; its error is
     // shown once, and again only after a reload has worked in between.
     void brokenFileKeepsTheLastGoodModel() {
-        TMainFrm& window = openWindow(path("model.obj"));
+        MainWindow& window = openWindow(path("model.obj"));
         ModalWatcher watcher;
-        const auto shownBefore = window.SourceLines->size();
+        const auto shownBefore = window.document().sourceLines().size();
 
         writeFile(path("model.obj"), kRejected);
         QCOMPARE(nextReload(), Result::Failed);
@@ -161,7 +161,7 @@ private slots:
         QCOMPARE(watcher.boxes[0].title, QStringLiteral("VORLAN"));
         QCOMPARE(watcher.boxes[0].text, QStringLiteral("Unsupported Command 'BOGUS'"));  // the reader's own message
         QCOMPARE(firstX(window), 0.25f);
-        QCOMPARE(window.SourceLines->size(), shownBefore);
+        QCOMPARE(window.document().sourceLines().size(), shownBefore);
         QVERIFY(window.isEnabled());
 
         replaceByRename(path("model.obj"), kRejected + "bogus 3 4\n");
@@ -181,7 +181,7 @@ private slots:
 
     // A file that disappears leaves the model; when it comes back it is read.
     void vanishedFileLeavesTheModel() {
-        TMainFrm& window = openWindow(path("model.obj"));
+        MainWindow& window = openWindow(path("model.obj"));
         ModalWatcher watcher;
         QVERIFY(QFile::remove(path("model.obj")));
         QCOMPARE(nextReload(), Result::FileMissing);
@@ -196,20 +196,20 @@ private slots:
     // A new open watches the new document's files, and puts the mode back to
     // "None" as the user's open always does.
     void newOpenWatchesTheNewFiles() {
-        TMainFrm& window = openWindow(path("model.obj"));
+        MainWindow& window = openWindow(path("model.obj"));
         chooseMode(window, 1);
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("other")));
         copyFixture(path("other"));
         writeFile(path("other/other.obj"), triangle(5));
 
-        window.LoadObjFile(path("other/other.obj"));
-        QCOMPARE(window.ComboBox1->currentIndex(), 0);
+        window.loadObjFile(path("other/other.obj"));
+        QCOMPARE(modeBox(window)->currentIndex(), 0);
         QCOMPARE(window.watchedFiles(),
                  (QStringList{path("other/other.obj"), path("other/box.mtl"), path("other/box.png")}));
         writeFile(path("other/other.obj"), triangle(6));
         QCOMPARE(nextReload(), Result::Reloaded);
         QCOMPARE(firstX(window), 6.0f);
-        QVERIFY(window.OutputLines->empty());  // no mode was chosen for this document
+        QVERIFY(window.document().outputLines().empty());  // no mode was chosen for this document
     }
 };
 

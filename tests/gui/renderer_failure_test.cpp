@@ -16,11 +16,12 @@
 
 #include "app/application.h"
 #include "tests/support/gui_support.h"
+#include "tests/support/window_driver.h"
 #include "preview/widget/scene_viewer.h"
-#include "app/uAboutDlg.h"
-#include "app/uMainFrm.h"
+#include "app/about_box.h"
+#include "app/main_window.h"
 
-using vorlan::app::TMainFrm;
+using vorlan::app::MainWindow;
 using namespace vorlan::test;
 
 namespace {
@@ -65,10 +66,10 @@ private slots:
             typeFileName(*dialog, savedName);
         };
 
-        TMainFrm window;
-        vorlan::app::TAboutDlg about(&window);
-        window.AboutDlg = &about;
-        QSignalSpy frames(window.GLSceneViewer1, &QOpenGLWidget::frameSwapped);
+        MainWindow window;
+        vorlan::app::AboutBox about(&window);
+        window.setAboutBox(&about);
+        QSignalSpy frames(viewerOf(window), &QOpenGLWidget::frameSwapped);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -79,28 +80,28 @@ private slots:
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
         const QString reason = QStringLiteral("The preview needs OpenGL 3.3; the OpenGL context offers %1").arg(version);
         QVERIFY2(box.text.startsWith(reason), qPrintable(box.text));
-        QVERIFY(window.GLSceneViewer1->Renderer() == nullptr);
-        QCOMPARE(window.GLSceneViewer1->grabFramebuffer().pixel(10, 10), qRgb(128, 128, 128));
+        QVERIFY(viewerOf(window)->renderer() == nullptr);
+        QCOMPARE(viewerOf(window)->grabFramebuffer().pixel(10, 10), qRgb(128, 128, 128));
 
         // Open: the document, the preview mesh and the texture, and the viewer
         // paints again without a second box.
         frames.clear();
-        window.LoadObjFile(dir.filePath(QStringLiteral("model.obj")));
+        window.loadObjFile(dir.filePath(QStringLiteral("model.obj")));
         QVERIFY(window.isEnabled());
         const std::size_t lines = lineCount(readFile(dir.filePath(QStringLiteral("model.obj"))));
-        QCOMPARE(window.SourceLines->size(), lines);
-        QCOMPARE(window.GLScene1.GLFreeForm1.MeshObjects()[0].Positions.size(), std::size_t{3});
-        QCOMPARE(window.GLScene1.GLFreeForm1.GetTextureImage().Width, QImage(dir.filePath(QStringLiteral("tex.png"))).width());
+        QCOMPARE(window.document().sourceLines().size(), lines);
+        QCOMPARE(sceneOf(window).mesh.meshObjects()[0].positions.size(), std::size_t{3});
+        QCOMPARE(sceneOf(window).mesh.getTextureImage().width, QImage(dir.filePath(QStringLiteral("tex.png"))).width());
         QTRY_VERIFY(frames.count() > 0);
 
         // Convert with the keyboard, as a user chooses a mode.
-        window.ComboBox1->setFocus();
-        QTest::keyClick(window.ComboBox1, Qt::Key_Down);
-        QTRY_VERIFY(window.FileSave->isEnabled());
-        QCOMPARE(window.OutputLines->size(), lines);
+        modeBox(window)->setFocus();
+        QTest::keyClick(modeBox(window), Qt::Key_Down);
+        QTRY_VERIFY(actionOf(window, "saveAction")->isEnabled());
+        QCOMPARE(window.document().outputLines().size(), lines);
 
         // Save, through the dialog.
-        QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(saveButton(window), Qt::LeftButton);
         QTRY_VERIFY(QFile::exists(savedName + QStringLiteral(".obj")));
         QTRY_VERIFY(readFile(savedName + QStringLiteral(".obj")).startsWith("mtllib lib.mtl\r\nv "));
 

@@ -15,8 +15,8 @@
 #include <set>
 
 #include "app/application.h"
-#include "app/uAboutDlg.h"
-#include "app/uMainFrm.h"
+#include "app/about_box.h"
+#include "app/main_window.h"
 #include "preview/document/obj_document.h"
 #include "preview/pictures/picture_decoders.h"
 #include "preview/widget/scene_viewer.h"
@@ -24,7 +24,7 @@
 #include "tests/support/png_chunks.h"
 #include "tests/support/window_driver.h"
 
-using vorlan::app::TMainFrm;
+using vorlan::app::MainWindow;
 using namespace vorlan::test;
 
 namespace {
@@ -36,9 +36,9 @@ const QString kRingReport = QStringLiteral(
     "Type: cylinder (column 4 meets column 0, rows 0 and 2 neither meet nor are points: cylinder)\n"
     "Map: 8 x 4 pixels, 4 x 2 quads");
 
-std::size_t meshPositionCount(TMainFrm& window) {
-    auto& objects = window.GLScene1.GLFreeForm1.MeshObjects();
-    return objects.Count() == 0 ? 0 : objects[0].Positions.size();
+std::size_t meshPositionCount(MainWindow& window) {
+    auto& objects = sceneOf(window).mesh.meshObjects();
+    return objects.count() == 0 ? 0 : objects[0].positions.size();
 }
 
 std::string toFileName(const QString& path) { return QFile::encodeName(path).toStdString(); }
@@ -46,8 +46,8 @@ std::string toFileName(const QString& path) { return QFile::encodeName(path).toS
 // The distinct grey levels of the model's pixels in the viewer's picture: the
 // background is grey 128 and the axes are coloured, so the other grey pixels
 // are the lit white model's.
-std::size_t modelGreyLevels(TMainFrm& window) {
-    const QImage image = window.GLSceneViewer1->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+std::size_t modelGreyLevels(MainWindow& window) {
+    const QImage image = viewerOf(window)->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
     std::set<int> levels;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
@@ -66,34 +66,33 @@ class SculptWindowTest : public QObject, public WindowFixture {
 private:
     // The ring's map, written as vorlan-cli's export writes it.
     QString ringMap(const QString& name) {
-        vorlan::preview::TGLScene scene;
-        vorlan::preview::ObjDocument document(scene.GLFreeForm1, vorlan::preview::pictureDecoders());
+        vorlan::preview::ObjDocument document(vorlan::preview::pictureDecoders());
         document.exportSculptMapOfFile(toFileName(path(QStringLiteral("ring.obj"))), std::nullopt, {},
                                        toFileName(path(name)));
         return path(name);
     }
 
     // The first line of the source document.
-    static QString firstLine(TMainFrm& window) {
-        if (window.SourceLines->empty()) return {};
-        const auto line = (*window.SourceLines)[0];
+    static QString firstLine(MainWindow& window) {
+        if (window.document().sourceLines().empty()) return {};
+        const auto line = window.document().sourceLines()[0];
         return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
     }
 
-    void verifyOpenedRingMap(TMainFrm& window, const QString& map) {
+    void verifyOpenedRingMap(MainWindow& window, const QString& map) {
         QCOMPARE(firstLine(window),
                  QStringLiteral("# Sculpt map \"%1\": cylinder, detail 32 (type from the map's text chunk)").arg(map));
-        QCOMPARE(window.SourceLines->size(), std::size_t{1 + 15 + 15 + 8});
+        QCOMPARE(window.document().sourceLines().size(), std::size_t{1 + 15 + 15 + 8});
         QCOMPARE(meshPositionCount(window), std::size_t{15});
-        QCOMPARE(window.ComboBox1->currentIndex(), 0);
-        QVERIFY(window.OutputLines->empty());
+        QCOMPARE(modeBox(window)->currentIndex(), 0);
+        QVERIFY(window.document().outputLines().empty());
         // No material library: the transparent plain texture, so the model is lit white.
-        QVERIFY(window.GLScene1.GLFreeForm1.HasTextureImage());
-        const auto& texture = window.GLScene1.GLFreeForm1.GetTextureImage();
-        QCOMPARE(texture.Width, 512);
-        for (std::size_t alpha = 3; alpha < texture.Pixels.size(); alpha += 4) QCOMPARE(texture.Pixels[alpha], 0);
-        QTRY_VERIFY(window.FileExportSculptMap->isEnabled());
-        QTRY_VERIFY(!window.FileSave->isEnabled());
+        QVERIFY(sceneOf(window).mesh.hasTextureImage());
+        const auto& texture = sceneOf(window).mesh.getTextureImage();
+        QCOMPARE(texture.width, 512);
+        for (std::size_t alpha = 3; alpha < texture.pixels.size(); alpha += 4) QCOMPARE(texture.pixels[alpha], 0);
+        QTRY_VERIFY(actionOf(window, "exportSculptMapAction")->isEnabled());
+        QTRY_VERIFY(!actionOf(window, "saveAction")->isEnabled());
         QVERIFY(window.isEnabled());
     }
 
@@ -108,26 +107,26 @@ private slots:
     void cleanup() { tearDown(); }
 
     void theFileMenuAndItsDialogs() {
-        TMainFrm& window = showWindow();
-        QCOMPARE(menuCaptions(window.File1), (QStringList{"Load ...", "Save ...", "Open Sculpt Map ...",
+        MainWindow& window = showWindow();
+        QCOMPARE(menuCaptions(menuOf(window, "fileMenu")), (QStringList{"Load ...", "Save ...", "Open Sculpt Map ...",
                                                           "Export Sculpt Map ...", "-", "Exit"}));
-        QVERIFY(window.FileOpenSculptMap1->isEnabled());
-        QVERIFY(!window.FileExportSculptMap1->isEnabled());  // no document yet
-        QCOMPARE(window.OpenSculptMapDialog1->nameFilters(),
+        QVERIFY(actionOf(window, "openSculptMapAction")->isEnabled());
+        QVERIFY(!actionOf(window, "exportSculptMapAction")->isEnabled());  // no document yet
+        QCOMPARE(dialogOf(window, "openSculptMapDialog")->nameFilters(),
                  (QStringList{"Sculpt map (*.png *.tga *.bmp)", "All files (*)"}));
-        QCOMPARE(window.ExportSculptMapDialog1->nameFilters(), QStringList{"Sculpt map (*.png)"});
-        QCOMPARE(window.ExportSculptMapDialog1->defaultSuffix(), QStringLiteral("png"));
-        window.LoadObjFile(path(QStringLiteral("ring.obj")));
-        QTRY_VERIFY(window.FileExportSculptMap1->isEnabled());
+        QCOMPARE(dialogOf(window, "exportSculptMapDialog")->nameFilters(), QStringList{"Sculpt map (*.png)"});
+        QCOMPARE(dialogOf(window, "exportSculptMapDialog")->defaultSuffix(), QStringLiteral("png"));
+        window.loadObjFile(path(QStringLiteral("ring.obj")));
+        QTRY_VERIFY(actionOf(window, "exportSculptMapAction")->isEnabled());
     }
 
     void exportByTheMenuShowsTheNumbersAndWritesTheMap() {
-        TMainFrm& window = showWindow();
-        window.LoadObjFile(path(QStringLiteral("ring.obj")));
-        QTRY_VERIFY(window.FileExportSculptMap->isEnabled());
+        MainWindow& window = showWindow();
+        window.loadObjFile(path(QStringLiteral("ring.obj")));
+        QTRY_VERIFY(actionOf(window, "exportSculptMapAction")->isEnabled());
         ModalWatcher watcher;
         watcher.answerFileDialogs(path(QStringLiteral("map.txt")));
-        window.FileExportSculptMap1->trigger();
+        actionOf(window, "exportSculptMapAction")->trigger();
         QTRY_COMPARE(watcher.boxes.size(), std::size_t{1});
         QCOMPARE(watcher.boxes[0].title, QStringLiteral("VORLAN"));
         QCOMPARE(watcher.boxes[0].text, kRingReport);
@@ -141,28 +140,28 @@ private slots:
         for (const auto& chunk : pngChunks(written.toStdString())) kinds.push_back(chunk.kind);
         QCOMPARE(kinds, (std::vector<std::string>{"IHDR", "tEXt", "IDAT", "IEND"}));
         const vorlan::sculpt::Pixels map = pngPixels(written.toStdString());
-        QCOMPARE(map.Width, 8);
-        QCOMPARE(map.Height, 4);
+        QCOMPARE(map.width, 8);
+        QCOMPARE(map.height, 4);
 
         // With a mode chosen the converted text is exported: mode 4 moves z into y.
         chooseMode(window, 4);
-        QTRY_VERIFY(window.FileSave->isEnabled());
-        window.FileExportSculptMap1->trigger();
+        QTRY_VERIFY(actionOf(window, "saveAction")->isEnabled());
+        actionOf(window, "exportSculptMapAction")->trigger();
         QTRY_COMPARE(watcher.boxes.size(), std::size_t{2});
         QVERIFY(watcher.boxes[1].text.startsWith(QStringLiteral("Prim size: 2, 2, 2\nOffset: 0, 1, 0\n")));
     }
 
     void openByTheMenu() {
-        TMainFrm& window = showWindow();
+        MainWindow& window = showWindow();
         const QString map = ringMap(QStringLiteral("ring.png"));
-        window.LoadObjFile(path(QStringLiteral("ring.obj")));
+        window.loadObjFile(path(QStringLiteral("ring.obj")));
         chooseMode(window, 2);
-        QTRY_VERIFY(window.FileSave->isEnabled());
+        QTRY_VERIFY(actionOf(window, "saveAction")->isEnabled());
 
         ModalWatcher watcher;
         QString filterSeen;
         watcher.answerFileDialogs(map, &filterSeen);
-        window.FileOpenSculptMap1->trigger();
+        actionOf(window, "openSculptMapAction")->trigger();
         QCOMPARE(filterSeen, QStringLiteral("Sculpt map (*.png *.tga *.bmp)"));
         QVERIFY(watcher.boxes.empty());
         verifyOpenedRingMap(window, map);
@@ -174,12 +173,12 @@ private slots:
         const QString disguised = path(QStringLiteral("map.obj"));
         QVERIFY(QFile::copy(map, disguised));
 
-        TMainFrm& window = showWindow();
+        MainWindow& window = showWindow();
         ModalWatcher watcher;
         QVERIFY(dropOnWindow(window, fileUrls({map}), QPoint(100, 200)));
         verifyOpenedRingMap(window, map);
         QVERIFY(dropOnWindow(window, fileUrls({path(QStringLiteral("ring.obj"))}), QPoint(100, 200)));
-        QCOMPARE(window.SourceLines->size(), std::size_t{1 + 15 + 15 + 8});
+        QCOMPARE(window.document().sourceLines().size(), std::size_t{1 + 15 + 15 + 8});
         QVERIFY(firstLine(window).startsWith(QStringLiteral("# A square ring")));
         QVERIFY(dropOnWindow(window, fileUrls({disguised}), QPoint(100, 200)));
         verifyOpenedRingMap(window, disguised);
@@ -187,8 +186,8 @@ private slots:
 
         m_about.reset();
         m_window.reset();
-        TMainFrm& started = showWindow({map});
-        QTRY_COMPARE(started.SourceLines->size(), std::size_t{1 + 15 + 15 + 8});
+        MainWindow& started = showWindow({map});
+        QTRY_COMPARE(started.document().sourceLines().size(), std::size_t{1 + 15 + 15 + 8});
         verifyOpenedRingMap(started, map);
     }
 
@@ -197,21 +196,21 @@ private slots:
         // shades; an OBJ file without a material library stays the white it
         // always was.
         QVERIFY(QFile::copy(QStringLiteral(VORLAN_EXAMPLES_DIR "/sample_sculpt.png"), path(QStringLiteral("torus.png"))));
-        TMainFrm& window = showWindow();
-        window.LoadObjFile(path(QStringLiteral("ring.obj")));
+        MainWindow& window = showWindow();
+        window.loadObjFile(path(QStringLiteral("ring.obj")));
         QTRY_COMPARE(modelGreyLevels(window), std::size_t{1});
         ModalWatcher watcher;
         watcher.answerFileDialogs(path(QStringLiteral("torus.png")));
-        window.FileOpenSculptMap1->trigger();
+        actionOf(window, "openSculptMapAction")->trigger();
         QVERIFY(watcher.boxes.empty());
         QTRY_VERIFY2(modelGreyLevels(window) >= 40, qPrintable(QString::number(modelGreyLevels(window))));
     }
 
     void errorsAreReportedAndChangeNothing() {
-        TMainFrm& window = showWindow();
-        window.LoadObjFile(path(QStringLiteral("off_grid.obj")));
-        QTRY_VERIFY(window.FileExportSculptMap->isEnabled());
-        const std::size_t lines = window.SourceLines->size();
+        MainWindow& window = showWindow();
+        window.loadObjFile(path(QStringLiteral("off_grid.obj")));
+        QTRY_VERIFY(actionOf(window, "exportSculptMapAction")->isEnabled());
+        const std::size_t lines = window.document().sourceLines().size();
 
         // A grey picture is no map.
         writeFile(path(QStringLiteral("grey.png")),
@@ -219,22 +218,22 @@ private slots:
         ModalWatcher watcher;
         watcher.onOtherModal = [&](QWidget* modal) {
             if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-                const bool exporting = dialog == window.ExportSculptMapDialog1;
+                const bool exporting = dialog == dialogOf(window, "exportSculptMapDialog");
                 typeFileName(*dialog, path(exporting ? QStringLiteral("off.png") : QStringLiteral("grey.png")));
             }
         };
-        window.FileOpenSculptMap1->trigger();
+        actionOf(window, "openSculptMapAction")->trigger();
         QTRY_COMPARE(watcher.boxes.size(), std::size_t{1});
         QCOMPARE(watcher.boxes[0].title, QStringLiteral("VORLAN"));
         QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
         QCOMPARE(watcher.boxes[0].text, QStringLiteral("Cannot read picture \"%1\": a sculpt map needs colour channels, "
                                                        "and this PNG is grey.")
                                             .arg(path(QStringLiteral("grey.png"))));
-        QCOMPARE(window.SourceLines->size(), lines);
+        QCOMPARE(window.document().sourceLines().size(), lines);
         QVERIFY(window.isEnabled());
 
         // A model that is no grid: the reason, and no file.
-        window.FileExportSculptMap1->trigger();
+        actionOf(window, "exportSculptMapAction")->trigger();
         QTRY_COMPARE(watcher.boxes.size(), std::size_t{2});
         QCOMPARE(watcher.boxes[1].icon, QMessageBox::Critical);
         QCOMPARE(watcher.boxes[1].text,

@@ -1,2 +1,2 @@
 // Must not compile: the model sits below the application.
-#include "app/uMainFrm.h"
+#include "app/main_window.h"

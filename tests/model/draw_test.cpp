@@ -33,7 +33,7 @@ std::vector<Triangle> triangles(const DrawGeometry& g) {
     return result;
 }
 
-DrawGeometry draw(const std::string& text) { return buildDrawGeometry(loadText(text)->MeshObjects()); }
+DrawGeometry draw(const std::string& text) { return buildDrawGeometry(loadText(text)->meshObjects()); }
 
 struct ShapeCase {
     const char* name;
@@ -130,25 +130,25 @@ TEST(DrawGeometry, APolygonWithAnIndexOutsideItsListIsSkippedWhole) {
 TEST(DrawGeometry, NeverReadsOutsideAGroupsLists) {
     // Sizes that promise more corners than the lists hold (built by hand, as
     // the reader never does) end the group instead of reading past them.
-    TMeshObjectList list;
-    TMeshObject& mesh = list.Add();
-    mesh.Mode = TMeshObjectMode::momFaceGroups;
-    for (int i = 0; i < 3; ++i) mesh.Positions.push_back({float(i + 1), 0, 0});
-    auto& g = mesh.FaceGroups.Add();
-    g.SetMode(objfgmmPolygons);
-    for (int i = 0; i < 3; ++i) g.AddCorner(i, -1, -1);
-    g.PolygonComplete();
-    for (int i = 0; i < 3; ++i) g.AddCorner(i, -1, -1);
-    g.PolygonComplete();
-    g.VertexIndices.resize(4);
-    g.NormalIndices.resize(4);
-    g.TexCoordIndices.clear();  // no texture-coordinate entries at all is allowed
+    MeshObjectList list;
+    MeshObject& mesh = list.add();
+    mesh.mode = MeshObjectMode::FaceGroups;
+    for (int i = 0; i < 3; ++i) mesh.positions.push_back({float(i + 1), 0, 0});
+    auto& g = mesh.faceGroups.add();
+    g.setMode(ObjFaceGroupMode::Polygons);
+    for (int i = 0; i < 3; ++i) g.addCorner(i, -1, -1);
+    g.polygonComplete();
+    for (int i = 0; i < 3; ++i) g.addCorner(i, -1, -1);
+    g.polygonComplete();
+    g.vertexIndices.resize(4);
+    g.normalIndices.resize(4);
+    g.texCoordIndices.clear();  // no texture-coordinate entries at all is allowed
     EXPECT_EQ(triangles(buildDrawGeometry(list)), std::vector<Triangle>({{1, 2, 3}}));
 
-    mesh.Visible = false;
+    mesh.visible = false;
     EXPECT_TRUE(buildDrawGeometry(list).vertices.empty());
-    mesh.Visible = true;
-    mesh.Mode = TMeshObjectMode::momTriangles;
+    mesh.visible = true;
+    mesh.mode = MeshObjectMode::Triangles;
     EXPECT_TRUE(buildDrawGeometry(list).vertices.empty());
 }
 

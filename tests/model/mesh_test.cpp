@@ -21,38 +21,38 @@ struct ConsistencyCase {
 };
 
 TEST(MeshModel, ConsistencyErrorsCarryTheirTextAndTheSourceLocation) {
-    TMeshObjectList list;
-    TMeshObject& mesh = list.Add();
-    mesh.Mode = TMeshObjectMode::momFaceGroups;
-    mesh.Positions.push_back({0, 0, 0});
+    MeshObjectList list;
+    MeshObject& mesh = list.add();
+    mesh.mode = MeshObjectMode::FaceGroups;
+    mesh.positions.push_back({0, 0, 0});
     const std::vector<ConsistencyCase> cases = {
         {"set mode after corners", "Decide on the mode before adding vertices.",
          [&] {
-             auto& g = mesh.FaceGroups.Add();
-             g.AddCorner(0, -1, -1);
-             g.SetMode(objfgmmPolygons);
+             auto& g = mesh.faceGroups.add();
+             g.addCorner(0, -1, -1);
+             g.setMode(ObjFaceGroupMode::Polygons);
          }},
         {"PolygonComplete in a strip group",
          "PolygonComplete may only be called for Facegroups with Mode=objfgmmPolygons.",
-         [&] { mesh.FaceGroups.Add().PolygonComplete(); }},
+         [&] { mesh.faceGroups.add().polygonComplete(); }},
         {"draw with fewer normal indices than corners",
          "Number of Vertices does not match number of Normals or Texture coordinates.",
          [&] {
-             mesh.FaceGroups.Clear();
-             auto& g = mesh.FaceGroups.Add();
-             g.SetMode(objfgmmPolygons);
-             for (int i = 0; i < 3; ++i) g.AddCorner(0, -1, -1);
-             g.PolygonComplete();
-             g.NormalIndices.resize(2);
+             mesh.faceGroups.clear();
+             auto& g = mesh.faceGroups.add();
+             g.setMode(ObjFaceGroupMode::Polygons);
+             for (int i = 0; i < 3; ++i) g.addCorner(0, -1, -1);
+             g.polygonComplete();
+             g.normalIndices.resize(2);
              buildDrawGeometry(list);
          }},
         {"draw with some, but too few, texture-coordinate indices",
          "Number of Vertices does not match number of Normals or Texture coordinates.",
          [&] {
-             mesh.FaceGroups.Clear();
-             auto& g = mesh.FaceGroups.Add();
-             for (int i = 0; i < 3; ++i) g.AddCorner(0, -1, -1);
-             g.TexCoordIndices.resize(1);
+             mesh.faceGroups.clear();
+             auto& g = mesh.faceGroups.add();
+             for (int i = 0; i < 3; ++i) g.addCorner(0, -1, -1);
+             g.texCoordIndices.resize(1);
              buildDrawGeometry(list);
          }},
     };
@@ -62,8 +62,8 @@ TEST(MeshModel, ConsistencyErrorsCarryTheirTextAndTheSourceLocation) {
         try {
             c.run();
             ADD_FAILURE() << "no error";
-        } catch (const EAssertionFailed& e) {
-            EXPECT_EQ(e.Text(), c.text);
+        } catch (const ModelAssertion& e) {
+            EXPECT_EQ(e.text(), c.text);
             std::cmatch parts;
             ASSERT_TRUE(std::regex_match(e.what(), parts, located)) << e.what();
             EXPECT_EQ(parts[1].str(), c.text);
@@ -72,84 +72,84 @@ TEST(MeshModel, ConsistencyErrorsCarryTheirTextAndTheSourceLocation) {
 }
 
 TEST(MeshModel, FaceGroupModeAndPolygonBookkeeping) {
-    TMeshObjectList list;
-    auto& g = list.Add().FaceGroups.Add();
-    EXPECT_EQ(g.Mode(), objfgmmStrip);
-    EXPECT_TRUE(g.GroupName.empty());
-    EXPECT_TRUE(g.MaterialName.empty());
+    MeshObjectList list;
+    auto& g = list.add().faceGroups.add();
+    EXPECT_EQ(g.mode(), ObjFaceGroupMode::Strip);
+    EXPECT_TRUE(g.groupName.empty());
+    EXPECT_TRUE(g.materialName.empty());
 
-    g.SetMode(objfgmmPolygons);
-    for (int i = 0; i < 5; ++i) g.AddCorner(i, -1, -1);
-    g.PolygonComplete();  // five pending corners become one polygon
-    g.AddCorner(0, -1, -1);
-    g.PolygonComplete();  // so does one
-    g.AddCorner(1, 2, 3);
-    g.SetMode(objfgmmPolygons);  // the same mode: allowed with corners
-    EXPECT_EQ(std::vector<std::int32_t>(g.PolygonSizes().begin(), g.PolygonSizes().end()),
+    g.setMode(ObjFaceGroupMode::Polygons);
+    for (int i = 0; i < 5; ++i) g.addCorner(i, -1, -1);
+    g.polygonComplete();  // five pending corners become one polygon
+    g.addCorner(0, -1, -1);
+    g.polygonComplete();  // so does one
+    g.addCorner(1, 2, 3);
+    g.setMode(ObjFaceGroupMode::Polygons);  // the same mode: allowed with corners
+    EXPECT_EQ(std::vector<std::int32_t>(g.polygonSizes().begin(), g.polygonSizes().end()),
               std::vector<std::int32_t>({5, 1}));
-    EXPECT_EQ(g.PendingCorners(), 1);
-    EXPECT_EQ(g.VertexIndices.size(), 7u);
-    EXPECT_EQ(g.NormalIndices.back(), 2);
-    EXPECT_EQ(g.TexCoordIndices.back(), 3);
+    EXPECT_EQ(g.pendingCorners(), 1);
+    EXPECT_EQ(g.vertexIndices.size(), 7u);
+    EXPECT_EQ(g.normalIndices.back(), 2);
+    EXPECT_EQ(g.texCoordIndices.back(), 3);
 
-    auto& fresh = list[0].FaceGroups.Add();
-    fresh.SetMode(objfgmmPolygons);
-    fresh.AddCorner(0, 0, 0);
-    fresh.PolygonComplete();
-    auto& empty = list[0].FaceGroups.Add();
-    empty.SetMode(objfgmmPolygons);
-    empty.PolygonComplete();
-    empty.SetMode(objfgmmStrip);  // switching back discards the size list
-    EXPECT_TRUE(empty.PolygonSizes().empty());
-    EXPECT_EQ(&list[0].FaceGroups[2], &empty);
-    EXPECT_EQ(&empty.Owner(), &list[0].FaceGroups);
-    EXPECT_EQ(&list[0].Owner(), &list);
+    auto& fresh = list[0].faceGroups.add();
+    fresh.setMode(ObjFaceGroupMode::Polygons);
+    fresh.addCorner(0, 0, 0);
+    fresh.polygonComplete();
+    auto& empty = list[0].faceGroups.add();
+    empty.setMode(ObjFaceGroupMode::Polygons);
+    empty.polygonComplete();
+    empty.setMode(ObjFaceGroupMode::Strip);  // switching back discards the size list
+    EXPECT_TRUE(empty.polygonSizes().empty());
+    EXPECT_EQ(&list[0].faceGroups[2], &empty);
+    EXPECT_EQ(&empty.owner(), &list[0].faceGroups);
+    EXPECT_EQ(&list[0].owner(), &list);
 }
 
 TEST(MeshModel, OrderingByMaterialIsStable) {
-    TMeshObjectList list;
-    auto& groups = list.Add().FaceGroups;
+    MeshObjectList list;
+    auto& groups = list.add().faceGroups;
     const std::vector<std::pair<const char*, const char*>> created = {
         {"b", "b1"}, {"", "e1"}, {"a", "a1"}, {"b", "b2"}, {"", "e2"}, {"a", "a2"}, {"", "e3"}, {"B", "B1"}};
     for (const auto& [material, tag] : created) {
-        auto& g = groups.Add();
-        g.MaterialName = material;
-        g.GroupName = tag;
+        auto& g = groups.add();
+        g.materialName = material;
+        g.groupName = tag;
     }
-    groups.SortByMaterial();
+    groups.sortByMaterial();
     std::vector<std::string> order;
-    for (std::size_t i = 0; i < groups.Count(); ++i)
-        order.push_back(dynamic_cast<TOBJFGVertexNormalTexIndexList&>(groups[i]).GroupName);
+    for (std::size_t i = 0; i < groups.count(); ++i)
+        order.push_back(dynamic_cast<ObjFaceGroup&>(groups[i]).groupName);
     EXPECT_EQ(order, std::vector<std::string>({"e1", "e2", "e3", "B1", "a1", "a2", "b1", "b2"}));
 }
 
 TEST(FormatRegistry, HoldsTheTwoObjEntriesAndSearchesFromTheLast) {
-    const auto& items = vectorFileFormats().Items();
+    const auto& items = vectorFileFormats().items();
     ASSERT_GE(items.size(), 2u);
-    EXPECT_EQ(items[0].Extension, "obj");
-    EXPECT_EQ(items[0].Description, "WaveFront model file");
-    EXPECT_EQ(items[1].Extension, "objf");
-    EXPECT_EQ(items[1].Description, "Stripe model file");
+    EXPECT_EQ(items[0].extension, "obj");
+    EXPECT_EQ(items[0].description, "WaveFront model file");
+    EXPECT_EQ(items[1].extension, "objf");
+    EXPECT_EQ(items[1].description, "Stripe model file");
 
-    TVectorFileFormatsList formats;
-    const TVectorFileClass first = [](TGLBaseMesh& o) -> std::unique_ptr<TVectorFile> {
-        return std::make_unique<TGLOBJVectorFile>(o);
+    ModelFormatList formats;
+    const ModelReaderMaker first = [](BaseMesh& o) -> std::unique_ptr<ModelReader> {
+        return std::make_unique<ObjReader>(o);
     };
-    const TVectorFileClass second = [](TGLBaseMesh& o) -> std::unique_ptr<TVectorFile> {
-        return std::make_unique<TGLOBJVectorFile>(o);
+    const ModelReaderMaker second = [](BaseMesh& o) -> std::unique_ptr<ModelReader> {
+        return std::make_unique<ObjReader>(o);
     };
-    formats.Add("obj", "first", first);
-    formats.Add("OBJ", "second", second);
-    EXPECT_EQ(formats.Items()[1].Extension, "obj");
-    EXPECT_EQ(formats.FindExt("obj"), second);
-    EXPECT_EQ(formats.FindExt("stl"), nullptr);
+    formats.add("obj", "first", first);
+    formats.add("OBJ", "second", second);
+    EXPECT_EQ(formats.items()[1].extension, "obj");
+    EXPECT_EQ(formats.findExt("obj"), second);
+    EXPECT_EQ(formats.findExt("stl"), nullptr);
 }
 
 TEST(FormatRegistry, LoadMeshFromStreamPicksTheReaderByTheExtension) {
     const std::string text = "v 1 2 3\nv 4 5 6\nv 7 8 9\nf 1 2 3\n";
     struct Case {
         const char* fileName;
-        const char* error;  // EInvalidVectorFile's extension, or nullptr when the read goes ahead
+        const char* error;  // UnknownModelFormat's extension, or nullptr when the read goes ahead
     };
     const std::vector<Case> cases = {
         {"dummy.obj", nullptr},     {"MODEL.OBJ", nullptr},        {"strips.Objf", nullptr},
@@ -161,41 +161,41 @@ TEST(FormatRegistry, LoadMeshFromStreamPicksTheReaderByTheExtension) {
         // Folders are named with the system's separator ("\\" on Windows).
         std::string fileName = c.fileName;
         std::replace(fileName.begin(), fileName.end(), '/', char(std::filesystem::path::preferred_separator));
-        TGLBaseMesh mesh;
-        mesh.MeshObjects().Add();
-        mesh.MeshObjects().Add();
-        TMemoryStream stream;
-        stream.Write(text.data(), text.size());
-        stream.SetPosition(0);
+        BaseMesh mesh;
+        mesh.meshObjects().add();
+        mesh.meshObjects().add();
+        MemoryStream stream;
+        stream.write(text.data(), text.size());
+        stream.setPosition(0);
         if (!c.error) {
-            mesh.LoadMeshFromStream(fileName, stream);
-            ASSERT_EQ(mesh.MeshObjects().Count(), 1u);  // the old objects went first
-            EXPECT_EQ(mesh.MeshObjects()[0].Positions.size(), 3u);
-            EXPECT_EQ(mesh.StructureRevision(), 1u);
+            mesh.loadMeshFromStream(fileName, stream);
+            ASSERT_EQ(mesh.meshObjects().count(), 1u);  // the old objects went first
+            EXPECT_EQ(mesh.meshObjects()[0].positions.size(), 3u);
+            EXPECT_EQ(mesh.structureRevision(), 1u);
             continue;
         }
         try {
-            mesh.LoadMeshFromStream(fileName, stream);
+            mesh.loadMeshFromStream(fileName, stream);
             ADD_FAILURE() << "no error";
-        } catch (const EInvalidVectorFile& e) {
+        } catch (const UnknownModelFormat& e) {
             EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
         }
-        EXPECT_EQ(mesh.MeshObjects().Count(), 0u);
-        EXPECT_EQ(stream.Position(), 0u);
-        EXPECT_EQ(mesh.StructureRevision(), 0u);
+        EXPECT_EQ(mesh.meshObjects().count(), 0u);
+        EXPECT_EQ(stream.position(), 0u);
+        EXPECT_EQ(mesh.structureRevision(), 0u);
     }
 }
 
 TEST(FormatRegistry, AnEmptyFileNameLeavesTheMeshAsItWas) {
     const auto mesh = loadText("v 1 2 3\n");
-    TMemoryStream stream;
-    stream.Write("v 4 5 6\n", 8);
-    stream.SetPosition(0);
-    mesh->LoadMeshFromStream("", stream);
-    ASSERT_EQ(mesh->MeshObjects().Count(), 1u);
-    EXPECT_EQ(mesh->MeshObjects()[0].Positions[0].X, 1);
-    EXPECT_EQ(stream.Position(), 0u);
-    EXPECT_EQ(mesh->StructureRevision(), 1u);
+    MemoryStream stream;
+    stream.write("v 4 5 6\n", 8);
+    stream.setPosition(0);
+    mesh->loadMeshFromStream("", stream);
+    ASSERT_EQ(mesh->meshObjects().count(), 1u);
+    EXPECT_EQ(mesh->meshObjects()[0].positions[0].x, 1);
+    EXPECT_EQ(stream.position(), 0u);
+    EXPECT_EQ(mesh->structureRevision(), 1u);
 }
 
 }  // namespace

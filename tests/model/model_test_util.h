@@ -11,18 +11,18 @@
 #include <string_view>
 
 #include "convert/stream.h"
-#include "model/GLFileObj.h"
+#include "model/obj_reader.h"
 #include "model/base_mesh.h"
 #include "model/mesh.h"
 
 namespace vorlan::model::test {
 
-inline std::unique_ptr<TGLBaseMesh> loadText(std::string_view bytes) {
-    auto mesh = std::make_unique<TGLBaseMesh>();
-    TMemoryStream stream;
-    stream.Write(bytes.data(), bytes.size());
-    stream.SetPosition(0);
-    mesh->LoadMeshFromStream("dummy.obj", stream);
+inline std::unique_ptr<BaseMesh> loadText(std::string_view bytes) {
+    auto mesh = std::make_unique<BaseMesh>();
+    MemoryStream stream;
+    stream.write(bytes.data(), bytes.size());
+    stream.setPosition(0);
+    mesh->loadMeshFromStream("dummy.obj", stream);
     return mesh;
 }
 
@@ -33,16 +33,16 @@ struct LoadFailure {
     std::int64_t line = 0;
 };
 
-inline LoadFailure loadFailure(std::string_view bytes, TGLBaseMesh& mesh) {
-    TMemoryStream stream;
-    stream.Write(bytes.data(), bytes.size());
-    stream.SetPosition(0);
+inline LoadFailure loadFailure(std::string_view bytes, BaseMesh& mesh) {
+    MemoryStream stream;
+    stream.write(bytes.data(), bytes.size());
+    stream.setPosition(0);
     try {
-        mesh.LoadMeshFromStream("dummy.obj", stream);
-    } catch (const EGLOBJFileError& e) {
-        return {LoadFailure::ObjError, e.what(), e.LineNumber()};
-    } catch (const EAssertionFailed& e) {
-        return {LoadFailure::Assertion, e.Text(), mesh.LastReadLineNumber()};
+        mesh.loadMeshFromStream("dummy.obj", stream);
+    } catch (const ObjFileError& e) {
+        return {LoadFailure::ObjError, e.what(), e.lineNumber()};
+    } catch (const ModelAssertion& e) {
+        return {LoadFailure::Assertion, e.text(), mesh.lastReadLineNumber()};
     }
     return {};
 }
@@ -53,8 +53,8 @@ inline std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline const TOBJFGVertexNormalTexIndexList& group(const TMeshObject& mesh, std::size_t i) {
-    return dynamic_cast<const TOBJFGVertexNormalTexIndexList&>(mesh.FaceGroups[i]);
+inline const ObjFaceGroup& group(const MeshObject& mesh, std::size_t i) {
+    return dynamic_cast<const ObjFaceGroup&>(mesh.faceGroups[i]);
 }
 
 }  // namespace vorlan::model::test

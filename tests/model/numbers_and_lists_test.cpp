@@ -45,12 +45,12 @@ TEST(ObjReaderNumbers, EveryNumberIsTheNearestFloat) {
         text += "\n";
     }
     const auto mesh = loadText(text);
-    const auto& positions = mesh->MeshObjects()[0].Positions;
+    const auto& positions = mesh->meshObjects()[0].positions;
     ASSERT_EQ(positions.size(), (numbers.size() + 2) / 3);
     int mismatches = 0;
     for (std::size_t k = 0; k < numbers.size() && mismatches < 10; ++k) {
-        const TAffineVector& p = positions[k / 3];
-        const float read = k % 3 == 0 ? p.X : k % 3 == 1 ? p.Y : p.Z;
+        const Vector3f& p = positions[k / 3];
+        const float read = k % 3 == 0 ? p.x : k % 3 == 1 ? p.y : p.z;
         const float expected = std::strtof(numbers[k].c_str(), nullptr);
         if (bits(read) != bits(expected)) {
             ++mismatches;

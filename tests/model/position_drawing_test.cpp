@@ -18,12 +18,12 @@ namespace {
 
 // Collects what a build hands over, and checks the order it hands it over in.
 struct CollectingSink final : DrawingSink {
-    void Indices(const std::uint32_t* data, std::size_t count) override {
+    void indices(const std::uint32_t* data, std::size_t count) override {
         EXPECT_FALSE(indicesSeen);
         indicesSeen = true;
         geometry.indices.assign(data, data + count);
     }
-    void Vertices(const DrawVertex* data, std::size_t count) override {
+    void vertices(const DrawVertex* data, std::size_t count) override {
         EXPECT_TRUE(indicesSeen);
         geometry.vertices.assign(data, data + count);
     }
@@ -84,80 +84,80 @@ TEST(Drawing, HasThePlainDrawingsTrianglesAlsoWhenItTakesTheMeshApart) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const DrawGeometry plain = buildDrawGeometry(loadText(c.text)->MeshObjects());
+        const DrawGeometry plain = buildDrawGeometry(loadText(c.text)->meshObjects());
 
         const auto kept = loadText(c.text);
         CollectingSink built;
-        buildDrawing(kept->MeshObjects(), built);
+        buildDrawing(kept->meshObjects(), built);
         expectSameDrawing(plain, built);
         if (c.vertices != 0) {
             EXPECT_EQ(built.geometry.vertices.size(), c.vertices);
         }
-        EXPECT_EQ(buildDrawGeometry(kept->MeshObjects()).indices, plain.indices) << "the mesh was changed";
+        EXPECT_EQ(buildDrawGeometry(kept->meshObjects()).indices, plain.indices) << "the mesh was changed";
 
         const auto taken = loadText(c.text);
         CollectingSink consumed;
-        consumeIntoDrawing(taken->MeshObjects(), consumed);
+        consumeIntoDrawing(taken->meshObjects(), consumed);
         expectSameDrawing(plain, consumed);
-        EXPECT_EQ(taken->MeshObjects().Count(), 0u);
+        EXPECT_EQ(taken->meshObjects().count(), 0u);
     }
 }
 
 TEST(Drawing, AGroupWhoseListsDifferTakesTheMeshApartAndFails) {
-    TMeshObjectList list;
-    TMeshObject& mesh = list.Add();
-    mesh.Mode = TMeshObjectMode::momFaceGroups;
-    for (int i = 0; i < 3; ++i) mesh.Positions.push_back({float(i), 0, 0});
-    auto& group = mesh.FaceGroups.Add();
-    group.SetMode(objfgmmPolygons);
-    for (int i = 0; i < 3; ++i) group.AddCorner(i, -1, -1);
-    group.PolygonComplete();
-    group.NormalIndices.resize(2);
+    MeshObjectList list;
+    MeshObject& mesh = list.add();
+    mesh.mode = MeshObjectMode::FaceGroups;
+    for (int i = 0; i < 3; ++i) mesh.positions.push_back({float(i), 0, 0});
+    auto& group = mesh.faceGroups.add();
+    group.setMode(ObjFaceGroupMode::Polygons);
+    for (int i = 0; i < 3; ++i) group.addCorner(i, -1, -1);
+    group.polygonComplete();
+    group.normalIndices.resize(2);
     CollectingSink sink;
-    EXPECT_THROW(consumeIntoDrawing(list, sink), EAssertionFailed);
-    EXPECT_EQ(list.Count(), 0u);
+    EXPECT_THROW(consumeIntoDrawing(list, sink), ModelAssertion);
+    EXPECT_EQ(list.count(), 0u);
 }
 
 TEST(MeshSource, ListsThatADrawingTookAreReadAgainWithoutAStructureChange) {
     const std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.25 0.5\nf 1/1 2/1 3/1\n";
-    TGLBaseMesh mesh;
-    TMemoryStream first;
-    first.Write(text.data(), text.size());
-    first.SetPosition(0);
-    mesh.LoadMeshFromStream("dummy.obj", first);
+    BaseMesh mesh;
+    MemoryStream first;
+    first.write(text.data(), text.size());
+    first.setPosition(0);
+    mesh.loadMeshFromStream("dummy.obj", first);
     // Without a source the lists are never handed out to be taken apart.
-    EXPECT_EQ(mesh.MeshObjectsToConsume(), nullptr);
+    EXPECT_EQ(mesh.meshObjectsToConsume(), nullptr);
 
     int opened = 0;
     const auto source = [&] {
         ++opened;
-        auto stream = std::make_unique<TMemoryStream>();
-        stream->Write(text.data(), text.size());
-        stream->SetPosition(0);
-        return std::unique_ptr<TStream>(std::move(stream));
+        auto stream = std::make_unique<MemoryStream>();
+        stream->write(text.data(), text.size());
+        stream->setPosition(0);
+        return std::unique_ptr<Stream>(std::move(stream));
     };
-    mesh.SetSource("dummy.obj", source);
-    const auto revision = mesh.StructureRevision();
-    TMeshObjectList* taken = mesh.MeshObjectsToConsume();
+    mesh.setSource("dummy.obj", source);
+    const auto revision = mesh.structureRevision();
+    MeshObjectList* taken = mesh.meshObjectsToConsume();
     ASSERT_NE(taken, nullptr);
     CollectingSink sink;
     consumeIntoDrawing(*taken, sink);
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(sink.geometry.indices.size(), 3u);
 
-    ASSERT_EQ(mesh.MeshObjects().Count(), 1u);
+    ASSERT_EQ(mesh.meshObjects().count(), 1u);
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(mesh.MeshObjects()[0].Positions.size(), 3u);
-    EXPECT_EQ(mesh.MeshObjects()[0].TexCoords[0].X, 0.25f);
+    EXPECT_EQ(mesh.meshObjects()[0].positions.size(), 3u);
+    EXPECT_EQ(mesh.meshObjects()[0].texCoords[0].x, 0.25f);
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(mesh.StructureRevision(), revision);
+    EXPECT_EQ(mesh.structureRevision(), revision);
 
     // A new read forgets the source: those lists could not come back.
-    TMemoryStream second;
-    second.Write(text.data(), text.size());
-    second.SetPosition(0);
-    mesh.LoadMeshFromStream("dummy.obj", second);
-    EXPECT_EQ(mesh.MeshObjectsToConsume(), nullptr);
+    MemoryStream second;
+    second.write(text.data(), text.size());
+    second.setPosition(0);
+    mesh.loadMeshFromStream("dummy.obj", second);
+    EXPECT_EQ(mesh.meshObjectsToConsume(), nullptr);
 }
 
 }  // namespace

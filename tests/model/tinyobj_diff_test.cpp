@@ -20,37 +20,37 @@ TEST(ObjReaderDifferential, AgreesWithTinyobjloaderOnAPlainFile) {
     ASSERT_TRUE(tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, path.c_str(), nullptr, false)) << err;
 
     const auto mesh = loadText(readFile(path));
-    const TMeshObject& m = mesh->MeshObjects()[0];
+    const MeshObject& m = mesh->meshObjects()[0];
 
-    ASSERT_EQ(m.Positions.size() * 3, attrib.vertices.size());
-    for (std::size_t i = 0; i < m.Positions.size(); ++i) {
-        EXPECT_FLOAT_EQ(m.Positions[i].X, attrib.vertices[3 * i]);
-        EXPECT_FLOAT_EQ(m.Positions[i].Y, attrib.vertices[3 * i + 1]);
-        EXPECT_FLOAT_EQ(m.Positions[i].Z, attrib.vertices[3 * i + 2]);
+    ASSERT_EQ(m.positions.size() * 3, attrib.vertices.size());
+    for (std::size_t i = 0; i < m.positions.size(); ++i) {
+        EXPECT_FLOAT_EQ(m.positions[i].x, attrib.vertices[3 * i]);
+        EXPECT_FLOAT_EQ(m.positions[i].y, attrib.vertices[3 * i + 1]);
+        EXPECT_FLOAT_EQ(m.positions[i].z, attrib.vertices[3 * i + 2]);
     }
-    ASSERT_EQ(m.TexCoords.size() * 2, attrib.texcoords.size());
-    for (std::size_t i = 0; i < m.TexCoords.size(); ++i) {
-        EXPECT_FLOAT_EQ(m.TexCoords[i].X, attrib.texcoords[2 * i]);
-        EXPECT_FLOAT_EQ(m.TexCoords[i].Y, attrib.texcoords[2 * i + 1]);
+    ASSERT_EQ(m.texCoords.size() * 2, attrib.texcoords.size());
+    for (std::size_t i = 0; i < m.texCoords.size(); ++i) {
+        EXPECT_FLOAT_EQ(m.texCoords[i].x, attrib.texcoords[2 * i]);
+        EXPECT_FLOAT_EQ(m.texCoords[i].y, attrib.texcoords[2 * i + 1]);
     }
     // Every corner has a normal in the file, so the reader computes none.
-    ASSERT_EQ(m.Normals.size() * 3, attrib.normals.size());
-    for (std::size_t i = 0; i < m.Normals.size(); ++i) {
-        EXPECT_FLOAT_EQ(m.Normals[i].X, attrib.normals[3 * i]);
-        EXPECT_FLOAT_EQ(m.Normals[i].Y, attrib.normals[3 * i + 1]);
-        EXPECT_FLOAT_EQ(m.Normals[i].Z, attrib.normals[3 * i + 2]);
+    ASSERT_EQ(m.normals.size() * 3, attrib.normals.size());
+    for (std::size_t i = 0; i < m.normals.size(); ++i) {
+        EXPECT_FLOAT_EQ(m.normals[i].x, attrib.normals[3 * i]);
+        EXPECT_FLOAT_EQ(m.normals[i].y, attrib.normals[3 * i + 1]);
+        EXPECT_FLOAT_EQ(m.normals[i].z, attrib.normals[3 * i + 2]);
     }
 
     // Groups and shapes both follow the g lines; compare the corner sequences.
     std::vector<std::array<int, 3>> ours, theirs;
     std::vector<int> ourSizes, theirSizes;
     std::vector<std::string> ourNames, theirNames;
-    for (std::size_t g = 0; g < m.FaceGroups.Count(); ++g) {
+    for (std::size_t g = 0; g < m.faceGroups.count(); ++g) {
         const auto& fg = group(m, g);
-        ourNames.push_back(fg.GroupName);
-        for (std::size_t c = 0; c < fg.VertexIndices.size(); ++c)
-            ours.push_back({fg.VertexIndices[c], fg.TexCoordIndices[c], fg.NormalIndices[c]});
-        ourSizes.insert(ourSizes.end(), fg.PolygonSizes().begin(), fg.PolygonSizes().end());
+        ourNames.push_back(fg.groupName);
+        for (std::size_t c = 0; c < fg.vertexIndices.size(); ++c)
+            ours.push_back({fg.vertexIndices[c], fg.texCoordIndices[c], fg.normalIndices[c]});
+        ourSizes.insert(ourSizes.end(), fg.polygonSizes().begin(), fg.polygonSizes().end());
     }
     for (const auto& shape : shapes) {
         theirNames.push_back(shape.name);

@@ -34,11 +34,11 @@ std::string boxObj(Vector3 lo, Vector3 hi) {
     return text;
 }
 
-void load(TGLScene& scene, const std::string& text) {
-    TMemoryStream stream;
-    stream.Write(text.data(), text.size());
-    stream.SetPosition(0);
-    scene.GLFreeForm1.LoadMeshFromStream("dummy.obj", stream);
+void load(Scene& scene, const std::string& text) {
+    MemoryStream stream;
+    stream.write(text.data(), text.size());
+    stream.setPosition(0);
+    scene.mesh.loadMeshFromStream("dummy.obj", stream);
 }
 
 Vector3 direction(Vector3 from, Vector3 to) {
@@ -63,30 +63,30 @@ TEST(FitView, EveryModelFillsThePictureFromTheWindowsDirection) {
     for (const auto& model : models) {
         for (int size : {16, 128, 256, 1024}) {
             SCOPED_TRACE(std::string(model.what) + " at " + std::to_string(size) + " pixels");
-            TGLScene scene;
+            Scene scene;
             load(scene, boxObj(model.lo, model.hi));
-            const Vector3 sightBefore = direction(scene.TargetPosition(), scene.GLCamera1.Position);
+            const Vector3 sightBefore = direction(scene.targetPosition(), scene.camera.position);
 
             applyFitView(scene, fitSceneView(scene, size, fill));
 
-            const auto& camera = scene.GLCamera1;
-            const Vector3 sight = direction(scene.TargetPosition(), camera.Position);
+            const auto& camera = scene.camera;
+            const Vector3 sight = direction(scene.targetPosition(), camera.position);
             EXPECT_NEAR(sight.x, sightBefore.x, 1e-5);
             EXPECT_NEAR(sight.y, sightBefore.y, 1e-5);
             EXPECT_NEAR(sight.z, sightBefore.z, 1e-5);
 
             // The renderer's transforms, as SceneRenderer::Render builds them.
             const Mat4 projection =
-                frustumMatrix(computeFrustum(camera.FocalLength(), size, size, camera.DepthOfView));
-            const Mat4 view = lookAtMatrix(camera.Position, scene.TargetPosition(), camera.Up);
+                frustumMatrix(computeFrustum(camera.focalLength(), size, size, camera.depthOfView));
+            const Mat4 view = lookAtMatrix(camera.position, scene.targetPosition(), camera.up);
             const Mat4 frame = multiply(
-                objectFrameMatrix(scene.GLDummyCube1.Position, scene.GLDummyCube1.Direction, scene.GLDummyCube1.Up),
-                objectFrameMatrix(scene.GLFreeForm1.Position, scene.GLFreeForm1.Direction, scene.GLFreeForm1.Up));
+                objectFrameMatrix(scene.axes.position, scene.axes.direction, scene.axes.up),
+                objectFrameMatrix(scene.mesh.position, scene.mesh.direction, scene.mesh.up));
             const Mat4 mvp = multiply(projection, multiply(view, frame));
 
             double widest = 0;
-            for (const auto& p : scene.GLFreeForm1.MeshObjects()[0].Positions) {
-                const WindowPoint at = projectToWindow(mvp, {p.X, p.Y, p.Z}, size, size);
+            for (const auto& p : scene.mesh.meshObjects()[0].positions) {
+                const WindowPoint at = projectToWindow(mvp, {p.x, p.y, p.z}, size, size);
                 EXPECT_GT(at.w, 0);
                 EXPECT_GT(at.depth, 0);  // behind the near plane
                 EXPECT_LT(at.depth, 1);  // in front of the far plane

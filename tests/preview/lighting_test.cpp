@@ -30,7 +30,7 @@ TEST(lightVertex, SceneSettingsShadeByTheAngleToTheHeadlight) {
         {"no normal", {0, 0, -3}, {0, 0, 0}, 0.04f},
         {"at the light: lit along the line of sight", {0, 0, 0}, {0, 0, 1}, 1},
     };
-    TGLScene scene;
+    Scene scene;
     const HeadlightTerms terms = headlightTermsOf(scene);
     for (const auto& c : cases) {
         const Color4 lit = lightVertex(terms, c.position, c.normal);
@@ -46,45 +46,45 @@ TEST(lightVertex, SceneSettingsShadeByTheAngleToTheHeadlight) {
 TEST(lightVertex, LightAndMaterialSettings) {
     struct Case {
         const char* what;
-        std::function<void(TGLScene&)> change;
+        std::function<void(Scene&)> change;
         Color4 expected;
     } const cases[] = {
         {"light switched off: the scene colour alone",
-         [](TGLScene& s) { s.GLLightSource1.Shining = false; }, {0.04f, 0.04f, 0.04f, 1}},
+         [](Scene& s) { s.light.shining = false; }, {0.04f, 0.04f, 0.04f, 1}},
         {"constant attenuation halves the light",
-         [](TGLScene& s) { s.GLLightSource1.ConstAttenuation = 2; }, {0.29f, 0.29f, 0.29f, 1}},
+         [](Scene& s) { s.light.constAttenuation = 2; }, {0.29f, 0.29f, 0.29f, 1}},
         {"linear attenuation by the distance 3",
-         [](TGLScene& s) { s.GLLightSource1.LinearAttenuation = 1; }, {0.165f, 0.165f, 0.165f, 1}},
+         [](Scene& s) { s.light.linearAttenuation = 1; }, {0.165f, 0.165f, 0.165f, 1}},
         {"quadratic attenuation by the distance 3",
-         [](TGLScene& s) { s.GLLightSource1.QuadraticAttenuation = 1.0f / 9; }, {0.29f, 0.29f, 0.29f, 1}},
+         [](Scene& s) { s.light.quadraticAttenuation = 1.0f / 9; }, {0.29f, 0.29f, 0.29f, 1}},
         {"light ambient x material ambient, whatever the angle",
-         [](TGLScene& s) { s.GLLightSource1.Ambient = {0.5f, 0.5f, 0.5f, 1}; }, {0.64f, 0.64f, 0.64f, 1}},
+         [](Scene& s) { s.light.ambient = {0.5f, 0.5f, 0.5f, 1}; }, {0.64f, 0.64f, 0.64f, 1}},
         {"emission adds per channel",
-         [](TGLScene& s) { s.GLFreeForm1.Material.Emission = {0.1f, 0.2f, 0.3f, 1}; }, {0.64f, 0.74f, 0.84f, 1}},
+         [](Scene& s) { s.mesh.material.emission = {0.1f, 0.2f, 0.3f, 1}; }, {0.64f, 0.74f, 0.84f, 1}},
         {"global ambient x material ambient",
-         [](TGLScene& s) { s.Buffer.AmbientColor = {1, 0, 0.5f, 1}; }, {0.7f, 0.5f, 0.6f, 1}},
+         [](Scene& s) { s.settings.ambientColor = {1, 0, 0.5f, 1}; }, {0.7f, 0.5f, 0.6f, 1}},
         {"diffuse colours multiply",
-         [](TGLScene& s) {
-             s.GLLightSource1.Diffuse = {1, 0.5f, 1, 1};
-             s.GLFreeForm1.Material.Diffuse = {1, 1, 0, 1};
+         [](Scene& s) {
+             s.light.diffuse = {1, 0.5f, 1, 1};
+             s.mesh.material.diffuse = {1, 1, 0, 1};
          },
          {0.54f, 0.29f, 0.04f, 1}},
         {"specular: (n . half vector) ^ shininess",
-         [](TGLScene& s) {
-             s.GLLightSource1.Diffuse = {0, 0, 0, 1};
-             s.GLLightSource1.Specular = {1, 1, 1, 1};
-             s.GLFreeForm1.Material.Shininess = 2;
+         [](Scene& s) {
+             s.light.diffuse = {0, 0, 0, 1};
+             s.light.specular = {1, 1, 1, 1};
+             s.mesh.material.shininess = 2;
          },
          {0.29f, 0.29f, 0.29f, 1}},
         {"alpha is the material's diffuse alpha",
-         [](TGLScene& s) { s.GLFreeForm1.Material.Diffuse.a = 0.25f; }, {0.54f, 0.54f, 0.54f, 0.25f}},
+         [](Scene& s) { s.mesh.material.diffuse.a = 0.25f; }, {0.54f, 0.54f, 0.54f, 0.25f}},
         {"alpha clamped",
-         [](TGLScene& s) { s.GLFreeForm1.Material.Diffuse.a = 2; }, {0.54f, 0.54f, 0.54f, 1}},
+         [](Scene& s) { s.mesh.material.diffuse.a = 2; }, {0.54f, 0.54f, 0.54f, 1}},
         {"bright light clamped per channel",
-         [](TGLScene& s) { s.GLLightSource1.Diffuse = {4, 1, 0, 1}; }, {1, 0.54f, 0.04f, 1}},
+         [](Scene& s) { s.light.diffuse = {4, 1, 0, 1}; }, {1, 0.54f, 0.04f, 1}},
     };
     for (const auto& c : cases) {
-        TGLScene scene;
+        Scene scene;
         c.change(scene);
         const Color4 lit = lightVertex(headlightTermsOf(scene), {0, 0, -3}, {kSin60, 0, 0.5f});
         EXPECT_NEAR(lit.r, c.expected.r, kEpsilon) << c.what;
@@ -95,9 +95,9 @@ TEST(lightVertex, LightAndMaterialSettings) {
 }
 
 TEST(lightVertex, NoHighlightOnAFaceTurnedAway) {
-    TGLScene scene;
-    scene.GLLightSource1.Specular = {1, 1, 1, 1};
-    scene.GLFreeForm1.Material.Shininess = 1;
+    Scene scene;
+    scene.light.specular = {1, 1, 1, 1};
+    scene.mesh.material.shininess = 1;
     const HeadlightTerms terms = headlightTermsOf(scene);
     EXPECT_NEAR(lightVertex(terms, {0, 0, -3}, {0, 0, -1}).r, 0.04f, kEpsilon);
     // Edge-on to the light, though not to the half vector: still no highlight.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "convert/stream.h"
-#include "model/GLFileObj.h"
+#include "model/obj_reader.h"
 #include "model/mesh.h"
 #include "preview/document/obj_document.h"
 #include "preview/document/transform.h"
@@ -16,19 +16,19 @@ namespace vorlan::preview {
 namespace {
 
 struct CountingScene : testing::Test {
-    TGLScene scene;
+    Scene scene;
     int changes = 0;
     void SetUp() override {
-        scene.OnChange = [this] { ++changes; };
+        scene.onChange = [this] { ++changes; };
     }
 };
 
 // OBJ text read into the scene's mesh, as the document's opens hand it over.
-void load(TGLScene& scene, const std::string& text) {
-    TMemoryStream stream;
-    stream.Write(text.data(), text.size());
-    stream.SetPosition(0);
-    scene.GLFreeForm1.LoadMeshFromStream("dummy.obj", stream);
+void load(Scene& scene, const std::string& text) {
+    MemoryStream stream;
+    stream.write(text.data(), text.size());
+    stream.setPosition(0);
+    scene.mesh.loadMeshFromStream("dummy.obj", stream);
 }
 
 using FocalLength = CountingScene;
@@ -46,78 +46,78 @@ TEST_F(FocalLength, SetterRules) {
         {2.5f, 2.5f, true},
         {-0.0f, 1, true},
     };
-    ASSERT_EQ(scene.GLCamera1.FocalLength(), 50);
+    ASSERT_EQ(scene.camera.focalLength(), 50);
     for (const auto& step : steps) {
         SCOPED_TRACE(step.value);
         const int before = changes;
-        scene.GLCamera1.SetFocalLength(step.value);
-        EXPECT_EQ(scene.GLCamera1.FocalLength(), step.stored);
+        scene.camera.setFocalLength(step.value);
+        EXPECT_EQ(scene.camera.focalLength(), step.stored);
         EXPECT_EQ(changes - before, step.repaints ? 1 : 0);
     }
 }
 
 TEST_F(FocalLength, WheelAtTheEndsCausesNoRepaint) {
-    scene.GLCamera1.SetFocalLength(300);
+    scene.camera.setFocalLength(300);
     const int before = changes;
-    scene.GLCamera1.SetFocalLength(float(zoomedFocalLength(scene.GLCamera1.FocalLength(), 120)));
+    scene.camera.setFocalLength(float(zoomedFocalLength(scene.camera.focalLength(), 120)));
     EXPECT_EQ(changes, before);
 }
 
 using SceneChanges = CountingScene;
 
 TEST_F(SceneChanges, OrbitMovesTheCameraAboutTheMeshOriginAndRepaints) {
-    scene.GLCamera1.OrbitCamera(0, -90);
-    EXPECT_NEAR(scene.GLCamera1.Position.x, -3, 1e-5);
-    EXPECT_NEAR(scene.GLCamera1.Position.z, 0, 1e-5);
+    scene.camera.orbitCamera(0, -90);
+    EXPECT_NEAR(scene.camera.position.x, -3, 1e-5);
+    EXPECT_NEAR(scene.camera.position.z, 0, 1e-5);
     EXPECT_EQ(changes, 1);
 }
 
 TEST_F(SceneChanges, TextureImageIsCopiedAndRevised) {
-    EXPECT_FALSE(scene.GLFreeForm1.HasTextureImage());
+    EXPECT_FALSE(scene.mesh.hasTextureImage());
     TextureImage image{1, 1, {1, 2, 3, 4}};
-    scene.GLFreeForm1.SetTextureImage(image);
-    image.Pixels[0] = 99;
-    EXPECT_TRUE(scene.GLFreeForm1.HasTextureImage());
-    EXPECT_EQ(scene.GLFreeForm1.GetTextureImage().Pixels[0], 1);
-    EXPECT_EQ(scene.GLFreeForm1.TextureRevision(), 1u);
-    scene.GLFreeForm1.SetTextureImage(TextureImage{});
-    EXPECT_EQ(scene.GLFreeForm1.TextureRevision(), 2u);
+    scene.mesh.setTextureImage(image);
+    image.pixels[0] = 99;
+    EXPECT_TRUE(scene.mesh.hasTextureImage());
+    EXPECT_EQ(scene.mesh.getTextureImage().pixels[0], 1);
+    EXPECT_EQ(scene.mesh.textureRevision(), 1u);
+    scene.mesh.setTextureImage(TextureImage{});
+    EXPECT_EQ(scene.mesh.textureRevision(), 2u);
     EXPECT_EQ(changes, 2);
 }
 
 TEST_F(SceneChanges, ReadTextReplacesTheMeshAndRepaints) {
     load(scene, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
-    ASSERT_EQ(scene.GLFreeForm1.MeshObjects().Count(), 1u);
-    EXPECT_EQ(scene.GLFreeForm1.MeshObjects()[0].Positions.size(), 3u);
-    EXPECT_EQ(scene.GLFreeForm1.StructureRevision(), 1u);
+    ASSERT_EQ(scene.mesh.meshObjects().count(), 1u);
+    EXPECT_EQ(scene.mesh.meshObjects()[0].positions.size(), 3u);
+    EXPECT_EQ(scene.mesh.structureRevision(), 1u);
     EXPECT_EQ(changes, 1);
 }
 
 TEST_F(SceneChanges, RejectedTextKeepsTheRevisionAndTheNextTextReadsAlone) {
     load(scene, "v 0 0 0\n");
-    const auto revision = scene.GLFreeForm1.StructureRevision();
+    const auto revision = scene.mesh.structureRevision();
     const int before = changes;
 
-    EXPECT_THROW(load(scene, "v 0 0 0\nbogus 1 2\n"), model::EGLOBJFileError);
-    EXPECT_EQ(scene.GLFreeForm1.StructureRevision(), revision);  // the cached drawing stays
+    EXPECT_THROW(load(scene, "v 0 0 0\nbogus 1 2\n"), model::ObjFileError);
+    EXPECT_EQ(scene.mesh.structureRevision(), revision);  // the cached drawing stays
     EXPECT_EQ(changes, before);
 
     // None of the rejected text reaches the reader again.
     load(scene, "v 5 5 5\n");
-    ASSERT_EQ(scene.GLFreeForm1.MeshObjects()[0].Positions.size(), 1u);
-    EXPECT_EQ(scene.GLFreeForm1.MeshObjects()[0].Positions[0].X, 5);
+    ASSERT_EQ(scene.mesh.meshObjects()[0].positions.size(), 1u);
+    EXPECT_EQ(scene.mesh.meshObjects()[0].positions[0].x, 5);
 }
 
 TEST(SceneTree, DummyCubeTurnsModelPointsIntoWorldPoints) {
-    TGLScene scene;
-    const auto& cube = scene.GLDummyCube1;
-    const Mat4 frame = objectFrameMatrix(cube.Position, cube.Direction, cube.Up);
+    Scene scene;
+    const auto& cube = scene.axes;
+    const Mat4 frame = objectFrameMatrix(cube.position, cube.direction, cube.up);
     const WindowPoint p = projectToWindow(frame, {1, 2, 3}, 2, 2);  // identity projection: (x + 1) * 0.5 * 2
     // A model point (x, y, z) lies at the world point (y, z, x).
     EXPECT_NEAR(p.x - 1, 2, 1e-6);
     EXPECT_NEAR(p.y - 1, 3, 1e-6);
     EXPECT_NEAR(2 * p.depth - 1, 1, 1e-6);
-    const Vector3 target = scene.TargetPosition();
+    const Vector3 target = scene.targetPosition();
     EXPECT_EQ(target.x, 0);
     EXPECT_EQ(target.y, 0);
     EXPECT_EQ(target.z, 0);

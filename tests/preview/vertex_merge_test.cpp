@@ -84,7 +84,7 @@ TEST(mergeIdenticalVertices, ManyRandomRepeats) {
 
 // The drawing built with merging must be, vertex for vertex and index for
 // index, the plain drawing merged afterwards.
-void expectMergedBuildMatches(const model::TMeshObjectList& list) {
+void expectMergedBuildMatches(const model::MeshObjectList& list) {
     DrawGeometry expected = model::buildDrawGeometry(list);
     mergeIdenticalVertices(expected);
     const DrawGeometry merged = model::buildMergedDrawGeometry(list);
@@ -130,30 +130,30 @@ TEST(MergedDrawGeometry, IsThePlainDrawingMerged) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        model::TGLBaseMesh mesh;
-        TMemoryStream stream;
-        stream.Write(c.text.data(), c.text.size());
-        stream.SetPosition(0);
-        mesh.LoadMeshFromStream("dummy.obj", stream);
-        expectMergedBuildMatches(mesh.MeshObjects());
+        model::BaseMesh mesh;
+        MemoryStream stream;
+        stream.write(c.text.data(), c.text.size());
+        stream.setPosition(0);
+        mesh.loadMeshFromStream("dummy.obj", stream);
+        expectMergedBuildMatches(mesh.meshObjects());
     }
 }
 
 TEST(MergedDrawGeometry, KeepsMeshObjectsApartByTheirOwnPositions) {
     // Two mesh objects whose position lists overlap in index but not in value,
     // and a third object that is hidden.
-    model::TMeshObjectList list;
+    model::MeshObjectList list;
     for (int m = 0; m < 3; ++m) {
-        model::TMeshObject& object = list.Add();
-        object.Mode = model::TMeshObjectMode::momFaceGroups;
-        object.Visible = m != 1;
-        for (int i = 0; i < 4; ++i) object.Positions.push_back({float(i % 2), float(i / 2), float(m % 2)});
-        auto& group = object.FaceGroups.Add();
-        group.SetMode(model::objfgmmPolygons);
-        for (const int i : {0, 1, 3, 2}) group.AddCorner(i, -1, -1);
-        group.PolygonComplete();
-        for (const int i : {1, 3, 2}) group.AddCorner(i, -1, -1);
-        group.PolygonComplete();
+        model::MeshObject& object = list.add();
+        object.mode = model::MeshObjectMode::FaceGroups;
+        object.visible = m != 1;
+        for (int i = 0; i < 4; ++i) object.positions.push_back({float(i % 2), float(i / 2), float(m % 2)});
+        auto& group = object.faceGroups.add();
+        group.setMode(model::ObjFaceGroupMode::Polygons);
+        for (const int i : {0, 1, 3, 2}) group.addCorner(i, -1, -1);
+        group.polygonComplete();
+        for (const int i : {1, 3, 2}) group.addCorner(i, -1, -1);
+        group.polygonComplete();
     }
     expectMergedBuildMatches(list);
     EXPECT_EQ(model::buildMergedDrawGeometry(list).vertices.size(), 4u);

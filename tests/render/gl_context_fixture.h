@@ -16,19 +16,19 @@ namespace vorlan::preview::test {
 
 class GlContextTest : public testing::Test {
 protected:
-    QOffscreenSurface surface;
-    QOpenGLContext context;
-    GlApi gl;
+    QOffscreenSurface m_surface;
+    QOpenGLContext m_context;
+    GlApi m_gl;
 
     void SetUp() override {
-        surface.setFormat(previewSurfaceFormat());
-        surface.create();
-        context.setFormat(previewSurfaceFormat());
-        ASSERT_TRUE(context.create());
-        ASSERT_TRUE(context.makeCurrent(&surface));
-        gl.Load([this](const char* name) { return reinterpret_cast<void*>(context.getProcAddress(name)); });
+        m_surface.setFormat(previewSurfaceFormat());
+        m_surface.create();
+        m_context.setFormat(previewSurfaceFormat());
+        ASSERT_TRUE(m_context.create());
+        ASSERT_TRUE(m_context.makeCurrent(&m_surface));
+        m_gl.load([this](const char* name) { return reinterpret_cast<void*>(m_context.getProcAddress(name)); });
     }
-    void TearDown() override { context.doneCurrent(); }
+    void TearDown() override { m_context.doneCurrent(); }
 };
 
 }  // namespace vorlan::preview::test

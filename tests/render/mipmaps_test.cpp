@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         GlContextTest::SetUp();
         if (HasFatalFailure()) return;
-        const std::string renderer = reinterpret_cast<const char*>(gl.GetString(GL_RENDERER));
+        const std::string renderer = reinterpret_cast<const char*>(m_gl.GetString(GL_RENDERER));
         if (renderer.find("llvmpipe") == std::string::npos)
             GTEST_SKIP() << "the levels are Mesa's software rasteriser's; this context is " << renderer;
     }
@@ -41,26 +41,26 @@ TEST_F(Mipmaps, PowerOfTwoLevelsAreTheDriversOwn) {
         for (std::size_t i = 0; i < level.size(); ++i)
             level[i] = (i / 64) % 3 == 0 ? std::uint8_t(i % 2 ? 255 : 0) : std::uint8_t(random());
         GLuint texture = 0;
-        gl.GenTextures(1, &texture);
-        gl.BindTexture(GL_TEXTURE_2D, texture);
-        gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
-        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, c.width, c.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
-        gl.GenerateMipmap(GL_TEXTURE_2D);
+        m_gl.GenTextures(1, &texture);
+        m_gl.BindTexture(GL_TEXTURE_2D, texture);
+        m_gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        m_gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+        m_gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, c.width, c.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+        m_gl.GenerateMipmap(GL_TEXTURE_2D);
         int levels = 0;
         for (int w = c.width, h = c.height, n = 1; w > 1 || h > 1; ++n, ++levels) {
             level = halveRgba(level.data(), w, h);
             w = std::max(1, w / 2);
             h = std::max(1, h / 2);
             std::vector<std::uint8_t> driver(level.size(), 0xAB);
-            gl.GetTexImage(GL_TEXTURE_2D, n, GL_RGBA, GL_UNSIGNED_BYTE, driver.data());
+            m_gl.GetTexImage(GL_TEXTURE_2D, n, GL_RGBA, GL_UNSIGNED_BYTE, driver.data());
             std::size_t differing = 0;
             for (std::size_t i = 0; i < level.size(); ++i) differing += level[i] != driver[i];
             EXPECT_EQ(differing, 0u) << "level " << n << " (" << w << " x " << h << ") differs in " << differing
                                      << " of " << level.size() << " bytes";
         }
-        EXPECT_EQ(gl.GetError(), GLenum(GL_NO_ERROR));
-        gl.DeleteTextures(1, &texture);
+        EXPECT_EQ(m_gl.GetError(), GLenum(GL_NO_ERROR));
+        m_gl.DeleteTextures(1, &texture);
         int expectedLevels = 0;
         for (int side = std::max(c.width, c.height); side > 1; side /= 2) ++expectedLevels;
         EXPECT_EQ(levels, expectedLevels);

@@ -54,7 +54,7 @@ QImage uniform(int width, int height, QColor color) {
 
 double litWhite(double px, double py, double pz, double nx, double ny, double nz) {
     // From the first camera position eye space is world space moved by the camera's (0, 0, 3).
-    const preview::TGLScene scene;
+    const preview::Scene scene;
     return preview::lightVertex(preview::headlightTermsOf(scene), {float(px), float(py), float(pz - 3)},
                                 {float(nx), float(ny), float(nz)})
         .r;
@@ -129,19 +129,19 @@ namespace {
 QImage renderInViewer(const Model& model, const View& view) {
     // The model's files on disk, opened as the window opens them.
     QTemporaryDir folder;
-    preview::TGLScene scene;
-    preview::ObjDocument document(scene.GLFreeForm1, preview::pictureDecoders());
+    preview::ObjDocument document(preview::pictureDecoders());
+    preview::Scene& scene = document.scene();
     document.open(writeModelFiles(folder.path(), model));
 
     for (const auto& step : view.steps) {
         if (step.orbit)
-            scene.GLCamera1.OrbitCamera(step.pitch, step.turn);
+            scene.camera.orbitCamera(step.pitch, step.turn);
         else
-            scene.GLCamera1.SetFocalLength(
-                float(preview::zoomedFocalLength(scene.GLCamera1.FocalLength(), step.wheelDelta)));
+            scene.camera.setFocalLength(
+                float(preview::zoomedFocalLength(scene.camera.focalLength(), step.wheelDelta)));
     }
 
-    preview::TGLSceneViewer viewer(scene);
+    preview::SceneViewer viewer(scene);
     viewer.resize(view.width, view.height);
     viewer.show();
     if (!QTest::qWaitForWindowExposed(&viewer)) ADD_FAILURE() << "the viewer was never shown";

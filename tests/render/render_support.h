@@ -60,7 +60,7 @@ CliRun runCli(const QStringList& arguments, const QStringList& unset = {}, const
 // included: without them it has none to reach, as a file manager's thumbnailer.
 inline const QStringList kDisplayVariables{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
 
-// The path's drawing; the Viewer path is a top-level TGLSceneViewer.
+// The path's drawing; the Viewer path is a top-level SceneViewer.
 struct CliResult : CliRun {
     QImage image;
 };

@@ -21,9 +21,9 @@ using ShaderProgram = test::GlContextTest;
 TEST_F(ShaderProgram, ThePreviewsProgramsLink) {
     for (const ShaderSource* source : {&kMeshShader, &kAxisShader}) {
         SCOPED_TRACE(source->name);
-        const unsigned program = linkProgram(gl, *source);
+        const unsigned program = linkProgram(m_gl, *source);
         EXPECT_NE(program, 0u);
-        gl.DeleteProgram(program);
+        m_gl.DeleteProgram(program);
     }
 }
 
@@ -44,7 +44,7 @@ TEST_F(ShaderProgram, RefusedProgramNamesTheStageWithTheDriversLog) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         try {
-            linkProgram(gl, c.source);
+            linkProgram(m_gl, c.source);
             ADD_FAILURE() << "no error";
         } catch (const vorlan::Error& error) {
             const std::string text = error.what();

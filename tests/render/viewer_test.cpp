@@ -15,7 +15,7 @@
 
 #include "convert/error.h"
 #include "convert/stream.h"
-#include "model/GLFileObj.h"
+#include "model/obj_reader.h"
 #include "model/mesh.h"
 #include "preview/document/obj_document.h"
 #include "preview/render/offscreen.h"
@@ -29,45 +29,47 @@ namespace vorlan::rendertest {
 namespace {
 
 using preview::TextureImage;
-using preview::TGLScene;
-using preview::TGLSceneViewer;
+using preview::Scene;
+using preview::SceneViewer;
 using test::handlePostedEvents;
 
-void load(TGLScene& scene, const std::string& text) {
-    TMemoryStream stream;
-    stream.Write(text.data(), text.size());
-    stream.SetPosition(0);
-    scene.GLFreeForm1.LoadMeshFromStream("dummy.obj", stream);
+void load(Scene& scene, const std::string& text) {
+    MemoryStream stream;
+    stream.write(text.data(), text.size());
+    stream.setPosition(0);
+    scene.mesh.loadMeshFromStream("dummy.obj", stream);
 }
 
 TextureImage solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
     TextureImage image{width, height, std::vector<std::uint8_t>(std::size_t(width) * std::size_t(height) * 4)};
-    for (std::size_t i = 0; i < image.Pixels.size(); i += 4) {
-        image.Pixels[i] = r;
-        image.Pixels[i + 1] = g;
-        image.Pixels[i + 2] = b;
-        image.Pixels[i + 3] = a;
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+        image.pixels[i] = r;
+        image.pixels[i + 1] = g;
+        image.pixels[i + 2] = b;
+        image.pixels[i + 3] = a;
     }
     return image;
 }
 
 class Viewer : public testing::Test {
 protected:
-    TGLScene scene;
-    std::unique_ptr<TGLSceneViewer> viewer;
+    // A document's scene: what a test reads into it, or what the document opens.
+    preview::ObjDocument m_document{preview::pictureDecoders()};
+    Scene& m_scene = m_document.scene();
+    std::unique_ptr<SceneViewer> m_viewer;
 
     void show() {
-        viewer = std::make_unique<TGLSceneViewer>(scene);
-        viewer->resize(378, 355);
-        viewer->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer.get()));
+        m_viewer = std::make_unique<SceneViewer>(m_scene);
+        m_viewer->resize(378, 355);
+        m_viewer->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_viewer.get()));
     }
-    QImage grab() { return viewer->grabFramebuffer().convertToFormat(QImage::Format_RGB32); }
+    QImage grab() { return m_viewer->grabFramebuffer().convertToFormat(QImage::Format_RGB32); }
 };
 
 TEST_F(Viewer, LitMaterialBeforeTheFirstTextureAndWithAnEmptyOne) {
     const double a = 70 * M_PI / 180;
-    load(scene, facingQuad(float(std::sin(a)), 0, float(std::cos(a))));
+    load(m_scene, facingQuad(float(std::sin(a)), 0, float(std::cos(a))));
     const double lit = (litWhite(-0.5, -0.5, 0, std::sin(a), 0, std::cos(a)) +
                         litWhite(0.5, 0.5, 0, std::sin(a), 0, std::cos(a))) / 2;
     const int grey = int(std::lround(lit * 255));
@@ -85,24 +87,24 @@ TEST_F(Viewer, LitMaterialBeforeTheFirstTextureAndWithAnEmptyOne) {
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
-        if (step.texture) scene.GLFreeForm1.SetTextureImage(*step.texture);
+        if (step.texture) m_scene.mesh.setTextureImage(*step.texture);
         const QRgb pixel = grab().pixel(192, 174);
         EXPECT_TRUE(near(pixel, step.r, step.g, step.b, 2)) << describe(pixel);
     }
 }
 
 TEST_F(Viewer, RejectedDocumentKeepsThePreviousDrawing) {
-    load(scene, facingQuad());
+    load(m_scene, facingQuad());
     ASSERT_NO_FATAL_FAILURE(show());
-    scene.GLFreeForm1.SetTextureImage(solid(1, 1, 255, 255, 255, 255));
+    m_scene.mesh.setTextureImage(solid(1, 1, 255, 255, 255, 255));
     EXPECT_TRUE(near(grab().pixel(150, 150), 255, 255, 255));
 
     // The reader stops at the second line; the mesh holds a partial object
     // but no structure change is announced.
-    EXPECT_THROW(load(scene, "v 0 0 0\nbogus 1 2 3\n"), model::EGLOBJFileError);
+    EXPECT_THROW(load(m_scene, "v 0 0 0\nbogus 1 2 3\n"), model::ObjFileError);
     EXPECT_TRUE(near(grab().pixel(150, 150), 255, 255, 255));
 
-    load(scene, "# empty\n");
+    load(m_scene, "# empty\n");
     EXPECT_EQ(grab().pixel(150, 150), kBackground);
 }
 
@@ -110,16 +112,16 @@ TEST_F(Viewer, TextureAboveTheLargestSideIsScaledDown) {
     // 20000 texels across (llvmpipe takes at most 16384): left half red, right
     // half blue. Uploaded unscaled it would be incomplete and sample black.
     TextureImage wide{20000, 2, {}};
-    wide.Pixels.resize(std::size_t(20000) * 2 * 4);
+    wide.pixels.resize(std::size_t(20000) * 2 * 4);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 20000; ++x) {
-            std::uint8_t* p = wide.Pixels.data() + (std::size_t(y) * 20000 + std::size_t(x)) * 4;
+            std::uint8_t* p = wide.pixels.data() + (std::size_t(y) * 20000 + std::size_t(x)) * 4;
             p[0] = x < 10000 ? 255 : 0;
             p[2] = x < 10000 ? 0 : 255;
             p[3] = 255;
         }
-    load(scene, facingQuad());
-    scene.GLFreeForm1.SetTextureImage(wide);
+    load(m_scene, facingQuad());
+    m_scene.mesh.setTextureImage(wide);
     ASSERT_NO_FATAL_FAILURE(show());
     const QImage image = grab();
     EXPECT_TRUE(near(image.pixel(150, 150), 255, 0, 0, 2)) << describe(image.pixel(150, 150));
@@ -127,19 +129,19 @@ TEST_F(Viewer, TextureAboveTheLargestSideIsScaledDown) {
 }
 
 TEST_F(Viewer, RepaintsWhenTheSceneChanges) {
-    load(scene, facingQuad());
+    load(m_scene, facingQuad());
     ASSERT_NO_FATAL_FAILURE(show());
-    QSignalSpy frames(viewer.get(), &QOpenGLWidget::frameSwapped);
+    QSignalSpy frames(m_viewer.get(), &QOpenGLWidget::frameSwapped);
     // Every frame already asked for is drawn before each change, so a frame
     // counted after it is one that the change asked for. (Qt Test's QTRY
     // macros report nothing to GoogleTest, hence qWaitFor.)
     ASSERT_TRUE(handlePostedEvents());
     frames.clear();
-    scene.GLCamera1.OrbitCamera(10, 10);
+    m_scene.camera.orbitCamera(10, 10);
     EXPECT_TRUE(QTest::qWaitFor([&] { return frames.count() > 0; }));
     ASSERT_TRUE(handlePostedEvents());
     frames.clear();
-    scene.GLCamera1.SetFocalLength(80);
+    m_scene.camera.setFocalLength(80);
     EXPECT_TRUE(QTest::qWaitFor([&] { return frames.count() > 0; }));
 }
 
@@ -148,7 +150,6 @@ TEST_F(Viewer, DrawsAgainAfterItsContextIsReplaced) {
     // renderer's objects go with the old one and are made anew, from a mesh
     // read into the scene as from a document's, which the first drawing took
     // apart and the document reads again from its text.
-    preview::ObjDocument document(scene.GLFreeForm1, preview::pictureDecoders());
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("quad.obj"));
     {
@@ -159,64 +160,64 @@ TEST_F(Viewer, DrawsAgainAfterItsContextIsReplaced) {
     for (const bool fromDocument : {false, true}) {
         SCOPED_TRACE(fromDocument ? "a document's mesh" : "a mesh read into the scene");
         if (fromDocument) {
-            document.open(QFile::encodeName(file).toStdString());
+            m_document.open(QFile::encodeName(file).toStdString());
         } else {
-            load(scene, facingQuad());
+            load(m_scene, facingQuad());
         }
-        scene.GLFreeForm1.SetTextureImage(solid(1, 1, 0, 255, 0, 255));
+        m_scene.mesh.setTextureImage(solid(1, 1, 0, 255, 0, 255));
         ASSERT_NO_FATAL_FAILURE(show());
         EXPECT_TRUE(near(grab().pixel(150, 150), 0, 255, 0));
-        EXPECT_EQ(scene.GLFreeForm1.MeshObjectsTaken(), fromDocument);
+        EXPECT_EQ(m_scene.mesh.meshObjectsTaken(), fromDocument);
 
         QWidget first, second;
-        viewer->setParent(&first);
+        m_viewer->setParent(&first);
         first.resize(378, 355);
         first.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
-        viewer->setParent(&second);
-        viewer->resize(378, 355);
-        viewer->show();
+        m_viewer->setParent(&second);
+        m_viewer->resize(378, 355);
+        m_viewer->show();
         second.resize(378, 355);
         second.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
         EXPECT_TRUE(near(grab().pixel(150, 150), 0, 255, 0)) << describe(grab().pixel(150, 150));
-        EXPECT_EQ(scene.GLFreeForm1.MeshObjectsTaken(), fromDocument);
-        viewer->setParent(nullptr);
+        EXPECT_EQ(m_scene.mesh.meshObjectsTaken(), fromDocument);
+        m_viewer->setParent(nullptr);
     }
 }
 
 // Loads a quad whose face group then lacks a normal index: the reader never
 // builds such a group, so the drawing's consistency check is reached only so.
-void loadUndrawable(TGLScene& scene) {
+void loadUndrawable(Scene& scene) {
     load(scene, facingQuad());
-    auto& group = static_cast<model::TFGVertexNormalTexIndexList&>(scene.GLFreeForm1.MeshObjects()[0].FaceGroups[0]);
-    group.NormalIndices.resize(group.NormalIndices.size() - 1);
+    auto& group = static_cast<model::NormalTexFaceGroup&>(scene.mesh.meshObjects()[0].faceGroups[0]);
+    group.normalIndices.resize(group.normalIndices.size() - 1);
 }
 
 // The model's consistency error, followed by its source location.
 const std::string kUndrawable = "Number of Vertices does not match number of Normals or Texture coordinates. (";
 
 TEST_F(Viewer, MeshThatCannotBeDrawnIsReportedOnceAndShowsNothing) {
-    load(scene, facingQuad());
+    load(m_scene, facingQuad());
     ASSERT_NO_FATAL_FAILURE(show());
-    QSignalSpy failures(viewer.get(), &TGLSceneViewer::PreviewFailed);
+    QSignalSpy failures(m_viewer.get(), &SceneViewer::previewFailed);
     EXPECT_NE(grab().pixel(150, 150), kBackground);
 
-    loadUndrawable(scene);
+    loadUndrawable(m_scene);
     EXPECT_EQ(grab().pixel(150, 150), kBackground);
     ASSERT_EQ(failures.count(), 1);
     EXPECT_EQ(failures[0][0].toString().toStdString().rfind(kUndrawable, 0), 0u) << failures[0][0].toString().toStdString();
 
     // Drawing the same mesh again (a camera move) says nothing new.
-    scene.GLCamera1.OrbitCamera(5, 5);
+    m_scene.camera.orbitCamera(5, 5);
     EXPECT_EQ(grab().pixel(150, 150), kBackground);
     EXPECT_EQ(failures.count(), 1);
 
     // Another mesh that fails is reported again; a good one draws again.
-    loadUndrawable(scene);
+    loadUndrawable(m_scene);
     grab();
     EXPECT_EQ(failures.count(), 2);
-    load(scene, facingQuad());
+    load(m_scene, facingQuad());
     EXPECT_NE(grab().pixel(150, 150), kBackground);
     EXPECT_EQ(failures.count(), 2);
 }
@@ -224,7 +225,7 @@ TEST_F(Viewer, MeshThatCannotBeDrawnIsReportedOnceAndShowsNothing) {
 TEST(OffscreenRender, MeshThatCannotBeDrawnFailsWithItsError) {
     for (const auto backend : {preview::OffscreenBackend::Qt, preview::OffscreenBackend::Egl}) {
         SCOPED_TRACE(backend == preview::OffscreenBackend::Qt ? "qt" : "egl");
-        TGLScene scene;
+        Scene scene;
         loadUndrawable(scene);
         try {
             preview::renderSceneOffscreen(scene, 64, 64, backend);
@@ -236,16 +237,16 @@ TEST(OffscreenRender, MeshThatCannotBeDrawnFailsWithItsError) {
 }
 
 TEST(ViewerEvents, MouseInClientCoordinatesAndWheelLeftToTheWindow) {
-    TGLScene scene;
+    Scene scene;
     QWidget window;
     window.resize(400, 420);
-    auto* viewer = new TGLSceneViewer(scene, &window);
+    auto* viewer = new SceneViewer(scene, &window);
     viewer->setGeometry(0, 39, 400, 381);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-    QSignalSpy downs(viewer, &TGLSceneViewer::MouseDown);
-    QSignalSpy moves(viewer, &TGLSceneViewer::MouseMove);
+    QSignalSpy downs(viewer, &SceneViewer::mouseDown);
+    QSignalSpy moves(viewer, &SceneViewer::mouseMove);
     QTest::mousePress(viewer, Qt::RightButton, Qt::ShiftModifier, QPoint(30, 40));
     QTest::mouseRelease(viewer, Qt::RightButton, Qt::ShiftModifier, QPoint(30, 40));
     ASSERT_EQ(downs.count(), 1);

@@ -20,17 +20,17 @@ using test::toVector;
 // One row of two quads on the plane z = 0, then the same row raised.
 Grid twoQuads() {
     Grid grid;
-    grid.S = 1;
-    grid.T = 2;
-    grid.Positions = {{0, 0, 0}, {0.5f, -0.25f, 0}, {1, 0, 0}, {0, 1, 0}, {0.5f, 1.25f, 0}, {1, 1, 0}};
+    grid.s = 1;
+    grid.t = 2;
+    grid.positions = {{0, 0, 0}, {0.5f, -0.25f, 0}, {1, 0, 0}, {0, 1, 0}, {0.5f, 1.25f, 0}, {1, 1, 0}};
     return grid;
 }
 
 TEST(GridObjLines, TheLineLayout) {
     MapDescription description;
-    description.MapName = "maps/two.png";
-    description.Type = SculptType::Plane;
-    description.TypeSource = "from the map's text chunk";
+    description.mapName = "maps/two.png";
+    description.type = SculptType::Plane;
+    description.typeSource = "from the map's text chunk";
     EXPECT_EQ(toVector(gridObjLines(twoQuads(), description)),
               (Lines{
                   "# Sculpt map \"maps/two.png\": plane, detail 32 (type from the map's text chunk)",
@@ -53,45 +53,45 @@ TEST(GridObjLines, TheLineLayout) {
 
 TEST(GridObjLines, TheCommentNamesFlagsAndDetail) {
     MapDescription description;
-    description.MapName = "a\nb.png";  // a line break in a name cannot break the line
-    description.Type = SculptType::Torus;
-    description.Mirror = true;
-    description.Invert = true;
-    description.Detail = 6;
-    description.TypeSource = "given";
+    description.mapName = "a\nb.png";  // a line break in a name cannot break the line
+    description.type = SculptType::Torus;
+    description.mirror = true;
+    description.invert = true;
+    description.detail = 6;
+    description.typeSource = "given";
     EXPECT_EQ(mapComment(description), "# Sculpt map \"a?b.png\": torus, mirrored, inverted, detail 6 (type given)");
 }
 
 TEST(GridObjLines, NumbersReadBackToTheSameFloats) {
     Grid grid = twoQuads();
-    grid.Positions[1] = {1.0f / 3.0f, -0.0f, 1e-7f};
-    grid.Positions[2] = {-0.49803922f, 123456.79f, 0.1f};
+    grid.positions[1] = {1.0f / 3.0f, -0.0f, 1e-7f};
+    grid.positions[2] = {-0.49803922f, 123456.79f, 0.1f};
     const LineList lines = gridObjLines(grid, {});
     EXPECT_EQ(lines[2], "v 0.33333334 0 0.0000001");
     const Grid back = gridFromObjLines(lines, "text");
-    EXPECT_EQ(back.S, grid.S);
-    EXPECT_EQ(back.T, grid.T);
-    for (std::size_t i = 0; i < grid.Positions.size(); ++i) {
-        const Vec3 want{grid.Positions[i].X + 0.0f, grid.Positions[i].Y + 0.0f, grid.Positions[i].Z + 0.0f};
-        EXPECT_EQ(back.Positions[i], want) << i;
+    EXPECT_EQ(back.s, grid.s);
+    EXPECT_EQ(back.t, grid.t);
+    for (std::size_t i = 0; i < grid.positions.size(); ++i) {
+        const Vec3 want{grid.positions[i].x + 0.0f, grid.positions[i].y + 0.0f, grid.positions[i].z + 0.0f};
+        EXPECT_EQ(back.positions[i], want) << i;
     }
 }
 
 TEST(GridObjLines, TheReaderSeesFrontFacesTowardsPlusZ) {
     // Counter-clockwise seen from +z: every computed normal points along +z.
-    TMemoryStream stream;
-    WriteTextLines(gridObjLines(twoQuads(), {}), stream);
-    stream.SetPosition(0);
-    model::TGLBaseMesh mesh;
-    mesh.LoadMeshFromStream("dummy.obj", stream);
-    const auto& object = mesh.MeshObjects()[0];
-    EXPECT_EQ(object.Positions.size(), 6u);
-    EXPECT_EQ(object.TexCoords.size(), 6u);
-    ASSERT_EQ(object.Normals.size(), 8u);  // one per corner of the two quads
-    for (const auto& n : object.Normals) {
-        EXPECT_EQ(n.X, 0);
-        EXPECT_EQ(n.Y, 0);
-        EXPECT_GT(n.Z, 0);
+    MemoryStream stream;
+    writeTextLines(gridObjLines(twoQuads(), {}), stream);
+    stream.setPosition(0);
+    model::BaseMesh mesh;
+    mesh.loadMeshFromStream("dummy.obj", stream);
+    const auto& object = mesh.meshObjects()[0];
+    EXPECT_EQ(object.positions.size(), 6u);
+    EXPECT_EQ(object.texCoords.size(), 6u);
+    ASSERT_EQ(object.normals.size(), 8u);  // one per corner of the two quads
+    for (const auto& n : object.normals) {
+        EXPECT_EQ(n.x, 0);
+        EXPECT_EQ(n.y, 0);
+        EXPECT_GT(n.z, 0);
     }
 }
 

@@ -13,7 +13,7 @@
 #include "convert/error.h"
 #include "convert/source_document.h"
 #include "convert/text.h"
-#include "model/GLFileObj.h"
+#include "model/obj_reader.h"
 #include "sculpt/grid_obj.h"
 #include "sculpt/map_export.h"
 #include "sculpt/map_png.h"
@@ -30,56 +30,56 @@ constexpr double kPi = 3.14159265358979323846;
 
 // A grid of S x T quads whose vertex (r, c) is at place(r, c).
 template <class Place>
-Grid gridOf(int S, int T, Place place) {
+Grid gridOf(int s, int t, Place place) {
     Grid grid;
-    grid.S = S;
-    grid.T = T;
-    for (int r = 0; r <= S; ++r)
-        for (int c = 0; c <= T; ++c) grid.Positions.push_back(place(r, c));
+    grid.s = s;
+    grid.t = t;
+    for (int r = 0; r <= s; ++r)
+        for (int c = 0; c <= t; ++c) grid.positions.push_back(place(r, c));
     return grid;
 }
 
 // A square ring of four sides (column 4 back at column 0), three rows up z.
 Grid squareRing() {
     const Vec3 ring[] = {{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}, {1, 0, 0}};
-    return gridOf(2, 4, [&](int r, int c) { return Vec3{ring[c].X, ring[c].Y, static_cast<float>(r)}; });
+    return gridOf(2, 4, [&](int r, int c) { return Vec3{ring[c].x, ring[c].y, static_cast<float>(r)}; });
 }
 
-Grid torusGrid(int S, int T) {
-    return gridOf(S, T, [&](int r, int c) {
-        const double u = 2 * kPi * c / T, v = 2 * kPi * r / S;
+Grid torusGrid(int s, int t) {
+    return gridOf(s, t, [&](int r, int c) {
+        const double u = 2 * kPi * c / t, v = 2 * kPi * r / s;
         // Whole turns land exactly on the start, as a modeller's seam does.
-        const double cu = c == T ? 1 : std::cos(u), su = c == T ? 0 : std::sin(u);
-        const double cv = r == S ? 1 : std::cos(v), sv = r == S ? 0 : std::sin(v);
+        const double cu = c == t ? 1 : std::cos(u), su = c == t ? 0 : std::sin(u);
+        const double cv = r == s ? 1 : std::cos(v), sv = r == s ? 0 : std::sin(v);
         return Vec3{static_cast<float>((2 + cv) * cu), static_cast<float>((2 + cv) * su), static_cast<float>(sv)};
     });
 }
 
-Grid sphereGrid(int S, int T) {
-    return gridOf(S, T, [&](int r, int c) {
-        const double u = c == T ? 0 : 2 * kPi * c / T, v = kPi * r / S;
-        const double radius = (r == 0 || r == S) ? 0 : std::sin(v);
-        const double z = r == 0 ? -1 : r == S ? 1 : -std::cos(v);
+Grid sphereGrid(int s, int t) {
+    return gridOf(s, t, [s, t](int r, int c) {
+        const double u = c == t ? 0 : 2 * kPi * c / t, v = kPi * r / s;
+        const double radius = (r == 0 || r == s) ? 0 : std::sin(v);
+        const double z = r == 0 ? -1 : r == s ? 1 : -std::cos(v);
         return Vec3{static_cast<float>(radius * std::cos(u)), static_cast<float>(radius * std::sin(u)),
                     static_cast<float>(z)};
     });
 }
 
-Grid planeGrid(int S, int T) {
-    return gridOf(S, T, [](int r, int c) { return Vec3{static_cast<float>(c), static_cast<float>(r), 0.25f * c * r}; });
+Grid planeGrid(int s, int t) {
+    return gridOf(s, t, [](int r, int c) { return Vec3{static_cast<float>(c), static_cast<float>(r), 0.25f * c * r}; });
 }
 
 TEST(ExportMap, ASquareRingPixelByPixel) {
     const ExportResult result = exportMap(squareRing(), {}, "ring.obj");
-    EXPECT_EQ(result.Type, SculptType::Cylinder);
-    EXPECT_EQ(result.TypeReason, "column 4 meets column 0, rows 0 and 2 neither meet nor are points: cylinder");
-    EXPECT_EQ(result.Grid.S, 2);
-    EXPECT_EQ(result.Grid.T, 4);
-    EXPECT_EQ(result.Size, (Vec3{2, 2, 2}));
-    EXPECT_EQ(result.Offset, (Vec3{0, 0, 1}));
-    EXPECT_TRUE(result.Warnings.empty());
-    ASSERT_EQ(result.Map.Width, 8);
-    ASSERT_EQ(result.Map.Height, 4);
+    EXPECT_EQ(result.type, SculptType::Cylinder);
+    EXPECT_EQ(result.typeReason, "column 4 meets column 0, rows 0 and 2 neither meet nor are points: cylinder");
+    EXPECT_EQ(result.grid.s, 2);
+    EXPECT_EQ(result.grid.t, 4);
+    EXPECT_EQ(result.size, (Vec3{2, 2, 2}));
+    EXPECT_EQ(result.offset, (Vec3{0, 0, 1}));
+    EXPECT_TRUE(result.warnings.empty());
+    ASSERT_EQ(result.map.width, 8);
+    ASSERT_EQ(result.map.height, 4);
     // Columns 0..3 of the ring sit on pixels 0, 2, 4, 6 (column 4 is the seam at
     // 8 = 0), rows on 0, 2 and the last pixel 3. x share per column 1, .5, 0, .5, 1;
     // y share .5, 1, .5, 0, .5; z share per row 0, .5, 1. Odd pixels are halves.
@@ -88,7 +88,7 @@ TEST(ExportMap, ASquareRingPixelByPixel) {
     const int blue[4] = {0, 64, 128, 255};
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 8; ++x)
-            EXPECT_EQ(result.Map.at(x, y), (Rgb{static_cast<std::uint8_t>(red[x]), static_cast<std::uint8_t>(green[x]),
+            EXPECT_EQ(result.map.at(x, y), (Rgb{static_cast<std::uint8_t>(red[x]), static_cast<std::uint8_t>(green[x]),
                                                 static_cast<std::uint8_t>(blue[y])}))
                 << "pixel (" << x << ", " << y << ")";
 }
@@ -110,21 +110,21 @@ TEST(ExportMap, EveryVertexSitsWhereTheViewerReadsIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ExportOptions options;
-        options.Width = c.width;
-        options.Height = c.height;
+        options.width = c.width;
+        options.height = c.height;
         const ExportResult result = exportMap(c.grid, options, "m.obj");
-        EXPECT_TRUE(result.Warnings.empty()) << result.Warnings.front();
+        EXPECT_TRUE(result.warnings.empty()) << result.warnings.front();
         // Read back at the highest detail, every vertex meets its own colour.
         ImportOptions read;
-        read.Type = result.Type;
-        const Grid back = gridFromPixels(result.Map, read, "m.png");
-        ASSERT_EQ(back.S, c.grid.S);
-        ASSERT_EQ(back.T, c.grid.T);
-        const float extent[3] = {result.Size.X, result.Size.Y, result.Size.Z};
-        const float offset[3] = {result.Offset.X, result.Offset.Y, result.Offset.Z};
-        for (std::size_t i = 0; i < back.Positions.size(); ++i) {
-            const float got[3] = {back.Positions[i].X, back.Positions[i].Y, back.Positions[i].Z};
-            const float want[3] = {c.grid.Positions[i].X, c.grid.Positions[i].Y, c.grid.Positions[i].Z};
+        read.type = result.type;
+        const Grid back = gridFromPixels(result.map, read, "m.png");
+        ASSERT_EQ(back.s, c.grid.s);
+        ASSERT_EQ(back.t, c.grid.t);
+        const float extent[3] = {result.size.x, result.size.y, result.size.z};
+        const float offset[3] = {result.offset.x, result.offset.y, result.offset.z};
+        for (std::size_t i = 0; i < back.positions.size(); ++i) {
+            const float got[3] = {back.positions[i].x, back.positions[i].y, back.positions[i].z};
+            const float want[3] = {c.grid.positions[i].x, c.grid.positions[i].y, c.grid.positions[i].z};
             for (int a = 0; a < 3; ++a)
                 EXPECT_LE(std::fabs(got[a] * extent[a] + offset[a] - want[a]), extent[a] / 255 / 2 * 1.0001f + 1e-6f)
                     << "vertex " << i << " axis " << a;
@@ -148,9 +148,9 @@ TEST(RecognizeType, FromTheGridsSeamsAndPoles) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const TypeFinding recognised = recognizeType(c.grid);
-        EXPECT_EQ(recognised.Type, c.type);
-        EXPECT_EQ(recognised.Reason, c.reason);
-        EXPECT_EQ(exportMap(c.grid, {}, "m.obj").TypeReason, c.reason);
+        EXPECT_EQ(recognised.type, c.type);
+        EXPECT_EQ(recognised.reason, c.reason);
+        EXPECT_EQ(exportMap(c.grid, {}, "m.obj").typeReason, c.reason);
     }
 }
 
@@ -176,19 +176,19 @@ TEST(ExportMap, SaysWhereTheTypeCannotKeepTheShape) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ExportOptions options;
-        options.Type = c.type;
-        options.Width = c.width;
-        options.Height = c.height;
+        options.type = c.type;
+        options.width = c.width;
+        options.height = c.height;
         const ExportResult result = exportMap(c.grid, options, "m.obj");
-        EXPECT_EQ(result.Type, c.type);
-        EXPECT_EQ(result.TypeReason, "given");
-        EXPECT_EQ(result.Warnings, c.warnings);
+        EXPECT_EQ(result.type, c.type);
+        EXPECT_EQ(result.typeReason, "given");
+        EXPECT_EQ(result.warnings, c.warnings);
     }
 }
 
 TEST(ExportMap, RefusesWhatNoMapCanHold) {
     Grid broken = planeGrid(2, 2);
-    broken.Positions[4].Y = NAN;
+    broken.positions[4].y = NAN;
     struct Case {
         const char* name;
         Grid grid;
@@ -206,8 +206,8 @@ TEST(ExportMap, RefusesWhatNoMapCanHold) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ExportOptions options;
-        options.Width = c.width;
-        options.Height = c.height;
+        options.width = c.width;
+        options.height = c.height;
         try {
             exportMap(c.grid, options, "m.obj");
             ADD_FAILURE() << "no error";
@@ -273,9 +273,9 @@ TEST(GridFromObjLines, RefusesModelsThatAreNoGrid) {
     try {
         gridFromObjLines(textOf({"v 0 0 0", "l 1 2"}), "m.obj");
         ADD_FAILURE() << "no error";
-    } catch (const model::EGLOBJFileError& error) {
+    } catch (const model::ObjFileError& error) {
         EXPECT_EQ(std::string(error.what()), "Unsupported Command 'L'");
-        EXPECT_EQ(error.LineNumber(), 2);
+        EXPECT_EQ(error.lineNumber(), 2);
     }
 }
 
@@ -283,10 +283,10 @@ TEST(GridFromObjLines, FindsTheGridWhateverTheOrderOfTheLines) {
     // Triangles, the v lines reversed and every face turned round: the same grid.
     const Grid want = planeGrid(2, 3);
     LineList lines;
-    const std::size_t n = want.Positions.size();
+    const std::size_t n = want.positions.size();
     for (std::size_t i = n; i-- > 0;) {
-        const Vec3& p = want.Positions[i];
-        lines.append("v " + std::to_string(p.X) + " " + std::to_string(p.Y) + " " + std::to_string(p.Z));
+        const Vec3& p = want.positions[i];
+        lines.append("v " + std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z));
     }
     for (int r = 0; r <= 2; ++r)
         for (int c = 0; c <= 3; ++c) lines.append("vt " + std::to_string(c / 3.0) + " " + std::to_string(r / 2.0));
@@ -299,16 +299,16 @@ TEST(GridFromObjLines, FindsTheGridWhateverTheOrderOfTheLines) {
             lines.append("f " + corner(r + 1, c + 1) + " " + corner(r, c + 1) + " " + corner(r + 1, c));
         }
     const Grid got = gridFromObjLines(lines, "m.obj");
-    ASSERT_EQ(got.S, 2);
-    ASSERT_EQ(got.T, 3);
-    EXPECT_EQ(got.Positions, want.Positions);
+    ASSERT_EQ(got.s, 2);
+    ASSERT_EQ(got.t, 3);
+    EXPECT_EQ(got.positions, want.positions);
 }
 
 TEST(MapPng, RgbWithTheTypeAndNoGammaOrColourSpace) {
     TempFolder folder;
     const std::string file = folder.write("ring.png", "an older file");
     const ExportResult result = exportMap(squareRing(), {}, "ring.obj");
-    writeMapPng(result.Map, result.Type, file);
+    writeMapPng(result.map, result.type, file);
     const std::string bytes = test::readBytes(file);
     const auto chunks = test::pngChunks(bytes);
     std::vector<std::string> kinds;
@@ -324,9 +324,9 @@ TEST(MapPng, RgbWithTheTypeAndNoGammaOrColourSpace) {
     EXPECT_EQ(chunks[0].data, std::string("\0\0\0\x08\0\0\0\x04\x08\x02\0\0\0", 13));
     EXPECT_EQ(chunks[1].data, std::string("Sculpt type\0cylinder", 20));
     const Pixels back = test::pngPixels(bytes);
-    EXPECT_EQ(back.Width, 8);
-    EXPECT_EQ(back.Height, 4);
-    EXPECT_EQ(back.Data, result.Map.Data);
+    EXPECT_EQ(back.width, 8);
+    EXPECT_EQ(back.height, 4);
+    EXPECT_EQ(back.data, result.map.data);
     std::vector<std::string> entries;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
         entries.push_back(entry.path().filename().string());
@@ -335,34 +335,34 @@ TEST(MapPng, RgbWithTheTypeAndNoGammaOrColourSpace) {
 
 TEST(SampleRoundTrip, TheSampleMakesA64By64MapThatGivesItsGridBack) {
     LineList source;
-    LoadSourceDocument(source, VORLAN_SOURCE_DIR "/examples/sample.obj");
+    loadSourceDocument(source, VORLAN_SOURCE_DIR "/examples/sample.obj");
     const Grid model = gridFromObjLines(source, "sample.obj");
-    ASSERT_EQ(model.S, 32);
-    ASSERT_EQ(model.T, 32);
+    ASSERT_EQ(model.s, 32);
+    ASSERT_EQ(model.t, 32);
     const ExportResult result = exportMap(model, {}, "sample.obj");
-    EXPECT_EQ(result.Type, SculptType::Torus);
-    EXPECT_TRUE(result.Warnings.empty());
+    EXPECT_EQ(result.type, SculptType::Torus);
+    EXPECT_TRUE(result.warnings.empty());
 
     TempFolder folder;
-    writeMapPng(result.Map, result.Type, folder / "sample.png");
+    writeMapPng(result.map, result.type, folder / "sample.png");
     const std::string bytes = test::readBytes(folder / "sample.png");
     for (const auto& chunk : test::pngChunks(bytes))
         for (const char* forbidden : {"gAMA", "sRGB", "iCCP", "cHRM"}) EXPECT_NE(chunk.kind, forbidden);
     const Pixels map = test::pngPixels(bytes);
-    ASSERT_EQ(map.Width, 64);
-    ASSERT_EQ(map.Height, 64);
+    ASSERT_EQ(map.width, 64);
+    ASSERT_EQ(map.height, 64);
 
     ImportOptions options;
-    options.Type = SculptType::Torus;
-    options.Scale = result.Size;
+    options.type = SculptType::Torus;
+    options.scale = result.size;
     const Grid back = gridFromPixels(map, options, "sample.png");
-    ASSERT_EQ(back.S, 32);
-    ASSERT_EQ(back.T, 32);
-    const float offset[3] = {result.Offset.X, result.Offset.Y, result.Offset.Z};
-    const float halfStep[3] = {result.Size.X / 255 / 2, result.Size.Y / 255 / 2, result.Size.Z / 255 / 2};
-    for (std::size_t i = 0; i < back.Positions.size(); ++i) {
-        const float got[3] = {back.Positions[i].X, back.Positions[i].Y, back.Positions[i].Z};
-        const float want[3] = {model.Positions[i].X, model.Positions[i].Y, model.Positions[i].Z};
+    ASSERT_EQ(back.s, 32);
+    ASSERT_EQ(back.t, 32);
+    const float offset[3] = {result.offset.x, result.offset.y, result.offset.z};
+    const float halfStep[3] = {result.size.x / 255 / 2, result.size.y / 255 / 2, result.size.z / 255 / 2};
+    for (std::size_t i = 0; i < back.positions.size(); ++i) {
+        const float got[3] = {back.positions[i].x, back.positions[i].y, back.positions[i].z};
+        const float want[3] = {model.positions[i].x, model.positions[i].y, model.positions[i].z};
         for (int a = 0; a < 3; ++a)
             EXPECT_LE(std::fabs(got[a] + offset[a] - want[a]), halfStep[a] * 1.0001f) << "vertex " << i << " axis " << a;
     }

@@ -38,8 +38,8 @@ TEST(MapGridSize, TheViewersIntegerSteps) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " detail " + std::to_string(c.detail));
         const GridSize size = mapGridSize(c.width, c.height, c.detail);
-        EXPECT_EQ(size.S, c.s);
-        EXPECT_EQ(size.T, c.t);
+        EXPECT_EQ(size.s, c.s);
+        EXPECT_EQ(size.t, c.t);
     }
 }
 
@@ -346,14 +346,14 @@ TEST(GridFromPixels, EveryVertexReadsTheHandWorkedPixel) {
                      " " + std::string(typeName(c.type)) + (c.mirror ? " mirror" : "") + (c.invert ? " invert" : ""));
         const Pixels map = tellingMap(c.width, c.height);
         ImportOptions options;
-        options.Type = c.type;
-        options.Mirror = c.mirror;
-        options.Invert = c.invert;
-        options.Detail = c.detail;
+        options.type = c.type;
+        options.mirror = c.mirror;
+        options.invert = c.invert;
+        options.detail = c.detail;
         const Grid grid = gridFromPixels(map, options, "hand.png");
-        ASSERT_EQ(grid.S, c.s);
-        ASSERT_EQ(grid.T, c.t);
-        ASSERT_EQ(grid.Positions.size(), static_cast<std::size_t>((c.s + 1) * (c.t + 1)));
+        ASSERT_EQ(grid.s, c.s);
+        ASSERT_EQ(grid.t, c.t);
+        ASSERT_EQ(grid.positions.size(), static_cast<std::size_t>((c.s + 1) * (c.t + 1)));
         const auto expected = parsePixels(c.pixels);
         ASSERT_EQ(expected.size(), static_cast<std::size_t>(c.s + 1));
         for (int r = 0; r <= c.s; ++r) {
@@ -362,8 +362,8 @@ TEST(GridFromPixels, EveryVertexReadsTheHandWorkedPixel) {
                 const PixelPosition at = expected[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)];
                 SCOPED_TRACE("vertex (" + std::to_string(r) + ", " + std::to_string(col) + ")");
                 EXPECT_EQ(samplePixel(r, col, {c.s, c.t}, c.width, c.height, c.type, c.mirror, c.invert), at);
-                const float x = coordinate(8 * at.X);
-                const Vec3 want{c.mirror ? -x : x, coordinate(8 * at.Y), coordinate(37 + 7 * at.X + 3 * at.Y)};
+                const float x = coordinate(8 * at.x);
+                const Vec3 want{c.mirror ? -x : x, coordinate(8 * at.y), coordinate(37 + 7 * at.x + 3 * at.y)};
                 EXPECT_EQ(grid.at(r, col), want);
             }
         }
@@ -372,9 +372,9 @@ TEST(GridFromPixels, EveryVertexReadsTheHandWorkedPixel) {
 
 TEST(GridFromPixels, ScaleAppliesPerAxisAfterTheMirror) {
     ImportOptions options;
-    options.Type = SculptType::Plane;
-    options.Mirror = true;
-    options.Scale = {2, -3, 0.5f};
+    options.type = SculptType::Plane;
+    options.mirror = true;
+    options.scale = {2, -3, 0.5f};
     const Grid grid = gridFromPixels(tellingMap(8, 8), options, "hand.png");
     // Vertex (1, 1): mirrored column 3 reads pixel (6, 2).
     EXPECT_EQ(grid.at(1, 1), (Vec3{-coordinate(48) * 2, coordinate(16) * -3, coordinate(37 + 42 + 6) * 0.5f}));
@@ -394,7 +394,7 @@ TEST(GridFromPixels, RefusesWhatMakesNoGrid) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         ImportOptions options;
-        options.Detail = c.detail;
+        options.detail = c.detail;
         try {
             gridFromPixels(c.map, options, "m.png");
             ADD_FAILURE() << "no error";
@@ -454,8 +454,8 @@ TEST(GuessType, FromTheEdgesOfThePicture) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const TypeFinding guess = guessType(c.map);
-        EXPECT_EQ(guess.Type, c.type);
-        EXPECT_EQ(guess.Reason, c.reason);
+        EXPECT_EQ(guess.type, c.type);
+        EXPECT_EQ(guess.reason, c.reason);
     }
 }
 

@@ -15,13 +15,13 @@
 namespace vorlan::test {
 
 inline sculpt::Grid gridFromObjLines(const LineList& lines, const std::string& modelName) {
-    TMemoryStream stream;
-    WriteTextLines(lines, stream);
-    stream.SetPosition(0);
-    model::TGLBaseMesh mesh;
-    mesh.LoadMeshFromStream("dummy.obj", stream);
-    if (mesh.MeshObjects().Count() == 0) throw sculptExportError(modelName, "the model has no faces");
-    return sculpt::gridFromMesh(mesh.MeshObjects()[0], modelName);
+    MemoryStream stream;
+    writeTextLines(lines, stream);
+    stream.setPosition(0);
+    model::BaseMesh mesh;
+    mesh.loadMeshFromStream("dummy.obj", stream);
+    if (mesh.meshObjects().count() == 0) throw sculptExportError(modelName, "the model has no faces");
+    return sculpt::gridFromMesh(mesh.meshObjects()[0], modelName);
 }
 
 }  // namespace vorlan::test

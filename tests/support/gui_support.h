@@ -166,7 +166,7 @@ private:
 template <class Test>
 int runWindowTest(int argc, char** argv) {
     vorlan::preview::configureDefaultSurfaceFormat();
-    vorlan::app::TApplication application(argc, argv);
+    vorlan::app::Application application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     Test test;
     return QTest::qExec(&test, argc, argv);

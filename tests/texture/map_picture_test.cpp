@@ -35,10 +35,10 @@ TEST(ReadMapPicture, ColoursAsStoredWhateverTheAlphaOrGamma) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const MapPicture picture = readMapPicture(folder.write(c.name, c.bytes));
-        EXPECT_EQ(picture.Width, 3);
-        EXPECT_EQ(picture.Height, 2);
-        EXPECT_EQ(picture.Rgb, kRgb);
-        EXPECT_TRUE(picture.Texts.empty());
+        EXPECT_EQ(picture.width, 3);
+        EXPECT_EQ(picture.height, 2);
+        EXPECT_EQ(picture.rgb, kRgb);
+        EXPECT_TRUE(picture.texts.empty());
     }
 }
 
@@ -48,7 +48,7 @@ TEST(ReadMapPicture, TheTypesTextChunk) {
         "typed.png", test::encodePng(3, 2, 2, 3, std::string(kRgb.begin(), kRgb.end()),
                                      {{"tEXt", std::string("Sculpt type\0torus", 17)}, {"tEXt", std::string("Author\0me", 9)}}));
     const MapPicture picture = readMapPicture(file);
-    EXPECT_EQ(picture.Texts, (std::vector<std::pair<std::string, std::string>>{{"Author", "me"}, {"Sculpt type", "torus"}}));
+    EXPECT_EQ(picture.texts, (std::vector<std::pair<std::string, std::string>>{{"Author", "me"}, {"Sculpt type", "torus"}}));
 }
 
 TEST(ReadMapPicture, OtherPicturesByTheirContent) {
@@ -58,15 +58,15 @@ TEST(ReadMapPicture, OtherPicturesByTheirContent) {
     const std::string file = folder / "bitmap.png.txt";
     test::writeBmp(file, pattern);
     const MapPicture picture = readMapPicture(file);
-    ASSERT_EQ(picture.Width, 4);
-    ASSERT_EQ(picture.Height, 3);
+    ASSERT_EQ(picture.width, 4);
+    ASSERT_EQ(picture.height, 3);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x) {
             const auto at = static_cast<std::size_t>((y * 4 + x) * 3);
-            const test::Rgba& want = pattern.At(x, y);
-            EXPECT_EQ(picture.Rgb[at], want.r);
-            EXPECT_EQ(picture.Rgb[at + 1], want.g);
-            EXPECT_EQ(picture.Rgb[at + 2], want.b);
+            const test::Rgba& want = pattern.at(x, y);
+            EXPECT_EQ(picture.rgb[at], want.r);
+            EXPECT_EQ(picture.rgb[at + 1], want.g);
+            EXPECT_EQ(picture.rgb[at + 2], want.b);
         }
 }
 

@@ -42,7 +42,7 @@ TestPicture makePattern(int width, int height, Tone tone, AlphaKind alpha) {
             }
             if (alpha == AlphaKind::Partial) p.a = static_cast<std::uint8_t>(40 + (index * 14) % 197);
             if (alpha == AlphaKind::Binary) p.a = (x + y) % 2 == 0 ? 255 : 0;
-            picture.Pixels.push_back(p);
+            picture.pixels.push_back(p);
         }
     }
     return picture;
@@ -63,16 +63,16 @@ void writeBytes(const fs::path& path, const std::string& bytes) {
 namespace {
 
 bool hasAlpha(const TestPicture& picture) {
-    for (const Rgba& p : picture.Pixels)
+    for (const Rgba& p : picture.pixels)
         if (p.a != 255) return true;
     return false;
 }
 
 QImage toQImage(const TestPicture& picture) {
-    QImage image(picture.Width, picture.Height, hasAlpha(picture) ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    for (int y = 0; y < picture.Height; ++y)
-        for (int x = 0; x < picture.Width; ++x) {
-            const Rgba& p = picture.At(x, y);
+    QImage image(picture.width, picture.height, hasAlpha(picture) ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const Rgba& p = picture.at(x, y);
             image.setPixel(x, y, qRgba(p.r, p.g, p.b, p.a));
         }
     return image;
@@ -105,12 +105,12 @@ void saveMagick(const fs::path& path, const TestPicture& picture, const char* co
     initialiseMagick();
     const bool alpha = hasAlpha(picture);
     std::vector<std::uint8_t> bytes;
-    for (const Rgba& p : picture.Pixels) {
+    for (const Rgba& p : picture.pixels) {
         bytes.insert(bytes.end(), {p.r, p.g, p.b});
         if (alpha) bytes.push_back(p.a);
     }
     Magick::Image image;
-    image.read(static_cast<unsigned>(picture.Width), static_cast<unsigned>(picture.Height), alpha ? "RGBA" : "RGB",
+    image.read(static_cast<unsigned>(picture.width), static_cast<unsigned>(picture.height), alpha ? "RGBA" : "RGB",
                MagickLib::CharPixel, bytes.data());
     image.write(std::string(coder) + ":" + path.string());
 }
@@ -120,13 +120,13 @@ void writeNetpbm(const fs::path& path, const TestPicture& picture, bool grey) {
     const bool alpha = hasAlpha(picture);
     std::string header;
     if (alpha)
-        header = "P7\nWIDTH " + std::to_string(picture.Width) + "\nHEIGHT " + std::to_string(picture.Height) +
+        header = "P7\nWIDTH " + std::to_string(picture.width) + "\nHEIGHT " + std::to_string(picture.height) +
                  "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
     else
-        header = std::string(grey ? "P5" : "P6") + "\n" + std::to_string(picture.Width) + " " +
-                 std::to_string(picture.Height) + "\n255\n";
+        header = std::string(grey ? "P5" : "P6") + "\n" + std::to_string(picture.width) + " " +
+                 std::to_string(picture.height) + "\n255\n";
     std::string bytes = header;
-    for (const Rgba& p : picture.Pixels) {
+    for (const Rgba& p : picture.pixels) {
         if (grey && !alpha) {
             bytes.push_back(static_cast<char>(p.r));
             continue;
@@ -139,7 +139,7 @@ void writeNetpbm(const fs::path& path, const TestPicture& picture, bool grey) {
 
 void writeJpeg2000(const fs::path& path, const TestPicture& picture) {
     bool grey = true;
-    for (const Rgba& p : picture.Pixels) grey = grey && p.r == p.g && p.g == p.b;
+    for (const Rgba& p : picture.pixels) grey = grey && p.r == p.g && p.g == p.b;
     fs::path source = path;
     source += hasAlpha(picture) ? ".pam" : grey ? ".pgm" : ".ppm";
     writeNetpbm(source, picture, grey);
@@ -245,8 +245,8 @@ std::string dicomHeader(const TestPicture& picture, const char* transferSyntax) 
     dicomElement(bytes, 0x0028, 0x0002, "US", us(3));
     dicomElement(bytes, 0x0028, 0x0004, "CS", "RGB");
     dicomElement(bytes, 0x0028, 0x0006, "US", us(0));
-    dicomElement(bytes, 0x0028, 0x0010, "US", us(static_cast<unsigned>(picture.Height)));
-    dicomElement(bytes, 0x0028, 0x0011, "US", us(static_cast<unsigned>(picture.Width)));
+    dicomElement(bytes, 0x0028, 0x0010, "US", us(static_cast<unsigned>(picture.height)));
+    dicomElement(bytes, 0x0028, 0x0011, "US", us(static_cast<unsigned>(picture.width)));
     dicomElement(bytes, 0x0028, 0x0100, "US", us(8));
     dicomElement(bytes, 0x0028, 0x0101, "US", us(8));
     dicomElement(bytes, 0x0028, 0x0102, "US", us(7));
@@ -258,7 +258,7 @@ std::string dicomHeader(const TestPicture& picture, const char* transferSyntax) 
 void writeDicom(const fs::path& path, const TestPicture& picture) {
     std::string bytes = dicomHeader(picture, "1.2.840.10008.1.2.1");
     std::string pixels;
-    for (const Rgba& p : picture.Pixels) pixels.append({static_cast<char>(p.r), static_cast<char>(p.g), static_cast<char>(p.b)});
+    for (const Rgba& p : picture.pixels) pixels.append({static_cast<char>(p.r), static_cast<char>(p.g), static_cast<char>(p.b)});
     if (pixels.size() % 2) pixels.push_back('\0');
     dicomElement(bytes, 0x7FE0, 0x0010, "OB", pixels);
     writeBytes(path, bytes);
@@ -270,10 +270,10 @@ void writeRleDicom(const fs::path& path, const TestPicture& picture) {
     // colour plane, each row a PackBits literal run (rows are at most 128 wide).
     std::string segments[3];
     for (int plane = 0; plane < 3; ++plane) {
-        for (int y = 0; y < picture.Height; ++y) {
-            segments[plane].push_back(static_cast<char>(picture.Width - 1));
-            for (int x = 0; x < picture.Width; ++x) {
-                const Rgba& p = picture.At(x, y);
+        for (int y = 0; y < picture.height; ++y) {
+            segments[plane].push_back(static_cast<char>(picture.width - 1));
+            for (int x = 0; x < picture.width; ++x) {
+                const Rgba& p = picture.at(x, y);
                 segments[plane].push_back(static_cast<char>(plane == 0 ? p.r : plane == 1 ? p.g : p.b));
             }
         }
@@ -310,7 +310,7 @@ void writeJ2k(const fs::path& path, const TestPicture& picture) { writeJpeg2000(
 
 void writePsd(const fs::path& path, const TestPicture& picture) {
     TestPicture blended = picture;
-    for (Rgba& p : blended.Pixels) {
+    for (Rgba& p : blended.pixels) {
         const double a = p.a / 255.0;
         auto blend = [a](std::uint8_t c) { return static_cast<std::uint8_t>(c * a + 255.0 * (1.0 - a) + 0.5); };
         p = {blend(p.r), blend(p.g), blend(p.b), p.a};
@@ -332,9 +332,9 @@ void writeRleBmp(const fs::path& path, const TestPicture& picture) {
 }
 
 void writeWmf(const fs::path& path, const TestPicture& picture) {
-    const Rgba colour = picture.Pixels.front();
-    const auto w = static_cast<unsigned>(picture.Width);
-    const auto h = static_cast<unsigned>(picture.Height);
+    const Rgba colour = picture.pixels.front();
+    const auto w = static_cast<unsigned>(picture.width);
+    const auto h = static_cast<unsigned>(picture.height);
     std::string records;
     auto record = [&records](unsigned function, std::initializer_list<unsigned> words) {
         put32(records, static_cast<std::uint32_t>(3 + words.size()));

@@ -18,10 +18,10 @@ enum class Tone { Colour, Grey, Mono, Flat };
 enum class AlphaKind { None, Partial, Binary };
 
 struct TestPicture {
-    int Width = 0;
-    int Height = 0;
-    std::vector<Rgba> Pixels;  // rows top-down
-    const Rgba& At(int x, int y) const { return Pixels[static_cast<std::size_t>(y * Width + x)]; }
+    int width = 0;
+    int height = 0;
+    std::vector<Rgba> pixels;  // rows top-down
+    const Rgba& at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
 
 // Every pixel differs from its neighbours (Colour, Grey); Mono is black and

@@ -38,22 +38,22 @@ CliRun runInfo(const fs::path& model) {
 class TextureInfoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
+        m_dir = fs::temp_directory_path() /
               ("vorlan-texture-info-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override { fs::remove_all(m_dir); }
 
     // A one-triangle model whose material library names `pictureName`.
     fs::path writeModel(const std::string& pictureName) const {
-        writeBytes(dir / "model.obj", "mtllib model.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
-        writeBytes(dir / "model.mtl", "newmtl skin\nmap_Kd " + pictureName + "\n");
-        return dir / "model.obj";
+        writeBytes(m_dir / "model.obj", "mtllib model.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+        writeBytes(m_dir / "model.mtl", "newmtl skin\nmap_Kd " + pictureName + "\n");
+        return m_dir / "model.obj";
     }
 
-    fs::path dir;
+    fs::path m_dir;
 };
 
 TEST_F(TextureInfoTest, TextureSizeIsThePlanesSizeAfterTheTextureSteps) {
@@ -74,14 +74,14 @@ TEST_F(TextureInfoTest, TextureSizeIsThePlanesSizeAfterTheTextureSteps) {
         SCOPED_TRACE(c.what);
         const fs::path model = writeModel(c.picture);
         if (c.make) {
-            const fs::path written = dir / (std::string("written.") + c.source);
+            const fs::path written = m_dir / (std::string("written.") + c.source);
             c.make(written, makePattern(3, 5, Tone::Colour, AlphaKind::Partial));
-            fs::rename(written, dir / c.picture);
+            fs::rename(written, m_dir / c.picture);
         }
         const CliRun run = runInfo(model);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.out.find(std::string("\"texture_size\": ") + c.size), std::string::npos) << run.out;
-        fs::remove(dir / c.picture);
+        fs::remove(m_dir / c.picture);
     }
 }
 
@@ -92,8 +92,8 @@ TEST_F(TextureInfoTest, UndecodablePictureFailsTheCommandWithItsMessage) {
         const char* reason;
     };
     const std::string png = [this] {
-        writePng(dir / "whole.png", makePattern(40, 30, Tone::Colour, AlphaKind::None));
-        return readBytes(dir / "whole.png");
+        writePng(m_dir / "whole.png", makePattern(40, 30, Tone::Colour, AlphaKind::None));
+        return readBytes(m_dir / "whole.png");
     }();
     const Case cases[] = {
         {"a file cut short", png.substr(0, png.size() / 2), ""},
@@ -102,11 +102,11 @@ TEST_F(TextureInfoTest, UndecodablePictureFailsTheCommandWithItsMessage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path model = writeModel("skin.png");
-        writeBytes(dir / "skin.png", c.bytes);
+        writeBytes(m_dir / "skin.png", c.bytes);
         const CliRun run = runInfo(model);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("Cannot read picture \"" + (dir / "skin.png").string() + "\": "), std::string::npos)
+        EXPECT_NE(run.err.find("Cannot read picture \"" + (m_dir / "skin.png").string() + "\": "), std::string::npos)
             << run.err;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
     }

@@ -27,33 +27,33 @@ protected:
     void SetUp() override {
         const std::string name = std::string("vorlan-texture-") + std::to_string(::getpid()) + "-" +
                                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        dir = fs::temp_directory_path() / name;
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        m_dir = fs::temp_directory_path() / name;
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
         holdMarker();
     }
     // A picture the planes hold before a load, to see whether a failed load
     // touched them.
     void holdMarker() {
-        color = {2, 1, {1, 2, 3, 4, 5, 6, 7, 8}};
-        alpha = {2, 1, {9, 10}};
+        m_color = {2, 1, {1, 2, 3, 4, 5, 6, 7, 8}};
+        m_alpha = {2, 1, {9, 10}};
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override { fs::remove_all(m_dir); }
 
     void expectPlanesUnchanged() const {
-        EXPECT_EQ(color.Width, 2);
-        EXPECT_EQ(color.Height, 1);
-        EXPECT_EQ(color.Pixels, (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
-        EXPECT_EQ(alpha.Width, 2);
-        EXPECT_EQ(alpha.Height, 1);
-        EXPECT_EQ(alpha.Pixels, (std::vector<std::uint8_t>{9, 10}));
+        EXPECT_EQ(m_color.width, 2);
+        EXPECT_EQ(m_color.height, 1);
+        EXPECT_EQ(m_color.pixels, (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+        EXPECT_EQ(m_alpha.width, 2);
+        EXPECT_EQ(m_alpha.height, 1);
+        EXPECT_EQ(m_alpha.pixels, (std::vector<std::uint8_t>{9, 10}));
     }
 
     // Loading must fail with a message naming the file, and leave the planes.
     void expectLoadFails(const fs::path& path, const std::string& reasonPart = {}) {
         holdMarker();
         try {
-            LoadTextureFile(pictureDecoders(), path.string(), color, alpha);
+            loadTextureFile(pictureDecoders(), path.string(), m_color, m_alpha);
             ADD_FAILURE() << "no error for " << path;
         } catch (const Error& error) {
             const std::string message = error.what();
@@ -64,29 +64,29 @@ protected:
     }
 
     void expectPlanesShow(const TestPicture& picture, int tolerance, bool withAlpha) const {
-        ASSERT_EQ(color.Width, picture.Width);
-        ASSERT_EQ(color.Height, picture.Height);
-        ASSERT_EQ(alpha.Width, picture.Width);
-        ASSERT_EQ(alpha.Height, picture.Height);
-        ASSERT_EQ(color.Pixels.size(), static_cast<std::size_t>(picture.Width * picture.Height * 4));
-        ASSERT_EQ(alpha.Pixels.size(), static_cast<std::size_t>(picture.Width * picture.Height));
-        for (int y = 0; y < picture.Height; ++y) {
-            for (int x = 0; x < picture.Width; ++x) {
+        ASSERT_EQ(m_color.width, picture.width);
+        ASSERT_EQ(m_color.height, picture.height);
+        ASSERT_EQ(m_alpha.width, picture.width);
+        ASSERT_EQ(m_alpha.height, picture.height);
+        ASSERT_EQ(m_color.pixels.size(), static_cast<std::size_t>(picture.width * picture.height * 4));
+        ASSERT_EQ(m_alpha.pixels.size(), static_cast<std::size_t>(picture.width * picture.height));
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
                 SCOPED_TRACE("pixel " + std::to_string(x) + "," + std::to_string(y));
-                const test::Rgba& want = picture.At(x, y);
-                const std::size_t i = static_cast<std::size_t>(y * picture.Width + x);
-                EXPECT_EQ(alpha.Pixels[i], withAlpha ? want.a : 255);
+                const test::Rgba& want = picture.at(x, y);
+                const std::size_t i = static_cast<std::size_t>(y * picture.width + x);
+                EXPECT_EQ(m_alpha.pixels[i], withAlpha ? want.a : 255);
                 if (withAlpha && want.a == 0) continue;  // a writer may drop the colour under full transparency
-                EXPECT_NEAR(color.Pixels[i * 4 + 0], want.b, tolerance);
-                EXPECT_NEAR(color.Pixels[i * 4 + 1], want.g, tolerance);
-                EXPECT_NEAR(color.Pixels[i * 4 + 2], want.r, tolerance);
+                EXPECT_NEAR(m_color.pixels[i * 4 + 0], want.b, tolerance);
+                EXPECT_NEAR(m_color.pixels[i * 4 + 1], want.g, tolerance);
+                EXPECT_NEAR(m_color.pixels[i * 4 + 2], want.r, tolerance);
             }
         }
     }
 
-    fs::path dir;
-    TColorPlane color;
-    TAlphaPlane alpha;
+    fs::path m_dir;
+    ColorPlane m_color;
+    AlphaPlane m_alpha;
 };
 
 struct DecodeCase {
@@ -142,25 +142,25 @@ TEST_F(TextureTest, DecodesEachFormatToKnownPixels) {
     for (const DecodeCase& c : kDecodeCases) {
         SCOPED_TRACE(c.name);
         const TestPicture picture = test::makePattern(3, 5, c.tone, c.alphaKind);
-        const fs::path path = dir / (std::string("picture.") + c.extension);
+        const fs::path path = m_dir / (std::string("picture.") + c.extension);
         c.make(path, picture);
-        ASSERT_NO_THROW(LoadTextureFile(pictureDecoders(), path.string(), color, alpha));
+        ASSERT_NO_THROW(loadTextureFile(pictureDecoders(), path.string(), m_color, m_alpha));
         expectPlanesShow(picture, c.tolerance, c.alphaKind != AlphaKind::None);
     }
 }
 
 TEST_F(TextureTest, MetafileIsDrawnAtItsFrameSize) {
     const TestPicture picture = test::makePattern(8, 6, Tone::Flat, AlphaKind::None);
-    const fs::path path = dir / "picture.wmf";
+    const fs::path path = m_dir / "picture.wmf";
     test::writeWmf(path, picture);
-    ASSERT_NO_THROW(LoadTextureFile(pictureDecoders(), path.string(), color, alpha));
-    ASSERT_EQ(color.Width, 8);
-    ASSERT_EQ(color.Height, 6);
+    ASSERT_NO_THROW(loadTextureFile(pictureDecoders(), path.string(), m_color, m_alpha));
+    ASSERT_EQ(m_color.width, 8);
+    ASSERT_EQ(m_color.height, 6);
     const std::size_t centre = 3 * 8 + 4;
-    EXPECT_NEAR(color.Pixels[centre * 4 + 2], 200, 2);
-    EXPECT_NEAR(color.Pixels[centre * 4 + 1], 60, 2);
-    EXPECT_NEAR(color.Pixels[centre * 4 + 0], 30, 2);
-    EXPECT_EQ(alpha.Pixels[centre], 255);
+    EXPECT_NEAR(m_color.pixels[centre * 4 + 2], 200, 2);
+    EXPECT_NEAR(m_color.pixels[centre * 4 + 1], 60, 2);
+    EXPECT_NEAR(m_color.pixels[centre * 4 + 0], 30, 2);
+    EXPECT_EQ(m_alpha.pixels[centre], 255);
 }
 
 // Every other extension of a format, in capitals or mixed case, reaches the
@@ -200,11 +200,11 @@ TEST_F(TextureTest, ExtensionsAreMatchedWithoutRegardToCase) {
         SCOPED_TRACE(a.name);
         const bool lossy = std::string(a.source) == "jpg";
         const TestPicture picture = test::makePattern(3, 5, lossy ? Tone::Grey : Tone::Colour, a.alphaKind);
-        const fs::path written = dir / (std::string("written.") + a.source);
+        const fs::path written = m_dir / (std::string("written.") + a.source);
         a.make(written, picture);
-        const fs::path path = dir / a.name;
+        const fs::path path = m_dir / a.name;
         fs::rename(written, path);
-        ASSERT_NO_THROW(LoadTextureFile(pictureDecoders(), path.string(), color, alpha));
+        ASSERT_NO_THROW(loadTextureFile(pictureDecoders(), path.string(), m_color, m_alpha));
         expectPlanesShow(picture, lossy ? 3 : 0, a.alphaKind != AlphaKind::None);
     }
 }
@@ -233,9 +233,9 @@ TEST_F(TextureTest, ContentOfAnotherFormatFailsInTheExtensionsDecoder) {
     const TestPicture picture = test::makePattern(3, 5, Tone::Colour, AlphaKind::None);
     for (const Mismatch& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path written = dir / (std::string("written.") + c.source);
+        const fs::path written = m_dir / (std::string("written.") + c.source);
         c.make(written, picture);
-        const fs::path path = dir / c.name;
+        const fs::path path = m_dir / c.name;
         fs::rename(written, path);
         expectLoadFails(path);
     }
@@ -248,17 +248,17 @@ TEST_F(TextureTest, UnsupportedExtensionsGiveAnEmptyPicture) {
                            "a.ps",  "a.eps", "a.PDF", "a.webp", "a.xyz", "no-extension", "dot.png.folder/x"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
-        const fs::path path = dir / name;
+        const fs::path path = m_dir / name;
         fs::create_directories(path.parent_path());
         test::writePng(path.parent_path() / "written.png", test::makePattern(3, 5, Tone::Colour, AlphaKind::None));
         fs::rename(path.parent_path() / "written.png", path);
-        ASSERT_NO_THROW(LoadTextureFile(pictureDecoders(), path.string(), color, alpha));
-        EXPECT_EQ(color.Width, 0);
-        EXPECT_EQ(color.Height, 0);
-        EXPECT_TRUE(color.Pixels.empty());
-        EXPECT_EQ(alpha.Width, 0);
-        EXPECT_EQ(alpha.Height, 0);
-        EXPECT_TRUE(alpha.Pixels.empty());
+        ASSERT_NO_THROW(loadTextureFile(pictureDecoders(), path.string(), m_color, m_alpha));
+        EXPECT_EQ(m_color.width, 0);
+        EXPECT_EQ(m_color.height, 0);
+        EXPECT_TRUE(m_color.pixels.empty());
+        EXPECT_EQ(m_alpha.width, 0);
+        EXPECT_EQ(m_alpha.height, 0);
+        EXPECT_TRUE(m_alpha.pixels.empty());
         holdMarker();
     }
 }
@@ -280,7 +280,7 @@ TEST_F(TextureTest, TruncatedFileFailsAndKeepsThePlanes) {
     const TestPicture picture = test::makePattern(40, 30, Tone::Colour, AlphaKind::None);
     for (const Truncated& c : cases) {
         SCOPED_TRACE(c.extension);
-        const fs::path path = dir / (std::string("cut.") + c.extension);
+        const fs::path path = m_dir / (std::string("cut.") + c.extension);
         c.make(path, picture);
         const std::string bytes = test::readBytes(path);
         test::writeBytes(path, bytes.substr(0, bytes.size() / 2));
@@ -291,9 +291,9 @@ TEST_F(TextureTest, TruncatedFileFailsAndKeepsThePlanes) {
 TEST_F(TextureTest, MissingFileIsAnOpenError) {
     for (const char* name : {"missing.png", "missing.tga", "missing.jp2", "missing.nef", "missing.psd"}) {
         SCOPED_TRACE(name);
-        const fs::path path = dir / name;
+        const fs::path path = m_dir / name;
         try {
-            LoadTextureFile(pictureDecoders(), path.string(), color, alpha);
+            loadTextureFile(pictureDecoders(), path.string(), m_color, m_alpha);
             ADD_FAILURE() << "no error";
         } catch (const FileOpenError& error) {
             EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + path.string() + "\". No such file or directory");
@@ -345,7 +345,7 @@ TEST_F(TextureTest, PicturesAboveTheLimitAreRefusedBySize) {
     };
     for (const Oversized& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path path = dir / c.name;
+        const fs::path path = m_dir / c.name;
         test::writeBytes(path, c.bytes);
         expectLoadFails(path, c.size);
     }
@@ -354,7 +354,7 @@ TEST_F(TextureTest, PicturesAboveTheLimitAreRefusedBySize) {
 TEST_F(TextureTest, OversizedJpeg2000AndPhotoshopHeadersAreRefusedBySize) {
     const TestPicture picture = test::makePattern(3, 5, Tone::Colour, AlphaKind::None);
     // The code stream's SIZ segment: image sizes at bytes 8 and 12, tile sizes at 24 and 28.
-    const fs::path j2k = dir / "huge.j2k";
+    const fs::path j2k = m_dir / "huge.j2k";
     test::writeJ2k(j2k, picture);
     std::string bytes = test::readBytes(j2k);
     for (std::size_t offset : {8u, 12u, 24u, 28u}) bytes.replace(offset, 4, std::string("\x00\x00\x9c\x40", 4));
@@ -362,7 +362,7 @@ TEST_F(TextureTest, OversizedJpeg2000AndPhotoshopHeadersAreRefusedBySize) {
     expectLoadFails(j2k, "40000 x 40000");
 
     // Photoshop: height and width at bytes 14 and 18.
-    const fs::path psd = dir / "huge.psd";
+    const fs::path psd = m_dir / "huge.psd";
     test::writePsd(psd, picture);
     bytes = test::readBytes(psd);
     bytes.replace(14, 8, std::string("\x00\x00\x9c\x40\x00\x00\x00\x03", 8));
@@ -434,14 +434,14 @@ TEST_F(TextureTest, HeadersPromisingMoreThanTheFileHoldsAreRefused) {
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
-        const fs::path path = dir / name;
+        const fs::path path = m_dir / name;
         test::writeBytes(path, bytes);
         expectLoadFails(path, "the file is cut short");
     }
     EXPECT_EQ(psd.size(), 40u);
 
     // An RGB Photoshop header of 4096 x 4096 pixels in no channels at all.
-    const fs::path noChannels = dir / "no-channels.psd";
+    const fs::path noChannels = m_dir / "no-channels.psd";
     test::writeBytes(noChannels, "8BPS" + be16(1) + std::string(6, '\0') + be16(0) + be32(4096) + be32(4096) +
                                      be16(8) + be16(3) + be32(0) + be32(0) + be32(0) + be16(0));
     expectLoadFails(noChannels, "the Photoshop picture has no channels");
@@ -451,7 +451,7 @@ TEST_F(TextureTest, HeadersPromisingMoreThanTheFileHoldsAreRefused) {
     // reader would make its planes (five of 32 MB here) for nothing.
     for (const unsigned mode : {3u, 4u}) {
         SCOPED_TRACE(mode);
-        const fs::path unknown = dir / ("compression-" + std::to_string(mode) + ".psd");
+        const fs::path unknown = m_dir / ("compression-" + std::to_string(mode) + ".psd");
         test::writeBytes(unknown, "8BPS" + be16(1) + std::string(6, '\0') + be16(5) + be32(4096) + be32(4096) +
                                       be16(16) + be16(mode) + be32(0) + be32(0) + be32(0) + be16(80));
         expectLoadFails(unknown, "Photoshop composite compression 80 is not read");
@@ -459,19 +459,19 @@ TEST_F(TextureTest, HeadersPromisingMoreThanTheFileHoldsAreRefused) {
 
     // Qt's GIF reader decodes whatever it is given: without the signature the
     // same frame would be filled in full, gigabytes from a few bytes.
-    const fs::path withoutSignature = dir / "unsigned.gif";
+    const fs::path withoutSignature = m_dir / "unsigned.gif";
     test::writeBytes(withoutSignature, "GHF89a" + gif.substr(6));
     expectLoadFails(withoutSignature, "it is no GIF picture");
 }
 
 TEST_F(TextureTest, PictureAtTheSideLimitIsRead) {
     const TestPicture picture = test::makePattern(32768, 1, Tone::Grey, AlphaKind::None);
-    const fs::path path = dir / "long.png";
+    const fs::path path = m_dir / "long.png";
     test::writePng(path, picture);
-    ASSERT_NO_THROW(LoadTextureFile(pictureDecoders(), path.string(), color, alpha));
-    EXPECT_EQ(color.Width, 32768);
-    EXPECT_EQ(color.Height, 1);
-    EXPECT_EQ(color.Pixels[32767 * 4], picture.At(32767, 0).b);
+    ASSERT_NO_THROW(loadTextureFile(pictureDecoders(), path.string(), m_color, m_alpha));
+    EXPECT_EQ(m_color.width, 32768);
+    EXPECT_EQ(m_color.height, 1);
+    EXPECT_EQ(m_color.pixels[32767 * 4], picture.at(32767, 0).b);
 }
 
 TEST_F(TextureTest, ResetMakesBothPlanesWhiteOpaqueOrTransparent) {
@@ -481,16 +481,16 @@ TEST_F(TextureTest, ResetMakesBothPlanesWhiteOpaqueOrTransparent) {
     } cases[] = {{PlainTexture::OpaqueWhite, 255}, {PlainTexture::Transparent, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.alpha));
-        ResetTexture(color, alpha, c.kind);
-        ASSERT_EQ(color.Width, 512);
-        ASSERT_EQ(color.Height, 512);
-        ASSERT_EQ(alpha.Width, 512);
-        ASSERT_EQ(alpha.Height, 512);
-        ASSERT_EQ(color.Pixels.size(), 512u * 512u * 4u);
-        ASSERT_EQ(alpha.Pixels.size(), 512u * 512u);
-        for (std::size_t i = 0; i < alpha.Pixels.size(); ++i) {
-            ASSERT_EQ(alpha.Pixels[i], c.alpha) << i;
-            for (int k = 0; k < 3; ++k) ASSERT_EQ(color.Pixels[i * 4 + k], 255) << i;
+        resetTexture(m_color, m_alpha, c.kind);
+        ASSERT_EQ(m_color.width, 512);
+        ASSERT_EQ(m_color.height, 512);
+        ASSERT_EQ(m_alpha.width, 512);
+        ASSERT_EQ(m_alpha.height, 512);
+        ASSERT_EQ(m_color.pixels.size(), 512u * 512u * 4u);
+        ASSERT_EQ(m_alpha.pixels.size(), 512u * 512u);
+        for (std::size_t i = 0; i < m_alpha.pixels.size(); ++i) {
+            ASSERT_EQ(m_alpha.pixels[i], c.alpha) << i;
+            for (int k = 0; k < 3; ++k) ASSERT_EQ(m_color.pixels[i * 4 + k], 255) << i;
         }
     }
 }
@@ -499,21 +499,21 @@ TEST_F(TextureTest, ResetMakesBothPlanesWhiteOpaqueOrTransparent) {
 // order, alpha from the alpha plane.
 TEST_F(TextureTest, ComposedImageIsTurnedOverAndInRgbOrder) {
     const TestPicture picture = test::makePattern(3, 5, Tone::Colour, AlphaKind::Partial);
-    const fs::path path = dir / "odd.png";
+    const fs::path path = m_dir / "odd.png";
     test::writePng(path, picture);
-    LoadTextureFile(pictureDecoders(), path.string(), color, alpha);
+    loadTextureFile(pictureDecoders(), path.string(), m_color, m_alpha);
     TextureImage image;
-    image.Width = 7;
-    image.Pixels.assign(99, 1);
-    ComposeTextureImage(color, alpha, image);
-    ASSERT_EQ(image.Width, 3);
-    ASSERT_EQ(image.Height, 5);
-    ASSERT_EQ(image.Pixels.size(), 3u * 5u * 4u);
+    image.width = 7;
+    image.pixels.assign(99, 1);
+    composeTextureImage(m_color, m_alpha, image);
+    ASSERT_EQ(image.width, 3);
+    ASSERT_EQ(image.height, 5);
+    ASSERT_EQ(image.pixels.size(), 3u * 5u * 4u);
     for (int row = 0; row < 5; ++row)
         for (int column = 0; column < 3; ++column) {
             SCOPED_TRACE(std::to_string(column) + "," + std::to_string(row));
-            const test::Rgba& want = picture.At(column, 4 - row);
-            const std::uint8_t* got = image.Pixel(column, row);
+            const test::Rgba& want = picture.at(column, 4 - row);
+            const std::uint8_t* got = image.pixel(column, row);
             EXPECT_EQ(got[0], want.r);
             EXPECT_EQ(got[1], want.g);
             EXPECT_EQ(got[2], want.b);
@@ -521,38 +521,38 @@ TEST_F(TextureTest, ComposedImageIsTurnedOverAndInRgbOrder) {
         }
 
     // An empty picture composes to an empty image.
-    LoadTextureFile(pictureDecoders(), (dir / "odd.unknown").string(), color, alpha);
-    ComposeTextureImage(color, alpha, image);
-    EXPECT_EQ(image.Width, 0);
-    EXPECT_EQ(image.Height, 0);
-    EXPECT_TRUE(image.Pixels.empty());
+    loadTextureFile(pictureDecoders(), (m_dir / "odd.unknown").string(), m_color, m_alpha);
+    composeTextureImage(m_color, m_alpha, image);
+    EXPECT_EQ(image.width, 0);
+    EXPECT_EQ(image.height, 0);
+    EXPECT_TRUE(image.pixels.empty());
 }
 
 TEST_F(TextureTest, ApplyTextureGivesTheComposedImageToTheMesh) {
-    TGLScene scene;
+    Scene scene;
     int changes = 0;
-    scene.OnChange = [&changes] { ++changes; };
+    scene.onChange = [&changes] { ++changes; };
     const TestPicture picture = test::makePattern(3, 5, Tone::Colour, AlphaKind::Partial);
-    const fs::path path = dir / "odd.tga";
+    const fs::path path = m_dir / "odd.tga";
     test::writeTga(path, picture);
-    LoadTextureFile(pictureDecoders(), path.string(), color, alpha);
+    loadTextureFile(pictureDecoders(), path.string(), m_color, m_alpha);
 
-    const std::uint64_t revision = scene.GLFreeForm1.TextureRevision();
-    ApplyTexture(color, alpha, scene.GLFreeForm1);
+    const std::uint64_t revision = scene.mesh.textureRevision();
+    applyTexture(m_color, m_alpha, scene.mesh);
     TextureImage expected;
-    ComposeTextureImage(color, alpha, expected);
-    ASSERT_TRUE(scene.GLFreeForm1.HasTextureImage());
-    EXPECT_EQ(scene.GLFreeForm1.GetTextureImage().Width, 3);
-    EXPECT_EQ(scene.GLFreeForm1.GetTextureImage().Height, 5);
-    EXPECT_EQ(scene.GLFreeForm1.GetTextureImage().Pixels, expected.Pixels);
-    EXPECT_GT(scene.GLFreeForm1.TextureRevision(), revision);
+    composeTextureImage(m_color, m_alpha, expected);
+    ASSERT_TRUE(scene.mesh.hasTextureImage());
+    EXPECT_EQ(scene.mesh.getTextureImage().width, 3);
+    EXPECT_EQ(scene.mesh.getTextureImage().height, 5);
+    EXPECT_EQ(scene.mesh.getTextureImage().pixels, expected.pixels);
+    EXPECT_GT(scene.mesh.textureRevision(), revision);
     EXPECT_GT(changes, 0);
 
     // A later reset replaces it with plain white.
-    ResetTexture(color, alpha, PlainTexture::OpaqueWhite);
-    ApplyTexture(color, alpha, scene.GLFreeForm1);
-    EXPECT_EQ(scene.GLFreeForm1.GetTextureImage().Width, 512);
-    EXPECT_EQ(scene.GLFreeForm1.GetTextureImage().Pixels[0], 255);
+    resetTexture(m_color, m_alpha, PlainTexture::OpaqueWhite);
+    applyTexture(m_color, m_alpha, scene.mesh);
+    EXPECT_EQ(scene.mesh.getTextureImage().width, 512);
+    EXPECT_EQ(scene.mesh.getTextureImage().pixels[0], 255);
 }
 
 }  // namespace

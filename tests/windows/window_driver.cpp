@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/uAboutDlg.h"
-#include "app/uMainFrm.h"
+#include "app/about_box.h"
+#include "app/main_window.h"
 #include "preview/widget/scene_viewer.h"
 #include "tests/support/gui_support.h"
 #include "tests/support/window_driver.h"
@@ -31,39 +31,39 @@ int main(int argc, char** argv) {
     // Qt's own file dialog on both systems, so the driver can type the name
     // into it: Windows's native one has no field Qt can reach.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    vorlan::app::TApplication application(argc, argv);
+    vorlan::app::Application application(argc, argv);
     const QStringList arguments = application.arguments();
     if (arguments.size() < 4) return fail("usage: windows_window_driver MODEL MODE OUT [SHOT.png]");
     const QString model = arguments[1];
     const int mode = arguments[2].toInt();
     const QString target = arguments[3];
 
-    std::unique_ptr<vorlan::app::TMainFrm> window;
-    std::unique_ptr<vorlan::app::TAboutDlg> about;
+    std::unique_ptr<vorlan::app::MainWindow> window;
+    std::unique_ptr<vorlan::app::AboutBox> about;
     // Wine without a window manager shows the window but may never report it
     // active; the driver sends its keys to the widgets themselves.
-    vorlan::app::TMainFrm& frame = openMainWindow(window, about, {model});
+    vorlan::app::MainWindow& frame = openMainWindow(window, about, {model});
     if (!QTest::qWaitForWindowExposed(&frame)) return fail("the main window was never shown");
     bool drawn = false;
-    QObject::connect(frame.GLSceneViewer1, &QOpenGLWidget::frameSwapped, [&drawn] { drawn = true; });
-    if (!QTest::qWaitFor([&] { return frame.SourceLines && !frame.SourceLines->empty(); }, 120000))
+    QObject::connect(viewerOf(frame), &QOpenGLWidget::frameSwapped, [&drawn] { drawn = true; });
+    if (!QTest::qWaitFor([&] { return !frame.document().sourceLines().empty(); }, 120000))
         return fail("the model never opened");
     chooseMode(frame, mode);
-    if (!QTest::qWaitFor([&] { return frame.FileSave->isEnabled(); }, 120000)) return fail("Save never became enabled");
+    if (!QTest::qWaitFor([&] { return actionOf(frame, "saveAction")->isEnabled(); }, 120000)) return fail("Save never became enabled");
 
     if (arguments.size() > 4) {
         // The converted model on screen: a frame drawn after the choice.
         drawn = false;
-        frame.GLSceneViewer1->update();
+        viewerOf(frame)->update();
         if (!QTest::qWaitFor([&] { return drawn; }, 120000)) return fail("the preview never drew");
         if (!frame.grab().save(arguments[4], "PNG")) return fail("the window could not be grabbed");
     }
 
     vorlan::test::ModalWatcher watcher;
     watcher.answerFileDialogs(target);
-    frame.FileSave1->trigger();
+    actionOf(frame, "saveAction")->trigger();
     if (!watcher.boxes.empty()) return fail(qPrintable(watcher.boxes.front().text));
-    std::printf("about: %s\n", qPrintable(about->ProductName->text()));
+    std::printf("about: %s\n", qPrintable(partOf<QLabel>(*about, "productName")->text()));
     std::fflush(stdout);
     about.reset();
     window.reset();

@@ -19,9 +19,8 @@ namespace vorlan::cli {
 
 std::unique_ptr<QCoreApplication> openInPreview(const std::string& file, std::optional<int> mode,
                                                 preview::PlainTexture plain, preview::OffscreenBackend backend,
-                                                preview::TGLScene& scene) {
+                                                preview::ObjDocument& document) {
     vorlan::keepFreedMemoryForReuse();
-    preview::ObjDocument document(scene.GLFreeForm1, preview::pictureDecoders());
 
     static int argc = 1;
     static char name[] = "vorlan-cli";

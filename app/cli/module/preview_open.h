@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/cli/module/preview_module.h"
-#include "preview/document/scene.h"
+#include "preview/document/obj_document.h"
 #include "preview/document/texture_pipeline.h"
 #include "preview/render/offscreen.h"
 
@@ -21,7 +21,7 @@ namespace vorlan::cli {
 void renderPreview(const RenderRequest& request);
 void drawThumbnail(const std::string& file, int size, const std::string& target);
 
-// Opens `file` (already a full path) into `scene` through ObjDocument's open
+// Opens `file` (already a full path) into `document` through its open
 // for one look (openToShow): reading, decoding and normalising the text, the
 // conversion under `mode` when given, the OBJ reader, the texture steps with
 // `plain` for a model without a picture. Reader errors come as
@@ -31,7 +31,7 @@ void drawThumbnail(const std::string& file, int size, const std::string& target)
 // until the drawing is done.
 std::unique_ptr<QCoreApplication> openInPreview(const std::string& file, std::optional<int> mode,
                                                 preview::PlainTexture plain, preview::OffscreenBackend backend,
-                                                preview::TGLScene& scene);
+                                                preview::ObjDocument& document);
 
 // Writes `image` as an 8-bit PNG with its resolution, RGBA when the image has
 // an alpha channel (the thumbnail's) and RGB otherwise, the same bytes as

@@ -7,27 +7,31 @@
 #include "app/cli/module/preview_open.h"
 #include "app/cli/module/preview_module.h"
 #include "preview/document/camera_math.h"
+#include "preview/document/obj_document.h"
 #include "preview/document/scene.h"
+#include "preview/pictures/picture_decoders.h"
 #include "preview/render/offscreen.h"
 
 namespace vorlan::cli {
 
 namespace {
 
-void applyCameraStep(preview::TGLScene& scene, const CameraStep& step) {
-    auto& camera = scene.GLCamera1;
+void applyCameraStep(preview::Scene& scene, const CameraStep& step) {
+    auto& camera = scene.camera;
     if (step.orbit)
-        camera.OrbitCamera(step.pitch, step.turn);
+        camera.orbitCamera(step.pitch, step.turn);
     else
-        camera.SetFocalLength(float(preview::zoomedFocalLength(camera.FocalLength(), step.wheelDelta)));
+        camera.setFocalLength(float(preview::zoomedFocalLength(camera.focalLength(), step.wheelDelta)));
 }
 
 }  // namespace
 
 void renderPreview(const RenderRequest& request) {
     const auto backend = preview::preferredOffscreenBackend();
-    preview::TGLScene scene;
-    const auto application = openInPreview(request.file, request.mode, preview::PlainTexture::OpaqueWhite, backend, scene);
+    preview::ObjDocument document(preview::pictureDecoders());
+    const auto application =
+        openInPreview(request.file, request.mode, preview::PlainTexture::OpaqueWhite, backend, document);
+    preview::Scene& scene = document.scene();
     for (const auto& step : request.cameraSteps) applyCameraStep(scene, step);
     writePng(preview::renderSceneOffscreen(scene, request.width, request.height, backend), request.target);
 }

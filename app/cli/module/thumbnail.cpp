@@ -15,7 +15,9 @@
 #include "app/cli/module/preview_open.h"
 #include "convert/error.h"
 #include "preview/document/fit_view.h"
+#include "preview/document/obj_document.h"
 #include "preview/document/scene.h"
+#include "preview/pictures/picture_decoders.h"
 #include "preview/document/texture_pipeline.h"
 #include "preview/render/offscreen.h"
 
@@ -64,7 +66,8 @@ void drawThumbnail(const std::string& file, int size, const std::string& target)
     // depend on the session's X server. Qt's surface is the way back for a
     // driver without Mesa's surfaceless platform.
     std::optional<QImage> image;
-    preview::TGLScene scene;
+    preview::ObjDocument document(preview::pictureDecoders());
+    preview::Scene& scene = document.scene();
     const int factor = size <= kLargestSupersampled ? kSupersampling : 1;
     const int side = size * factor;
     // Premultiplied, so that averaging the samples mixes the edges right.
@@ -73,14 +76,14 @@ void drawThumbnail(const std::string& file, int size, const std::string& target)
         // Without a picture the model is lit white: a white silhouette would
         // not show on a file manager's white.
         const auto application = openInPreview(file, std::nullopt, preview::PlainTexture::Transparent,
-                                               preview::OffscreenBackend::Egl, scene);
+                                               preview::OffscreenBackend::Egl, document);
         preview::applyFitView(scene, preview::fitSceneView(scene, size, kFill));
         // The projection gives a pixel a fixed angle, so a larger picture sees
         // wider; a focal length as many times longer keeps the view of `size`
         // pixels.
-        scene.GLCamera1.SetFocalLength(scene.GLCamera1.FocalLength() * float(factor));
-        scene.Buffer.BackgroundColor = {0, 0, 0, 0};
-        scene.GLDummyCube1.ShowAxes = false;
+        scene.camera.setFocalLength(scene.camera.focalLength() * float(factor));
+        scene.settings.backgroundColor = {0, 0, 0, 0};
+        scene.axes.showAxes = false;
         try {
             image = preview::renderSceneOffscreen(scene, side, side, preview::OffscreenBackend::Egl, format);
         } catch (const vorlan::Error&) {

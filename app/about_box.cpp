@@ -1,4 +1,4 @@
-#include "app/uAboutDlg.h"
+#include "app/about_box.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -20,7 +20,7 @@ namespace vorlan::app {
 namespace {
 
 // A panel with a lowered outer and a raised inner bevel.
-class TBevelPanel : public QFrame {
+class BevelPanel : public QFrame {
 public:
     using QFrame::QFrame;
 
@@ -52,20 +52,20 @@ QFont addressFont() {
 
 }  // namespace
 
-void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
+void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
 }
 
-QString ReadFileVersion(const QString& fileName) {
+QString readFileVersion(const QString& fileName) {
     const auto recorded = platform::readFileVersion(QDir::toNativeSeparators(fileName).toStdString());
     return recorded ? QString::fromStdString(*recorded) : QStringLiteral(VORLAN_VERSION_TEXT);
 }
 
-TAboutDlg::TAboutDlg(QWidget* parent)
+AboutBox::AboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
-    setObjectName(QStringLiteral("AboutDlg"));
+    setObjectName(QStringLiteral("aboutBox"));
     setWindowTitle(QStringLiteral("Version Infomation"));
     QFont font;
     font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
@@ -73,54 +73,47 @@ TAboutDlg::TAboutDlg(QWidget* parent)
     setFont(font);
     setFixedSize(273, 184);
 
-    Panel1 = new TBevelPanel(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(7, 7, 258, 140);
+    auto* panel = new BevelPanel(this);
+    panel->setObjectName(QStringLiteral("panel"));
+    panel->setGeometry(7, 7, 258, 140);
 
-    ProgramIcon = new QLabel(Panel1);
-    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
-    ProgramIcon->setGeometry(7, 7, 64, 64);
-    ProgramIcon->setScaledContents(true);
-    ProgramIcon->setPixmap(QPixmap(QStringLiteral(":/vorlan/vorlan.png")));
+    auto* programIcon = new QLabel(panel);
+    programIcon->setObjectName(QStringLiteral("programIcon"));
+    programIcon->setGeometry(7, 7, 64, 64);
+    programIcon->setScaledContents(true);
+    programIcon->setPixmap(QPixmap(QStringLiteral(":/vorlan/vorlan.png")));
 
-    ProductName = makeLabel(Panel1, "ProductName", QStringLiteral("VORLAN"), 77, 7);
-    ProductName2 = makeLabel(Panel1, "ProductName2", QStringLiteral("- Sculpted Prim Previewer -"), 77, 25);
-    Label1 = makeLabel(Panel1, "Label1", QStringLiteral("Thanks to Qt and OpenGL"), 29, 77);
-    Copyright = makeLabel(Panel1, "Copyright", QStringLiteral("VORLAN Project"), 23, 95);
-    Comments = makeLabel(Panel1, "Comments", QStringLiteral("by the VORLAN team"), 121, 95);
-    Comments->setWordWrap(true);
-    Comments->setFixedWidth(Panel1->width() - 121 - 7);
-    Comments->adjustSize();
+    const QString version = readFileVersion(QCoreApplication::applicationFilePath());
+    makeLabel(panel, "productName", QStringLiteral("VORLAN Ver.") + version, 77, 7);
+    makeLabel(panel, "subtitle", QStringLiteral("- Sculpted Prim Previewer -"), 77, 25);
+    makeLabel(panel, "credit", QStringLiteral("Thanks to Qt and OpenGL"), 29, 77);
+    makeLabel(panel, "maker", QStringLiteral("VORLAN Project"), 23, 95);
+    QLabel* author = makeLabel(panel, "author", QStringLiteral("by the VORLAN team"), 121, 95);
+    author->setWordWrap(true);
+    author->setFixedWidth(panel->width() - 121 - 7);
+    author->adjustSize();
 
-    L1 = new TClickLabel(QStringLiteral("https://vorlan.example.org/"), Panel1);
-    L1->setObjectName(QStringLiteral("L1"));
-    L1->setFont(addressFont());
-    QPalette linkPalette = L1->palette();
+    m_webAddress = new ClickLabel(QStringLiteral("https://vorlan.example.org/"), panel);
+    m_webAddress->setObjectName(QStringLiteral("webAddress"));
+    m_webAddress->setFont(addressFont());
+    QPalette linkPalette = m_webAddress->palette();
     linkPalette.setColor(QPalette::WindowText, Qt::blue);
-    L1->setPalette(linkPalette);
-    L1->setCursor(Qt::PointingHandCursor);
-    L1->move(53, 113);
-    L1->adjustSize();
-    connect(L1, &TClickLabel::clicked, this, &TAboutDlg::L1Click);
+    m_webAddress->setPalette(linkPalette);
+    m_webAddress->setCursor(Qt::PointingHandCursor);
+    m_webAddress->move(53, 113);
+    m_webAddress->adjustSize();
+    connect(m_webAddress, &ClickLabel::clicked, this, &AboutBox::openWebAddress);
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(102, 153, 69, 23);
-    OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    auto* okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setGeometry(102, 153, 69, 23);
+    okButton->setDefault(true);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-
-    FormCreate();
 }
 
-void TAboutDlg::FormCreate() {
-    ProductName->setText(ProductName->text() + QStringLiteral(" Ver.") +
-                         ReadFileVersion(QCoreApplication::applicationFilePath()));
-    ProductName->adjustSize();
-}
-
-void TAboutDlg::L1Click() { QDesktopServices::openUrl(QUrl(L1->text())); }
+void AboutBox::openWebAddress() { QDesktopServices::openUrl(QUrl(m_webAddress->text())); }
 
 }  // namespace vorlan::app

@@ -1,4 +1,4 @@
-#include "app/dropfiles/CTLHOOK.h"
+#include "app/dropfiles/control_hook.h"
 
 #include <QEvent>
 #include <QPlatformSurfaceEvent>
@@ -7,25 +7,25 @@
 
 namespace vorlan::app {
 
-TControlHook::TControlHook(QObject* owner) : QObject(owner) {}
+ControlHook::ControlHook(QObject* owner) : QObject(owner) {}
 
-TControlHook::~TControlHook() { SetHooked(false); }
+ControlHook::~ControlHook() { setHooked(false); }
 
-void TControlHook::SetControl(QWidget* control) {
-    SetHooked(false);
+void ControlHook::setControl(QWidget* control) {
+    setHooked(false);
     m_control = control;
-    SetHooked(true);
+    setHooked(true);
 }
 
-void TControlHook::Loaded() { SetControl(Control()); }
+void ControlHook::loaded() { setControl(control()); }
 
-QWidget* TControlHook::HookTargetControl() const {
-    if (m_target == THookTarget::htForm)
-        return FindOwnerForm(m_control ? static_cast<QObject*>(m_control.data()) : const_cast<TControlHook*>(this));
+QWidget* ControlHook::hookTargetControl() const {
+    if (m_target == HookTarget::Form)
+        return findOwnerForm(m_control ? static_cast<QObject*>(m_control.data()) : const_cast<ControlHook*>(this));
     return m_control;
 }
 
-QWidget* TControlHook::FindOwnerForm(QObject* component) {
+QWidget* ControlHook::findOwnerForm(QObject* component) {
     for (QObject* object = component; object; object = object->parent()) {
         auto* widget = qobject_cast<QWidget*>(object);
         if (!widget) continue;
@@ -36,13 +36,13 @@ QWidget* TControlHook::FindOwnerForm(QObject* component) {
     return nullptr;
 }
 
-void TControlHook::HandleChanged(int kind) {
+void ControlHook::handleChanged(int kind) {
     m_hookedHandle = (kind == 1 || !m_hookedControl) ? 0 : m_hookedControl->internalWinId();
 }
 
-bool TControlHook::HookMessage(QObject*, QEvent*) { return false; }
+bool ControlHook::hookMessage(QObject*, QEvent*) { return false; }
 
-void TControlHook::SetHooked(bool active) {
+void ControlHook::setHooked(bool active) {
     if (!active) {
         if (!m_hookedControl) return;
         m_hookedControl->removeEventFilter(this);
@@ -51,32 +51,32 @@ void TControlHook::SetHooked(bool active) {
         m_hookedControl = nullptr;
         return;
     }
-    QWidget* control = HookTargetControl();
+    QWidget* control = hookTargetControl();
     // winId() creates the native window on demand, as a handle would be.
     const quintptr handle = control ? static_cast<quintptr>(control->winId()) : 0;
     if (!control || handle == 0) {
-        if (m_target == THookTarget::htForm) throw vorlan::Error("フック先を特定できません。");
+        if (m_target == HookTarget::Form) throw vorlan::Error("フック先を特定できません。");
         return;
     }
     m_hookedHandle = handle;
     m_hookedControl = control;
-    m_destroyedConnection = connect(control, &QObject::destroyed, this, &TControlHook::hookedControlDestroyed);
+    m_destroyedConnection = connect(control, &QObject::destroyed, this, &ControlHook::hookedControlDestroyed);
     control->installEventFilter(this);
 }
 
-void TControlHook::hookedControlDestroyed(QObject* object) {
+void ControlHook::hookedControlDestroyed(QObject* object) {
     if (object != m_hookedControl) return;
     // The widget is going: its filter list goes with it, nothing to put back.
-    HandleChanged(1);
+    handleChanged(1);
     m_hookedControl = nullptr;
 }
 
-bool TControlHook::eventFilter(QObject* watched, QEvent* event) {
+bool ControlHook::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_hookedControl) return QObject::eventFilter(watched, event);
-    return HookWindowProc(watched, event);
+    return hookWindowProc(watched, event);
 }
 
-bool TControlHook::HookWindowProc(QObject* watched, QEvent* event) {
+bool ControlHook::hookWindowProc(QObject* watched, QEvent* event) {
     bool created = false;
     bool destroyed = false;
     if (event->type() == QEvent::WinIdChange) {
@@ -88,11 +88,11 @@ bool TControlHook::HookWindowProc(QObject* watched, QEvent* event) {
     if (created) {
         m_hookedHandle = kPendingHandle;
     } else if (destroyed) {
-        HandleChanged(1);
+        handleChanged(1);
     } else if (m_hookedHandle == kPendingHandle && m_hookedControl->internalWinId() != 0) {
-        HandleChanged(2);
+        handleChanged(2);
     }
-    return HookMessage(watched, event);
+    return hookMessage(watched, event);
 }
 
 }  // namespace vorlan::app

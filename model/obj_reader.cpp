@@ -1,4 +1,4 @@
-#include "model/GLFileObj.h"
+#include "model/obj_reader.h"
 
 #include <array>
 #include <cmath>
@@ -199,21 +199,21 @@ struct FoldedLess {
 
 struct RegisteredGroup {
     std::string name;  // as written, in bytes
-    TOBJFGVertexNormalTexIndexList* group;
+    ObjFaceGroup* group;
 };
 
-TAffineVector cornerNormal(const TAffineVectorList& positions, std::int32_t previous, std::int32_t corner,
+Vector3f cornerNormal(const Vector3fList& positions, std::int32_t previous, std::int32_t corner,
                            std::int32_t next) {
     const auto count = static_cast<std::int64_t>(positions.size());
     const auto valid = [count](std::int32_t i) { return i >= 0 && i < count; };
     // A corner whose positions lie outside the list has no direction either.
     if (!valid(previous) || !valid(corner) || !valid(next)) return {};
-    const TAffineVector& p0 = positions[static_cast<std::size_t>(previous)];
-    const TAffineVector& p1 = positions[static_cast<std::size_t>(corner)];
-    const TAffineVector& p2 = positions[static_cast<std::size_t>(next)];
+    const Vector3f& p0 = positions[static_cast<std::size_t>(previous)];
+    const Vector3f& p1 = positions[static_cast<std::size_t>(corner)];
+    const Vector3f& p2 = positions[static_cast<std::size_t>(next)];
     // In double, so that short edges of small models do not underflow to a zero length.
-    const double ax = double(p1.X) - p0.X, ay = double(p1.Y) - p0.Y, az = double(p1.Z) - p0.Z;
-    const double bx = double(p2.X) - p0.X, by = double(p2.Y) - p0.Y, bz = double(p2.Z) - p0.Z;
+    const double ax = double(p1.x) - p0.x, ay = double(p1.y) - p0.y, az = double(p1.z) - p0.z;
+    const double bx = double(p2.x) - p0.x, by = double(p2.y) - p0.y, bz = double(p2.z) - p0.z;
     const double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
     const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
     // Collinear or coinciding positions (every corner of a polygon of one or two
@@ -224,28 +224,28 @@ TAffineVector cornerNormal(const TAffineVectorList& positions, std::int32_t prev
             static_cast<float>(nz / length + 0.0)};
 }
 
-class ObjReader {
+class ObjTextParser {
 public:
-    ObjReader(vorlan::TStream& stream, TMeshObject& mesh, std::int64_t& lineNumber)
+    ObjTextParser(vorlan::Stream& stream, MeshObject& mesh, std::int64_t& lineNumber)
         : m_stream(stream), m_mesh(mesh), m_lineNumber(lineNumber) {}
 
-    void Read() {
+    void read() {
         m_lineNumber = 0;
-        m_mesh.Mode = TMeshObjectMode::momFaceGroups;
+        m_mesh.mode = MeshObjectMode::FaceGroups;
         while (!m_endOfInput) {
             readLine();
             processLine();
         }
-        m_mesh.FaceGroups.SortByMaterial();
+        m_mesh.faceGroups.sortByMaterial();
         computeMissingNormals();
-        m_mesh.Positions.shrink_to_fit();
-        m_mesh.TexCoords.shrink_to_fit();
-        m_mesh.Normals.shrink_to_fit();
+        m_mesh.positions.shrink_to_fit();
+        m_mesh.texCoords.shrink_to_fit();
+        m_mesh.normals.shrink_to_fit();
     }
 
 private:
     bool loadChunk() {
-        m_bufferLength = m_stream.Read(m_buffer.data(), kChunkSize);
+        m_bufferLength = m_stream.read(m_buffer.data(), kChunkSize);
         m_bufferPosition = 0;
         m_chunkLoaded = true;
         return m_bufferLength != 0;
@@ -300,7 +300,7 @@ private:
         }
     }
 
-    [[noreturn]] void fail(const std::string& message) const { throw EGLOBJFileError(message, m_lineNumber); }
+    [[noreturn]] void fail(const std::string& message) const { throw ObjFileError(message, m_lineNumber); }
 
     void processLine() {
         const std::string_view line = m_text;
@@ -316,9 +316,9 @@ private:
                 upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
             }
             const std::string_view key(upper.data(), keyword.size());
-            if (key == "V") return readVector(rest, 4, m_mesh.Positions);
+            if (key == "V") return readVector(rest, 4, m_mesh.positions);
             if (key == "VT") return readTexPoint(rest);
-            if (key == "VN") return readVector(rest, 3, m_mesh.Normals);
+            if (key == "VN") return readVector(rest, 3, m_mesh.normals);
             if (key == "F") return readFace(rest);
             if (key == "G") return selectGroup(takeOperand(rest));
             if (key == "USEMTL") {
@@ -346,7 +346,7 @@ private:
         }
     }
 
-    void readVector(std::string_view rest, int wanted, TAffineVectorList& list) {
+    void readVector(std::string_view rest, int wanted, Vector3fList& list) {
         float values[4] = {0, 0, 0, 0};
         // `v` reads w and drops it.
         readValues(rest, wanted, values);
@@ -357,7 +357,7 @@ private:
         float values[4] = {0, 0, 0, 0};
         // w is read, so a bad one is refused, and dropped.
         readValues(rest, 3, values);
-        m_mesh.TexCoords.push_back({values[0], values[1]});
+        m_mesh.texCoords.push_back({values[0], values[1]});
     }
 
     void addCorners(std::string_view rest) {
@@ -372,9 +372,9 @@ private:
             const auto position = indices[0];
             const auto texCoord = indices[1];
             const auto normal = indices[2];
-            m_current->AddCorner(resolveIndex(position, m_mesh.Positions.size()),
-                                 resolveIndex(normal, m_mesh.Normals.size()),
-                                 resolveIndex(texCoord, m_mesh.TexCoords.size()));
+            m_current->addCorner(resolveIndex(position, m_mesh.positions.size()),
+                                 resolveIndex(normal, m_mesh.normals.size()),
+                                 resolveIndex(texCoord, m_mesh.texCoords.size()));
         }
     }
 
@@ -382,12 +382,12 @@ private:
         if (rest.empty()) return;
         if (!m_current) selectGroup({});
         addCorners(rest);
-        m_current->PolygonComplete();
+        m_current->polygonComplete();
     }
 
     void readStrip(std::string_view rest) {
         // Created in strip mode, unnamed and unregistered.
-        m_current = &m_mesh.FaceGroups.Add<TOBJFGVertexNormalTexIndexList>();
+        m_current = &m_mesh.faceGroups.add<ObjFaceGroup>();
         m_currentName.clear();
         addCorners(rest);
     }
@@ -396,14 +396,14 @@ private:
         // The registry keeps, per name without regard to case, only the group
         // registered last: the only one a lookup can find.
         const auto found = m_registry.find(name);
-        if (found != m_registry.end() && found->second.name == name && found->second.group->PolygonSizes().empty()) {
+        if (found != m_registry.end() && found->second.name == name && found->second.group->polygonSizes().empty()) {
             m_current = found->second.group;
             m_currentName = found->second.name;
             return;
         }
-        auto& group = m_mesh.FaceGroups.Add<TOBJFGVertexNormalTexIndexList>();
-        group.GroupName = ansiToUtf8(name);
-        group.SetMode(objfgmmPolygons);
+        auto& group = m_mesh.faceGroups.add<ObjFaceGroup>();
+        group.groupName = ansiToUtf8(name);
+        group.setMode(ObjFaceGroupMode::Polygons);
         RegisteredGroup entry{std::string(name), &group};
         if (found != m_registry.end())
             found->second = std::move(entry);
@@ -414,31 +414,31 @@ private:
     }
 
     void computeMissingNormals() {
-        for (std::size_t g = 0; g < m_mesh.FaceGroups.Count(); ++g) {
-            auto* group = dynamic_cast<TOBJFGVertexNormalTexIndexList*>(&m_mesh.FaceGroups[g]);
+        for (std::size_t g = 0; g < m_mesh.faceGroups.count(); ++g) {
+            auto* group = dynamic_cast<ObjFaceGroup*>(&m_mesh.faceGroups[g]);
             if (!group) continue;
-            group->ShrinkToFit();
-            if (group->Mode() != objfgmmPolygons) continue;
+            group->shrinkToFit();
+            if (group->mode() != ObjFaceGroupMode::Polygons) continue;
             std::size_t first = 0;
-            for (const std::int32_t size : group->PolygonSizes()) {
+            for (const std::int32_t size : group->polygonSizes()) {
                 const auto n = static_cast<std::size_t>(size);
                 for (std::size_t i = 0; i < n; ++i) {
                     const std::size_t corner = first + i;
-                    if (group->NormalIndices[corner] >= 0) continue;
+                    if (group->normalIndices[corner] >= 0) continue;
                     const std::size_t previous = first + (i + n - 1) % n;
                     const std::size_t next = first + (i + 1) % n;
-                    const TAffineVector normal =
-                        cornerNormal(m_mesh.Positions, group->VertexIndices[previous], group->VertexIndices[corner],
-                                     group->VertexIndices[next]);
-                    group->NormalIndices[corner] = static_cast<std::int32_t>(m_mesh.Normals.push_back(normal));
+                    const Vector3f normal =
+                        cornerNormal(m_mesh.positions, group->vertexIndices[previous], group->vertexIndices[corner],
+                                     group->vertexIndices[next]);
+                    group->normalIndices[corner] = static_cast<std::int32_t>(m_mesh.normals.push_back(normal));
                 }
                 first += n;
             }
         }
     }
 
-    vorlan::TStream& m_stream;
-    TMeshObject& m_mesh;
+    vorlan::Stream& m_stream;
+    MeshObject& m_mesh;
     std::int64_t& m_lineNumber;
 
     std::array<std::uint8_t, kChunkSize> m_buffer{};
@@ -449,24 +449,24 @@ private:
     std::string m_line;
     std::string_view m_text;  // the current line
 
-    TOBJFGVertexNormalTexIndexList* m_current = nullptr;
+    ObjFaceGroup* m_current = nullptr;
     std::string m_currentName;  // the current group's name in bytes
     std::map<std::string, RegisteredGroup, FoldedLess> m_registry;
 };
 
 }  // namespace
 
-void TGLOBJVectorFile::LoadFromStream(vorlan::TStream& stream) {
-    TMeshObject& mesh = Owner().MeshObjects().Add();
-    ObjReader(stream, mesh, m_lineNumber).Read();
+void ObjReader::loadFromStream(vorlan::Stream& stream) {
+    MeshObject& mesh = owner().meshObjects().add();
+    ObjTextParser(stream, mesh, m_lineNumber).read();
 }
 
-void registerObjFormats(TVectorFileFormatsList& formats) {
-    const TVectorFileClass create = [](TGLBaseMesh& owner) -> std::unique_ptr<TVectorFile> {
-        return std::make_unique<TGLOBJVectorFile>(owner);
+void registerObjFormats(ModelFormatList& formats) {
+    const ModelReaderMaker create = [](BaseMesh& owner) -> std::unique_ptr<ModelReader> {
+        return std::make_unique<ObjReader>(owner);
     };
-    formats.Add("obj", "WaveFront model file", create);
-    formats.Add("objf", "Stripe model file", create);
+    formats.add("obj", "WaveFront model file", create);
+    formats.add("objf", "Stripe model file", create);
 }
 
 }  // namespace vorlan::model

@@ -14,26 +14,26 @@ namespace vorlan::model {
 
 // A rejected statement: the message and the line at which reading stopped.
 // what() is the message alone.
-class EGLOBJFileError : public vorlan::Error {
+class ObjFileError : public vorlan::Error {
 public:
-    EGLOBJFileError(const std::string& message, std::int64_t lineNumber)
+    ObjFileError(const std::string& message, std::int64_t lineNumber)
         : vorlan::Error(message), m_lineNumber(lineNumber) {}
-    std::int64_t LineNumber() const { return m_lineNumber; }
+    std::int64_t lineNumber() const { return m_lineNumber; }
 
 private:
     std::int64_t m_lineNumber;
 };
 
-class TGLOBJVectorFile : public TVectorFile {
+class ObjReader : public ModelReader {
 public:
-    using TVectorFile::TVectorFile;
+    using ModelReader::ModelReader;
 
     // Reads `stream` in chunks of 10240 bytes from its position to its end and
-    // appends one mesh object to the owner's list. Throws EGLOBJFileError for
-    // a statement it rejects and EAssertionFailed for `f` in a strip group; the
+    // appends one mesh object to the owner's list. Throws ObjFileError for
+    // a statement it rejects and ModelAssertion for `f` in a strip group; the
     // mesh object then keeps what was appended before.
-    void LoadFromStream(vorlan::TStream& stream) override;
-    std::int64_t LineNumber() const override { return m_lineNumber; }
+    void loadFromStream(vorlan::Stream& stream) override;
+    std::int64_t lineNumber() const override { return m_lineNumber; }
 
 private:
     std::int64_t m_lineNumber = 0;
@@ -41,6 +41,6 @@ private:
 
 // Registers "obj" ("WaveFront model file") and "objf" ("Stripe model file");
 // vectorFileFormats calls it when the registry is first used.
-void registerObjFormats(TVectorFileFormatsList& formats);
+void registerObjFormats(ModelFormatList& formats);
 
 }  // namespace vorlan::model

@@ -12,7 +12,7 @@ class QPushButton;
 namespace vorlan::app {
 
 // A label that reports a click of the left button.
-class TClickLabel : public QLabel {
+class ClickLabel : public QLabel {
     Q_OBJECT
 public:
     using QLabel::QLabel;
@@ -24,29 +24,25 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
-class TAboutDlg : public QDialog {
+// Object names of its parts, which tests find them by: "panel", "programIcon",
+// "productName" (with the version), "subtitle", "credit", "maker", "author",
+// "webAddress" (a link the desktop opens) and "okButton".
+class AboutBox : public QDialog {
     Q_OBJECT
 public:
-    explicit TAboutDlg(QWidget* parent = nullptr);
+    explicit AboutBox(QWidget* parent = nullptr);
 
-    QFrame* Panel1 = nullptr;
-    QLabel* ProgramIcon = nullptr;
-    QLabel* ProductName = nullptr;
-    QLabel* ProductName2 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Copyright = nullptr;
-    QLabel* Comments = nullptr;
-    TClickLabel* L1 = nullptr;
-    QPushButton* OKButton = nullptr;
+private:
+    // Opens the address label's own text with the desktop's handler; the
+    // outcome is not looked at.
+    void openWebAddress();
 
-    void FormCreate();
-    // Opens the label's own text with the desktop's handler; the outcome is not looked at.
-    void L1Click();
+    ClickLabel* m_webAddress = nullptr;
 };
 
 // The version of the program file: on Windows the FileVersion of its version
 // record (empty when it has none), elsewhere the version the build compiled
 // in (a Linux program file has no version record).
-QString ReadFileVersion(const QString& fileName);
+QString readFileVersion(const QString& fileName);
 
 }  // namespace vorlan::app

@@ -1,4 +1,4 @@
-#include "app/dropfiles/DROPDST.h"
+#include "app/dropfiles/drop_target.h"
 
 #include <QDropEvent>
 #include <QMimeData>
@@ -22,67 +22,67 @@ QStringList localFiles(const QMimeData* mimeData) {
 
 }  // namespace
 
-TDropDst::TDropDst(QObject* owner) : TControlHook(owner) {}
+DropTarget::DropTarget(QObject* owner) : ControlHook(owner) {}
 
-TDropDst::~TDropDst() = default;
+DropTarget::~DropTarget() = default;
 
-void TDropDst::SetTarget(THookTarget target) {
-    SetHooked(false);
+void DropTarget::setTarget(HookTarget target) {
+    setHooked(false);
     m_target = target;
-    SetHooked(true);
+    setHooked(true);
 }
 
-void TDropDst::SetAcceptDrop(bool acceptDrop) {
+void DropTarget::setAcceptDrop(bool acceptDrop) {
     if (acceptDrop == m_acceptDrop) return;
     m_acceptDrop = acceptDrop;
-    UpdateDropRegistration();
+    updateDropRegistration();
 }
 
-void TDropDst::Loaded() {
-    TControlHook::Loaded();
-    UpdateDropRegistration();
+void DropTarget::loaded() {
+    ControlHook::loaded();
+    updateDropRegistration();
 }
 
-void TDropDst::UpdateDropRegistration() {
-    QWidget* control = HookedControl();
-    const quintptr handle = HookedHandle();
+void DropTarget::updateDropRegistration() {
+    QWidget* control = hookedControl();
+    const quintptr handle = hookedHandle();
     if (!control || handle == 0 || handle == kPendingHandle || control->internalWinId() != handle) return;
     control->setAcceptDrops(m_acceptDrop);
 }
 
-void TDropDst::HandleChanged(int kind) {
-    TControlHook::HandleChanged(kind);
-    UpdateDropRegistration();
+void DropTarget::handleChanged(int kind) {
+    ControlHook::handleChanged(kind);
+    updateDropRegistration();
 }
 
-bool TDropDst::HookMessage(QObject* watched, QEvent* event) {
+bool DropTarget::hookMessage(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto& drag = static_cast<QDragMoveEvent&>(*event);
-        if (!m_acceptDrop || localFiles(drag.mimeData()).isEmpty()) return TControlHook::HookMessage(watched, event);
+        if (!m_acceptDrop || localFiles(drag.mimeData()).isEmpty()) return ControlHook::hookMessage(watched, event);
         drag.acceptProposedAction();
         return true;
     }
     case QEvent::Drop: {
         auto& drop = static_cast<QDropEvent&>(*event);
-        if (!m_acceptDrop) return TControlHook::HookMessage(watched, event);
+        if (!m_acceptDrop) return ControlHook::hookMessage(watched, event);
         // An error of the handler is shown here; the drop is finished all the
         // same and later drops are handled as usual.
-        dispatch(this, [&] { HandleDrop(drop); });
+        dispatch(this, [&] { handleDrop(drop); });
         drop.acceptProposedAction();
         return true;
     }
     default:
-        return TControlHook::HookMessage(watched, event);
+        return ControlHook::hookMessage(watched, event);
     }
 }
 
-void TDropDst::HandleDrop(QDropEvent& event) {
-    if (!OnFileDrop) return;
+void DropTarget::handleDrop(QDropEvent& event) {
+    if (!onFileDrop) return;
     const QStringList files = localFiles(event.mimeData());
     const QPoint point = event.position().toPoint();
-    OnFileDrop(this, files, point.x(), point.y());
+    onFileDrop(this, files, point.x(), point.y());
 }
 
 }  // namespace vorlan::app

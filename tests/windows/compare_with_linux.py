@@ -15,6 +15,12 @@ Paths differ by nature (/tmp/x on Linux, Z:\\tmp\\x under Wine): the Windows
 output has its paths turned into Linux ones before the comparison, nothing
 else. Prints one line a case and a summary; exit status 1 when any differs.
 
+With --without-module (a Windows build without Qt, so without vorlan-cli's
+preview module) render, the pictures and the windows are left out, and so is
+any case that needs the module on Windows (a model with a texture or a sculpt
+map to read): each is named on a line "left out", and the Linux program must
+have done it (exit status 0), else the case differs.
+
 With --window-linux and --window-windows (the two builds' windows_window_driver)
 the windows are compared too: each opens the sample, the model of other
 scripts and the sample sculpt map (with the sculpt panel: level 8, mirrored),
@@ -27,6 +33,7 @@ Usage: compare_with_linux.py --linux build/bin/vorlan-cli
            --windows build-windows/bin/vorlan-cli.exe --wine packaging/windows/wine-run
            [--lang LANG]   (the locale the Wine runs get, default C.UTF-8)
            [--window-linux DRIVER --window-windows DRIVER.exe [--screenshot FILE.png]]
+           [--without-module]
 Needs a display for render (xvfb-run). Python 3 standard library only."""
 import argparse
 import os
@@ -100,12 +107,30 @@ SHIFT_JIS_MODEL = ("# 日本語のモデル\r\nmtllib 材質.mtl\r\ng 立方体\
                    "v 1 2 3\r\nv 4 5 6\r\nv 7 8 9\r\nvt 0.25 0.75\r\nf 1/1 2/1 3/1\r\n").encode("shift_jis")
 
 
+# What vorlan-cli says when a command needs its preview module and finds none.
+MODULE_MISSING = b"Cannot find the preview module"
+
+
 class Comparison:
-    def __init__(self, runner, work):
+    def __init__(self, runner, work, without_module=False):
         self.runner = runner
         self.work = work
+        self.without_module = without_module
         self.passed = 0
         self.failed = []
+        self.left_out = []
+
+    def needs_module(self, name, lin, win):
+        """A case the Windows program without its preview module cannot do,
+        which the Linux program did: named, not compared."""
+        if not (self.without_module and win.returncode == 1 and win.stderr.startswith(MODULE_MISSING)):
+            return False
+        if lin.returncode != 0:
+            return False
+        self.left_out.append(name)
+        print("left out " + name + "  (needs the preview module, which a build without Qt lacks)")
+        sys.stdout.flush()
+        return True
 
     def report(self, name, same, why=""):
         if same:
@@ -140,6 +165,8 @@ class Comparison:
                                                            str(self.work / "out-linux").encode())
         win_err = to_linux_paths(win.stderr, fold).replace(str(self.work / "out-windows").encode(),
                                                            str(self.work / "out-linux").encode())
+        if self.needs_module(name, lin, win):
+            return
         if lin.returncode != win.returncode:
             return self.report(name, False, "exit %d against %d: %s" % (lin.returncode, win.returncode,
                                                                        win.stderr.decode("utf-8", "replace")[:300]))
@@ -237,6 +264,9 @@ def main():
     parser.add_argument("--wine", required=True)
     parser.add_argument("--lang", default="C.UTF-8")
     parser.add_argument("--skip-render", action="store_true", help="leave out render (no preview module)")
+    parser.add_argument("--without-module", action="store_true",
+                        help="the Windows program has no preview module (a build without Qt): leave out render, "
+                             "the pictures, the windows and the cases that need the module")
     parser.add_argument("--pictures", help="the Linux build's texture_write_pictures: every format's decoder compared")
     parser.add_argument("--window-linux", help="the Linux build's windows_window_driver")
     parser.add_argument("--window-windows", help="the Windows build's windows_window_driver.exe")
@@ -246,13 +276,18 @@ def main():
     # programs' standard error is compared.
     if not os.environ.get("XDG_RUNTIME_DIR"):
         os.environ["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="vorlan-runtime-")
+    if args.without_module:
+        args.skip_render = True
+        if args.window_windows:
+            parser.error("--without-module leaves the windows out: no --window-windows")
+        print("left out render, the sample wearing each picture format, and the windows (a build without Qt)")
     runner = Runner(args.linux, args.windows, args.wine, args.lang)
     work = pathlib.Path(tempfile.mkdtemp(prefix="vorlan-compare-"))
     try:
-        compare = Comparison(runner, work)
+        compare = Comparison(runner, work, args.without_module)
         # The Japanese models are compared on a Japanese system: in 1252 Windows
         # writes best-fit look-alikes where the Linux tables write "?" (README).
-        kept = Comparison(JapaneseRunner(args.linux, args.windows, args.wine), work)
+        kept = Comparison(JapaneseRunner(args.linux, args.windows, args.wine), work, args.without_module)
         fixtures = sorted((ROOT / "tests" / "data").rglob("*.obj")) + [ROOT / "examples" / "sample.obj"]
         for fixture in fixtures:
             name = str(fixture.relative_to(ROOT))
@@ -324,13 +359,15 @@ def main():
                     "exit %d, %r" % (back.returncode, back.stdout[:80]))
         compare.passed += kept.passed
         compare.failed += kept.failed
+        compare.left_out += kept.left_out
         if args.window_linux and args.window_windows:
             compare_windows(compare, runner, str(pathlib.Path(args.window_linux).resolve()),
                             str(pathlib.Path(args.window_windows).resolve()),
                             [(ROOT / "examples" / "sample.obj", "examples/sample.obj"), (model, shown),
                              (ROOT / "examples" / "sample_sculpt.png", "examples/sample_sculpt.png")],
                             pathlib.Path(args.screenshot).resolve() if args.screenshot else None)
-        print("%d passed, %d failed" % (compare.passed, len(compare.failed)))
+        left_out = ", %d left out (they need the preview module)" % len(compare.left_out) if compare.left_out else ""
+        print("%d passed, %d failed%s" % (compare.passed, len(compare.failed), left_out))
         return 1 if compare.failed else 0
     finally:
         shutil.rmtree(work, ignore_errors=True)

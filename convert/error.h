@@ -184,6 +184,10 @@ UsageError usageError(UsageText text, std::initializer_list<std::string_view> fi
 // The text of an exception that is none of the program's or the standard library's.
 std::string unknownErrorText();
 
+// The window's text when Qt gives up while the window is being made (no
+// display to connect to, no screen): "The window cannot be made: <Qt's words>".
+std::string windowNotMadeText(const std::string& reason);
+
 // The text vorlan-cli prints for an error: the window's text, except that a
 // write error names its file and the system's reason ("Cannot write file
 // "<path>". <reason>"), and running out of memory is told in two words.

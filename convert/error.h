@@ -58,7 +58,7 @@ public:
 };
 
 // The message texts, built here only. A file is named by its full path
-// (ExpandFileName; as given when none can be formed); `error` is the system's
+// (expandFileName; as given when none can be formed); `error` is the system's
 // failure (an errno value, or a Windows error; platform/system_error.h) told
 // in the system's words, `reason` a text of its own (an image library's words,
 // say) that only the place raising it knows.

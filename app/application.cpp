@@ -119,7 +119,7 @@ private:
             return;
         }
         platform::writeStandardError(
-            errorMessageText(QStringLiteral("The window cannot be made: ") + message).toStdString() + "\n");
+            errorMessageText(QString::fromStdString(windowNotMadeText(message.toStdString()))).toStdString() + "\n");
         // Nothing of the half-made application may run again.
         std::_Exit(1);
     }
@@ -167,7 +167,7 @@ int runWindow(int argc, char** argv, const std::function<void(MainWindow&)>& bef
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     } catch (...) {
-        failure = QStringLiteral("Unknown error");
+        failure = QString::fromStdString(unknownErrorText());
     }
     if (failure) {
         // The half-made window goes first, with what it had planned to show.

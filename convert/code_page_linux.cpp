@@ -1,8 +1,9 @@
 // The ANSI code page without Windows: a setting, Windows-1252 by default,
 // converted through the generated tables.
+#include "convert/code_page.h"
+
 #include <atomic>
 
-#include "convert/code_page.h"
 #include "convert/private/code_page_tables.h"
 #include "convert/error.h"
 

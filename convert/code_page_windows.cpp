@@ -2,7 +2,11 @@
 // overrides it, converted by the platform: MultiByteToWideChar and
 // WideCharToMultiByte without flags, so a character the code page cannot
 // hold is written as its best-fit substitute or the default character "?".
-#define NOMINMAX
+#include "convert/code_page.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX  // windows.h then leaves std::min and std::max alone; MinGW's C++ headers may have set it
+#endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -12,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "convert/code_page.h"
 #include "convert/private/code_page_tables.h"
 #include "convert/error.h"
 

@@ -28,8 +28,8 @@ extern const std::array<ConversionModeInfo, kConversionModeCount> kConversionMod
 // The settings of a mode (0..7); a mode outside that range gives mode 0's.
 TransformSettings selectTransform(int conversionMode);
 
-// Rebuilds `OutputLines` from `SourceLines` under the mode: `v` lines (and `vt`
-// lines when FlipTexCoords is set) rewritten, every other line copied. Never
+// Rebuilds `outputLines` from `sourceLines` under the mode: `v` lines (and `vt`
+// lines when flipTexCoords is set) rewritten, every other line copied. Never
 // throws for bad content. `settings` receives the mode's transform settings.
 void convertDocument(int conversionMode, const LineList& sourceLines, LineList& outputLines,
                      const NumberFormat& format, TransformSettings& settings);

@@ -17,13 +17,13 @@ namespace vorlan {
 enum class Marking { Undecided, None, Utf16, Utf8 };
 Marking markingOf(const unsigned char* bytes, std::size_t used, bool complete);
 
-// Decodes bytes into `lines` as ReadTextLines does a file's contents
+// Decodes bytes into `lines` as readTextLines does a file's contents
 // (byte-order mark table: UTF-16 LE/BE, strict UTF-8, otherwise the ANSI code
 // page of code_page.h; lines cut at CR, LF, CR LF; the text ends at the first
 // U+0000).
 void decodeTextLines(LineList& lines, std::string_view bytes);
 
-// Appends the bytes WriteTextLines writes: every line followed by CR LF in the
+// Appends the bytes writeTextLines writes: every line followed by CR LF in the
 // ANSI code page without a mark (a character it cannot hold as the code page
 // writes it: "?" without Windows). Never longer than the lines' UTF-8 and CR LF.
 void encodeTextLines(const LineList& lines, std::string& out);

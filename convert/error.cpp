@@ -247,6 +247,8 @@ UsageError usageError(UsageText text, std::initializer_list<std::string_view> fi
 
 std::string unknownErrorText() { return "Unknown error"; }
 
+std::string windowNotMadeText(const std::string& reason) { return "The window cannot be made: " + reason; }
+
 std::string describeError(const std::exception& error) {
     if (dynamic_cast<const std::bad_alloc*>(&error)) return "Out of memory";
     if (const auto* write = dynamic_cast<const StreamWriteError*>(&error); write && !write->file.empty())

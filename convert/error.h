@@ -58,7 +58,7 @@ public:
 };
 
 // The message texts, built here only. A file is named by its full path
-// (ExpandFileName; as given when none can be formed); `error` is the system's
+// (expandFileName; as given when none can be formed); `error` is the system's
 // failure (an errno value, or a Windows error; platform/system_error.h) told
 // in the system's words, `reason` a text of its own (an image library's words,
 // say) that only the place raising it knows.
@@ -183,6 +183,10 @@ UsageError usageError(UsageText text, std::initializer_list<std::string_view> fi
 
 // The text of an exception that is none of the program's or the standard library's.
 std::string unknownErrorText();
+
+// The window's text when Qt gives up while the window is being made (no
+// display to connect to, no screen): "The window cannot be made: <Qt's words>".
+std::string windowNotMadeText(const std::string& reason);
 
 // The text vorlan-cli prints for an error: the window's text, except that a
 // write error names its file and the system's reason ("Cannot write file

@@ -1,5 +1,5 @@
-// The number rules of the program's files: ParseNumber reads a coordinate,
-// FormatNumber writes one ("%1.8f": fixed notation with 8 decimals).
+// The number rules of the program's files: parseNumber reads a coordinate,
+// formatNumber writes one ("%1.8f": fixed notation with 8 decimals).
 // Both work in x87 extended precision (long double, 64-bit significand).
 #pragma once
 

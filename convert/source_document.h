@@ -10,11 +10,11 @@
 
 namespace vorlan {
 
-// Replaces `SourceLines` by the normalised lines of the file and returns the
+// Replaces `sourceLines` by the normalised lines of the file and returns the
 // full path of the material library named by the last `mtllib` line that has
 // a name (empty when none, or none that resolves). Read errors reach the caller
-// and leave `SourceLines` unchanged.
-// `notes`, when given, receives what the read found (ReadTextLines).
+// and leave `sourceLines` unchanged.
+// `notes`, when given, receives what the read found (readTextLines).
 std::string loadSourceDocument(LineList& sourceLines, const std::string& fileName, TextReadNotes* notes = nullptr);
 
 // The material library's last `map_Kd` name that carries a name, resolved

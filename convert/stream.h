@@ -50,9 +50,9 @@ public:
     void reserve(std::size_t bytes, std::size_t resident);
     const std::uint8_t* data() const { return m_data; }
 
-    // Writing in place, without a copy: BeginWrite returns room for `count`
+    // Writing in place, without a copy: beginWrite returns room for `count`
     // bytes at the position; the caller fills the first `written` of them and
-    // calls EndWrite(written), which grows the stream and moves the position
+    // calls endWrite(written), which grows the stream and moves the position
     // as Write would have. Throws StreamWriteError like Write.
     std::uint8_t* beginWrite(std::size_t count);
     void endWrite(std::size_t written);

@@ -17,7 +17,7 @@ namespace vorlan {
 
 class TextChunkReader {
 public:
-    // Opens `fileName` as ReadTextLines does, with the same errors, and reads
+    // Opens `fileName` as readTextLines does, with the same errors, and reads
     // its first bytes. Returns nullptr when the file must be read whole
     // instead: it is no regular file, it starts with a byte-order mark (a
     // UTF-8 file is judged as a whole), or it is too short to tell.
@@ -30,7 +30,7 @@ public:
     // larger one when a line does not fit; `capacity` is its size) and returns
     // its size, 0 once the text has ended: at the end of the file or at its
     // first zero byte. A piece holds whole lines with their line ends; only
-    // the text's last line may lack one. Throws FileOpenError as ReadTextLines
+    // the text's last line may lack one. Throws FileOpenError as readTextLines
     // does when the file cannot be read.
     std::size_t next(std::unique_ptr<char[]>& buffer, std::size_t& capacity);
 

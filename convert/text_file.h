@@ -45,13 +45,13 @@ void writeTextLines(const LineList& lines, const std::string& fileName);
 using TextSink = std::function<void(std::string_view bytes)>;
 // Makes a text and hands it to the sink it is given.
 using TextProducer = std::function<void(const TextSink& sink)>;
-// Writes the bytes `produce` makes as WriteTextLines writes a file (replaced
+// Writes the bytes `produce` makes as writeTextLines writes a file (replaced
 // atomically, the same errors); an error of `produce` leaves an existing file
 // untouched and passes on.
 void writeTextFile(const std::string& fileName, const TextProducer& produce);
 // The same bytes at the stream's position, which ends up behind them.
 void writeTextLines(const LineList& lines, Stream& stream);
-// Writes `bytes` unchanged to the file, replacing it atomically as WriteTextLines
+// Writes `bytes` unchanged to the file, replacing it atomically as writeTextLines
 // does, with the same errors.
 void writeFileBytes(std::string_view bytes, const std::string& fileName);
 

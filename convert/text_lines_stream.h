@@ -1,4 +1,4 @@
-// A line list's text read as a stream: the bytes WriteTextLines would write
+// A line list's text read as a stream: the bytes writeTextLines would write
 // (the ANSI code page, CR LF after every line), made as they are read, so a reader
 // takes a whole document's text without a second whole copy of it in memory.
 #pragma once

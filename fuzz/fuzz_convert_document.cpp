@@ -1,6 +1,6 @@
-// ConvertDocument on random text under a random mode: one output line for
+// convertDocument on random text under a random mode: one output line for
 // every input line, every line that is no v or vt line copied unchanged, and
-// rewritten positions as FormatNumber writes them.
+// rewritten positions as formatNumber writes them.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!line.starts_with("v ") && !line.starts_with("vt ") && output[i] != line) std::abort();
         if (!line.starts_with("v ")) continue;
         // Positions take the converter's own formatting route; they must read as
-        // FormatNumber writes the same values.
+        // formatNumber writes the same values.
         const auto fields = vorlan::splitFields(line);
         if (fields.size() < 4) continue;
         std::string expected = "v";

@@ -1,5 +1,5 @@
 // The material-library readers on random files: the mtllib scan of
-// LoadSourceDocument and FindDiffuseMap's map_Kd scan, each checked against
+// loadSourceDocument and findDiffuseMap's map_Kd scan, each checked against
 // the plain rule spelt out with the public text helpers (decode, normalise,
 // split, resolve). The first byte picks the reader, the rest is the file.
 #include <unistd.h>

@@ -1,4 +1,4 @@
-// Random bytes as OBJ text through LoadMeshFromStream, then the drawing rules
+// Random bytes as OBJ text through loadMeshFromStream, then the drawing rules
 // and the three drawings built from them.
 // Only the reader's own errors may leave the read; the drawing of a mesh built
 // by the reader, complete or not, raises nothing. Everything the mesh holds is

@@ -1,4 +1,4 @@
-// ParseNumber on random text, and FormatNumber on what it gives and on random
+// parseNumber on random text, and formatNumber on what it gives and on random
 // extended values: bounded text that reads back to within about half of the last decimal.
 #include <cmath>
 #include <cstdint>

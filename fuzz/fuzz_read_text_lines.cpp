@@ -1,4 +1,4 @@
-// ReadTextLines's decoding on random bytes: lines never hold CR, LF or U+0000,
+// readTextLines's decoding on random bytes: lines never hold CR, LF or U+0000,
 // and text without a byte-order mark comes back the same after a write.
 #include <cstdint>
 #include <cstdlib>

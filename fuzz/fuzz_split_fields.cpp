@@ -1,4 +1,4 @@
-// SplitFields and the small text rules on random lines.
+// splitFields and the small text rules on random lines.
 #include <cstdint>
 #include <cstdlib>
 #include <string>

@@ -1,4 +1,4 @@
-// LoadTextureFile on random bytes under each supported extension, through the
+// loadTextureFile on random bytes under each supported extension, through the
 // real decoders. The first byte picks the extension, the rest is the file.
 // Only vorlan::Error may come out; a crash, a hang or an allocation past the
 // picture limit is a finding.

@@ -19,7 +19,7 @@ public:
     virtual ~BaseMesh();
 
     // The lists, read again from the source first when a drawing took them
-    // (MeshObjectsToConsume); reader errors of that read pass on.
+    // (meshObjectsToConsume); reader errors of that read pass on.
     MeshObjectList& meshObjects() {
         restore();
         return *m_meshObjects;
@@ -38,7 +38,7 @@ public:
     void loadMeshFromStream(const std::string& fileName, vorlan::Stream& stream);
 
     // Where the lists just read came from: `fileName` picks the reader as in
-    // LoadMeshFromStream, `open` gives the same bytes again. The loader sets it
+    // loadMeshFromStream, `open` gives the same bytes again. The loader sets it
     // after a read that succeeded, and only while those bytes stay (the
     // document's text); a null `open` forgets it.
     using StreamSource = std::function<std::unique_ptr<vorlan::Stream>()>;
@@ -48,7 +48,7 @@ public:
     // buffers) and may take them apart as it reads them, so that the mesh and
     // its drawing never take the memory of both: null unless a source is set.
     // Whatever the drawing leaves, the lists count as taken, and the next
-    // MeshObjects() reads them again from the source, with no structure change.
+    // meshObjects() reads them again from the source, with no structure change.
     MeshObjectList* meshObjectsToConsume() const;
     // Whether a drawing took the lists and nobody has asked for them since.
     bool meshObjectsTaken() const { return m_consumed; }

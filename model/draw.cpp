@@ -86,7 +86,7 @@ public:
         std::size_t first = 0;
         std::size_t prefetched = 0;
         for (const std::int32_t size : group.polygonSizes()) {
-            // Sizes that run past the corners (a group not built by AddCorner)
+            // Sizes that run past the corners (a group not built by addCorner)
             // end the group: nothing is read beyond its lists.
             if (size < 0 || static_cast<std::size_t>(size) > corners - first) return;
             if (m_merge) {
@@ -456,7 +456,7 @@ private:
         }
         std::size_t first = 0, discarded = 0;
         for (const std::int32_t size : group.polygonSizes()) {
-            // Sizes that run past the corners (a group not built by AddCorner)
+            // Sizes that run past the corners (a group not built by addCorner)
             // end the group: nothing is read beyond its lists.
             if (size < 0 || static_cast<std::size_t>(size) > corners - first) return;
             addPolygon(group, first, static_cast<std::size_t>(size));

@@ -91,7 +91,7 @@ public:
 class NormalTexFaceGroup : public IndexedFaceGroup {
 public:
     using IndexedFaceGroup::IndexedFaceGroup;
-    // Parallel to VertexIndices; -1 = absent.
+    // Parallel to vertexIndices; -1 = absent.
     IntList normalIndices;
     IntList texCoordIndices;
 };

@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::size_t kChunkSize = 10240;
 
-// The text's bytes are in the ANSI code page (WriteTextLines wrote them);
+// The text's bytes are in the ANSI code page (writeTextLines wrote them);
 // names and messages are UTF-8, decoded as the open decoded the file.
 std::string ansiToUtf8(std::string_view bytes) {
     std::string text(bytes.size() * 3, '\0');

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "sculpt/number_text.h"
+#include "sculpt/private/number_text.h"
 
 namespace vorlan::sculpt {
 

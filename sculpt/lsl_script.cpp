@@ -1,6 +1,6 @@
 #include "sculpt/lsl_script.h"
 
-#include "sculpt/number_text.h"
+#include "sculpt/private/number_text.h"
 
 namespace vorlan::sculpt {
 

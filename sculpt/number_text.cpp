@@ -1,4 +1,4 @@
-#include "sculpt/number_text.h"
+#include "sculpt/private/number_text.h"
 
 #include <charconv>
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sculpt/number_text.h"
+#include "sculpt/private/number_text.h"
 
 namespace vorlan::sculpt {
 

@@ -1,4 +1,4 @@
-// The parsed command line, shared by vorlan-cli and its preview module.
+// What a command reads of its parsed command line (ParsedArgs, cli.h): its options by name and the --mode value.
 #include <algorithm>
 
 #include "app/cli/cli.h"

@@ -15,7 +15,7 @@ enum class HookTarget { Control = 0, Form = 1 };
 class ControlHook : public QObject {
     Q_OBJECT
 public:
-    // HookedHandle between the window's creation and the first event once it exists.
+    // hookedHandle between the window's creation and the first event once it exists.
     static constexpr quintptr kPendingHandle = ~quintptr{0};
 
     explicit ControlHook(QObject* owner = nullptr);

@@ -1,5 +1,5 @@
 // DropTarget: lets the hooked window accept files dragged from the desktop and
-// reports each drop through OnFileDrop with the names in the drag's order and
+// reports each drop through onFileDrop with the names in the drag's order and
 // the drop point in the hooked window's coordinates.
 #pragma once
 
@@ -35,7 +35,7 @@ public:
 
     // Hooks again, then registers the hooked window for drops.
     void loaded() override;
-    // Gives the live hooked window the drop registration that AcceptDrop says.
+    // Gives the live hooked window the drop registration that acceptDrop says.
     void updateDropRegistration();
 
 protected:

@@ -3,7 +3,7 @@
 //   - the whole conversion as `vorlan-cli convert --mode 4` does it;
 //   - the physical limit: reading the file whole and writing the same bytes;
 //   - the straightforward alternative: std::getline, strtod, snprintf("%.8f");
-//   - ParseNumber and FormatNumber alone against strtold and snprintf("%.8Lf").
+//   - parseNumber and formatNumber alone against strtold and snprintf("%.8Lf").
 // Prints the ratios at the end. `bench_convert --generate FILE` only writes the
 // input (used by peak_memory.sh).
 #include <benchmark/benchmark.h>

@@ -11,7 +11,7 @@
 
 namespace vorlan::detail {
 
-// (double)ParseNumber(text, format, 0): the converter's coordinates, on
+// (double)parseNumber(text, format, 0): the converter's coordinates, on
 // integers where that gives the identical double.
 double parseNumberAsDouble(std::string_view text, const NumberFormat& format);
 
@@ -62,7 +62,7 @@ inline std::uint64_t roundsUp(std::uint64_t rest, std::uint64_t half, std::uint6
 // in extended precision; returns k.
 int formatDigits(long double magnitude, std::uint64_t& digits);
 
-// FormatNumber's text written at `out`, which has room for kMaxNumberText
+// formatNumber's text written at `out`, which has room for kMaxNumberText
 // bytes; returns the end.
 inline constexpr int kMaxNumberText = 32;
 char* writeNumber(char* out, long double value, const NumberFormat& format);

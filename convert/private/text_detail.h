@@ -24,12 +24,12 @@ namespace vorlan::detail {
 // UTF-8 (the document is then empty).
 bool decodeTextBlock(LineList::Storage& storage, std::shared_ptr<ByteBlock> block, bool normalise);
 
-// Opens a file for reading as ReadTextLines does, `info` its status; throws
+// Opens a file for reading as readTextLines does, `info` its status; throws
 // the same FileOpenError for a file that cannot be opened, a folder, and a
 // regular file larger than this program can hold.
 platform::InputFile openTextFile(const std::string& fileName, platform::FileStatus& info);
 
-// ReadTextLines with that normalisation.
+// readTextLines with that normalisation.
 void readNormalisedTextLines(LineList& lines, const std::string& fileName, TextReadNotes* notes);
 
 // Encodes one UTF-8 line in the ANSI code page followed by CR LF; `out` must
@@ -37,7 +37,7 @@ void readNormalisedTextLines(LineList& lines, const std::string& fileName, TextR
 // Returns the end.
 char* encodeLine(std::string_view line, char* out);
 
-// SplitFields without allocating: calls `next` until it returns false.
+// splitFields without allocating: calls `next` until it returns false.
 // Quoted fields with doubled quotes are unescaped into `scratch`.
 class FieldCursor {
 public:

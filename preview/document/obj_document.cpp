@@ -153,7 +153,7 @@ void ObjDocument::loadTexture(PlainTexture plain) {
 
 void ObjDocument::show(vorlan::LineList& lines, bool keepLines, ReaderErrors errors) {
     // The reader takes the text as it is encoded, the same bytes as
-    // WriteTextLines would write, without a whole copy of it; lines that are
+    // writeTextLines would write, without a whole copy of it; lines that are
     // not kept give their memory back as they are read.
     if (keepLines) {
         vorlan::TextLinesStream text(lines);

@@ -4,13 +4,13 @@
 // loads a file exactly as the window does. Callers take one of the whole opens
 // below; the steps they are made of are the document's own:
 //
-//   load        file -> SourceLines (normalised) + material library; OutputLines emptied
-//   loadLines   lines the program made -> SourceLines, no material library; OutputLines emptied
-//   showSource  SourceLines -> their text (WriteTextLines's bytes) -> mesh (the OBJ reader)
+//   load        file -> sourceLines (normalised) + material library; outputLines emptied
+//   loadLines   lines the program made -> sourceLines, no material library; outputLines emptied
+//   showSource  sourceLines -> their text (writeTextLines's bytes) -> mesh (the OBJ reader)
 //   loadTexture material library -> diffuse map -> planes -> mesh's texture image
 //               (without a picture: the plain texture the open asks for)
-//   convert     SourceLines -> OutputLines under a mode
-//   showOutput  OutputLines -> their text -> mesh
+//   convert     sourceLines -> outputLines under a mode
+//   showOutput  outputLines -> their text -> mesh
 //
 // The reader takes the text as it is encoded (TextLinesStream), without a
 // whole copy of it.

@@ -89,7 +89,7 @@ void composeTextureImage(const ColorPlane& colorPlane, const AlphaPlane& alphaPl
     const std::int32_t width = colorPlane.width;
     const std::int32_t height = colorPlane.height;
     const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    // Planes filled outside LoadTextureFile/ResetTexture could disagree; reading
+    // Planes filled outside loadTextureFile/resetTexture could disagree; reading
     // past either buffer must not follow from that.
     if (alphaPlane.width != width || alphaPlane.height != height || colorPlane.pixels.size() < pixels * 4 ||
         alphaPlane.pixels.size() < pixels)

@@ -305,7 +305,7 @@ private slots:
         QCOMPARE(calls, 3);
         QCOMPARE(files, QStringList{names[1]});
 
-        // AcceptDrop false takes the registration back from the live window.
+        // acceptDrop false takes the registration back from the live window.
         drop.setAcceptDrop(false);
         QVERIFY(!form.acceptDrops());
         QVERIFY(!dropOnWindow(form, fileUrls({names[0]}), QPoint(7, 8)));

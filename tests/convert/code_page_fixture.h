@@ -17,14 +17,14 @@ class CodePageTest : public testing::Test {
 protected:
     void TearDown() override { useAnsiCodePage(m_before); }
 
-    // One line's bytes decoded as ReadTextLines decodes a file without a mark.
+    // One line's bytes decoded as readTextLines decodes a file without a mark.
     static std::string decode(std::string_view bytes) {
         LineList lines;
         decodeTextLines(lines, bytes);
         return lines.empty() ? std::string() : std::string(lines[0]);
     }
 
-    // One line as WriteTextLines writes it, without its CR LF.
+    // One line as writeTextLines writes it, without its CR LF.
     static std::string encode(std::string_view text) {
         LineList lines;
         lines.append(text);

@@ -179,7 +179,7 @@ namespace {
 
 TEST(ConvertDocument, PositionsAreWrittenAsFormatNumberWritesTheirDoubles) {
     // The rewriter formats positions from doubles by its own route; it must give
-    // FormatNumber's text for the same value in extended precision.
+    // formatNumber's text for the same value in extended precision.
     std::mt19937_64 random(4);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     LineList source;
@@ -204,7 +204,7 @@ TEST(ConvertDocument, PositionsAreWrittenAsFormatNumberWritesTheirDoubles) {
     for (std::size_t i = 0; i < values.size(); ++i) {
         const std::string expected = "v " + formatNumber(values[i], kFormat) + " 0.00000000 0.00000000";
         if (output[i] != expected) {
-            ADD_FAILURE() << source[i] << " gives " << output[i] << ", FormatNumber " << expected;
+            ADD_FAILURE() << source[i] << " gives " << output[i] << ", formatNumber " << expected;
             return;
         }
     }

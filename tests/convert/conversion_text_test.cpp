@@ -1,5 +1,5 @@
 // The converted-text writer against the single-thread road it replaces
-// (ConvertDocument, then the text WriteTextLines writes), on a document large
+// (convertDocument, then the text writeTextLines writes), on a document large
 // enough to be cut into many ranges, under every mode and thread count; and
 // the same for a file converted piece by piece as it is read, against the
 // whole-file load of the source document.

@@ -1,4 +1,4 @@
-// ParseNumber and FormatNumber: the worked tables, and the fast implementation
+// parseNumber and formatNumber: the worked tables, and the fast implementation
 // checked against a literal, step-by-step rendering of the rules over millions
 // of random values.
 #include "convert/number.h"
@@ -40,7 +40,7 @@ long double referencePower(long long e) {
     return cache[e] = std::strtold(text.c_str(), nullptr);
 }
 
-// ParseNumber's rule, step by step: every digit accumulated in extended
+// parseNumber's rule, step by step: every digit accumulated in extended
 // precision, then one multiplication by the power of ten.
 long double referenceParse(std::string text, char separator) {
     if (const auto nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
@@ -78,7 +78,7 @@ long double referenceParse(std::string text, char separator) {
     return negative ? -value : value;
 }
 
-// FormatNumber's rule, step by step, on a string of digits.
+// formatNumber's rule, step by step, on a string of digits.
 std::string referenceFormat(long double value) {
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
@@ -299,7 +299,7 @@ TEST(FormatNumber, AgreesWithTheLiteralRuleOnRandomValues) {
         return true;
     };
     for (int round = 0; round < 500000; ++round) {
-        // Doubles over many magnitudes, as ParseNumber's results are kept.
+        // Doubles over many magnitudes, as parseNumber's results are kept.
         const double magnitude = std::pow(10.0, unit(random) * 34.0 - 12.0);
         if (!check(static_cast<long double>(random() & 1 ? -magnitude : magnitude))) return;
         // Coordinates with a few decimals, read as the converter reads them.

@@ -1,5 +1,5 @@
-// The source document: normalisation, the mtllib rule, ExpandPathIn and
-// FindDiffuseMap, on real files.
+// The source document: normalisation, the mtllib rule, expandPathIn and
+// findDiffuseMap, on real files.
 #include "convert/source_document.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// A line list's text read as a stream: the bytes WriteTextLines writes, in any
+// A line list's text read as a stream: the bytes writeTextLines writes, in any
 // read sizes, also while the lines give their memory back.
 #include "convert/text_lines_stream.h"
 

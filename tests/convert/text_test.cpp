@@ -1,5 +1,5 @@
 // Text files on disk (byte-order marks, Windows-1252, line ends, U+0000), the
-// atomic replace of WriteTextLines, SplitFields and the text and path rules.
+// atomic replace of writeTextLines, splitFields and the text and path rules.
 #include "convert/text.h"
 
 #include <fcntl.h>

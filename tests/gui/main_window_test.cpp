@@ -422,7 +422,7 @@ private slots:
         QVERIFY(dropTargetOf(window)->hookedHandle() != 0);
         QCOMPARE(dropTargetOf(window)->hookedControl(), static_cast<QWidget*>(&window));
 
-        // The new window keeps the registration as AcceptDrop says.
+        // The new window keeps the registration as acceptDrop says.
         QVERIFY(!dropOnWindow(window, fileUrls({path(QStringLiteral("triangle.obj"))}), QPoint(100, 200)));
         QVERIFY(window.document().sourceLines().empty());
         dropTargetOf(window)->setAcceptDrop(true);

@@ -14,7 +14,7 @@
 namespace vorlan::test {
 
 // Why `path` cannot be opened for reading; a folder opens on some systems
-// and is then refused as ReadTextLines refuses it.
+// and is then refused as readTextLines refuses it.
 inline std::string openFailureWords(const std::string& path) {
     std::error_code error;
     platform::InputFile file = platform::InputFile::open(path, error);

@@ -84,60 +84,8 @@ SculptPanel::~SculptPanel() = default;
 
 void SculptPanel::createControls() {
     auto* column = new QVBoxLayout(this);
-
-    m_mapGroup = group("mapGroup", "Sculpt map", this);
-    auto* mapForm = new QFormLayout(m_mapGroup);
-    m_typeBox = new QComboBox(m_mapGroup);
-    m_typeBox->setObjectName(QStringLiteral("typeBox"));
-    for (const SculptType type : kTypes) m_typeBox->addItem(typeCaption(type), static_cast<int>(type));
-    mapForm->addRow(QStringLiteral("&Type:"), m_typeBox);
-    m_mirrorBox = new QCheckBox(QStringLiteral("&Mirror"), m_mapGroup);
-    m_mirrorBox->setObjectName(QStringLiteral("mirrorBox"));
-    m_invertBox = new QCheckBox(QStringLiteral("&Invert"), m_mapGroup);
-    m_invertBox->setObjectName(QStringLiteral("invertBox"));
-    auto* flags = new QHBoxLayout;
-    flags->addWidget(m_mirrorBox);
-    flags->addWidget(m_invertBox);
-    flags->addStretch();
-    mapForm->addRow(QStringLiteral("Flags:"), flags);
-    m_levelBox = new QComboBox(m_mapGroup);
-    m_levelBox->setObjectName(QStringLiteral("levelBox"));
-    m_levelBox->setToolTip(QStringLiteral("The level of detail drawn: the world draws fewer sides the farther away "
-                                          "the prim is"));
-    mapForm->addRow(QStringLiteral("&Level:"), m_levelBox);
-    column->addWidget(m_mapGroup);
-
-    m_distanceGroup = group("distanceGroup", "Level by distance", this);
-    auto* distanceForm = new QFormLayout(m_distanceGroup);
-    m_primSizeXBox = spinBox("primSizeXBox", sculpt::kPrimMinSide, sculpt::kPrimMaxSide, 0.1, 3, 1, m_distanceGroup);
-    m_primSizeYBox = spinBox("primSizeYBox", sculpt::kPrimMinSide, sculpt::kPrimMaxSide, 0.1, 3, 1, m_distanceGroup);
-    m_primSizeZBox = spinBox("primSizeZBox", sculpt::kPrimMinSide, sculpt::kPrimMaxSide, 0.1, 3, 1, m_distanceGroup);
-    m_primSizeXBox->setToolTip(QStringLiteral("The prim's size along x, in metres"));
-    m_primSizeYBox->setToolTip(QStringLiteral("The prim's size along y, in metres"));
-    m_primSizeZBox->setToolTip(QStringLiteral("The prim's size along z, in metres"));
-    auto* size = new QHBoxLayout;
-    size->addWidget(m_primSizeXBox);
-    size->addWidget(m_primSizeYBox);
-    size->addWidget(m_primSizeZBox);
-    auto* sizeLabel = new QLabel(QStringLiteral("Prim &size (m):"), m_distanceGroup);
-    sizeLabel->setBuddy(m_primSizeXBox);
-    distanceForm->addRow(sizeLabel, size);
-    m_distanceBox = spinBox("distanceBox", 0, 10000, 0.5, 2, kDefaultDistance, m_distanceGroup);
-    m_distanceBox->setSuffix(QStringLiteral(" m"));
-    m_distanceBox->setToolTip(QStringLiteral("From the camera to the prim's centre"));
-    distanceForm->addRow(QStringLiteral("Camera &distance:"), m_distanceBox);
-    m_lodFactorBox = spinBox("lodFactorBox", 0.01, 8, 0.25, 2, sculpt::kOfficialLodFactor, m_distanceGroup);
-    m_lodFactorBox->setToolTip(QStringLiteral("The viewer's LOD factor (RenderVolumeLODFactor): 1.0 by default in "
-                                              "the official viewer, 2.0 in Firestorm"));
-    distanceForm->addRow(QStringLiteral("LOD &factor:"), m_lodFactorBox);
-    m_byDistanceBox = new QCheckBox(QStringLiteral("Draw the level of this distance"), m_distanceGroup);
-    m_byDistanceBox->setObjectName(QStringLiteral("byDistanceBox"));
-    distanceForm->addRow(m_byDistanceBox);
-    m_distanceLevelLabel = textLabel("distanceLevelLabel", m_distanceGroup);
-    distanceForm->addRow(m_distanceLevelLabel);
-    m_levelChangesLabel = textLabel("levelChangesLabel", m_distanceGroup);
-    distanceForm->addRow(m_levelChangesLabel);
-    column->addWidget(m_distanceGroup);
+    column->addWidget(createMapGroup());
+    column->addWidget(createDistanceGroup());
 
     m_verdictGroup = group("verdictGroup", "The world's verdict", this);
     auto* verdictColumn = new QVBoxLayout(m_verdictGroup);
@@ -170,6 +118,64 @@ void SculptPanel::createControls() {
     setTabOrder(m_primSizeZBox, m_distanceBox);
     setTabOrder(m_distanceBox, m_lodFactorBox);
     setTabOrder(m_lodFactorBox, m_byDistanceBox);
+}
+
+QGroupBox* SculptPanel::createMapGroup() {
+    m_mapGroup = group("mapGroup", "Sculpt map", this);
+    auto* mapForm = new QFormLayout(m_mapGroup);
+    m_typeBox = new QComboBox(m_mapGroup);
+    m_typeBox->setObjectName(QStringLiteral("typeBox"));
+    for (const SculptType type : kTypes) m_typeBox->addItem(typeCaption(type), static_cast<int>(type));
+    mapForm->addRow(QStringLiteral("&Type:"), m_typeBox);
+    m_mirrorBox = new QCheckBox(QStringLiteral("&Mirror"), m_mapGroup);
+    m_mirrorBox->setObjectName(QStringLiteral("mirrorBox"));
+    m_invertBox = new QCheckBox(QStringLiteral("&Invert"), m_mapGroup);
+    m_invertBox->setObjectName(QStringLiteral("invertBox"));
+    auto* flags = new QHBoxLayout;
+    flags->addWidget(m_mirrorBox);
+    flags->addWidget(m_invertBox);
+    flags->addStretch();
+    mapForm->addRow(QStringLiteral("Flags:"), flags);
+    m_levelBox = new QComboBox(m_mapGroup);
+    m_levelBox->setObjectName(QStringLiteral("levelBox"));
+    m_levelBox->setToolTip(QStringLiteral("The level of detail drawn: the world draws fewer sides the farther away "
+                                          "the prim is"));
+    mapForm->addRow(QStringLiteral("&Level:"), m_levelBox);
+    return m_mapGroup;
+}
+
+QGroupBox* SculptPanel::createDistanceGroup() {
+    m_distanceGroup = group("distanceGroup", "Level by distance", this);
+    auto* distanceForm = new QFormLayout(m_distanceGroup);
+    m_primSizeXBox = spinBox("primSizeXBox", sculpt::kPrimMinSide, sculpt::kPrimMaxSide, 0.1, 3, 1, m_distanceGroup);
+    m_primSizeYBox = spinBox("primSizeYBox", sculpt::kPrimMinSide, sculpt::kPrimMaxSide, 0.1, 3, 1, m_distanceGroup);
+    m_primSizeZBox = spinBox("primSizeZBox", sculpt::kPrimMinSide, sculpt::kPrimMaxSide, 0.1, 3, 1, m_distanceGroup);
+    m_primSizeXBox->setToolTip(QStringLiteral("The prim's size along x, in metres"));
+    m_primSizeYBox->setToolTip(QStringLiteral("The prim's size along y, in metres"));
+    m_primSizeZBox->setToolTip(QStringLiteral("The prim's size along z, in metres"));
+    auto* size = new QHBoxLayout;
+    size->addWidget(m_primSizeXBox);
+    size->addWidget(m_primSizeYBox);
+    size->addWidget(m_primSizeZBox);
+    auto* sizeLabel = new QLabel(QStringLiteral("Prim &size (m):"), m_distanceGroup);
+    sizeLabel->setBuddy(m_primSizeXBox);
+    distanceForm->addRow(sizeLabel, size);
+    m_distanceBox = spinBox("distanceBox", 0, 10000, 0.5, 2, kDefaultDistance, m_distanceGroup);
+    m_distanceBox->setSuffix(QStringLiteral(" m"));
+    m_distanceBox->setToolTip(QStringLiteral("From the camera to the prim's centre"));
+    distanceForm->addRow(QStringLiteral("Camera &distance:"), m_distanceBox);
+    m_lodFactorBox = spinBox("lodFactorBox", 0.01, 8, 0.25, 2, sculpt::kOfficialLodFactor, m_distanceGroup);
+    m_lodFactorBox->setToolTip(QStringLiteral("The viewer's LOD factor (RenderVolumeLODFactor): 1.0 by default in "
+                                              "the official viewer, 2.0 in Firestorm"));
+    distanceForm->addRow(QStringLiteral("LOD &factor:"), m_lodFactorBox);
+    m_byDistanceBox = new QCheckBox(QStringLiteral("Draw the level of this distance"), m_distanceGroup);
+    m_byDistanceBox->setObjectName(QStringLiteral("byDistanceBox"));
+    distanceForm->addRow(m_byDistanceBox);
+    m_distanceLevelLabel = textLabel("distanceLevelLabel", m_distanceGroup);
+    distanceForm->addRow(m_distanceLevelLabel);
+    m_levelChangesLabel = textLabel("levelChangesLabel", m_distanceGroup);
+    distanceForm->addRow(m_levelChangesLabel);
+    return m_distanceGroup;
 }
 
 void SculptPanel::connectControls() {

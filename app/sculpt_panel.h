@@ -82,6 +82,9 @@ signals:
 
 private:
     void createControls();
+    // The panel's first two groups, filled with their controls.
+    QGroupBox* createMapGroup();
+    QGroupBox* createDistanceGroup();
     void connectControls();
     // A control's change, at its dispatch edge.
     void typeOrFlagsChanged();

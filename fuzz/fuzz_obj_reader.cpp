@@ -92,15 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         void triangles(const std::uint32_t* indices, std::size_t count) override {
             drawing.indices.insert(drawing.indices.end(), indices, indices + count);
         }
-        void positions(const Vector3f* values, std::size_t count) override {
+        void positions(const Vector3f* values, std::size_t count, const LetGo&) override {
             drawing.vertices.assign(count, DrawVertex{});
             for (std::size_t k = 0; k < count; ++k) std::memcpy(drawing.vertices[k].position, &values[k], sizeof values[k]);
         }
-        void normals(const Vector3f* values, std::size_t count) override {
+        void normals(const Vector3f* values, std::size_t count, const LetGo&) override {
             check(count == drawing.vertices.size());
             for (std::size_t k = 0; k < count; ++k) std::memcpy(drawing.vertices[k].normal, &values[k], sizeof values[k]);
         }
-        void texCoords(const TexPoint* values, std::size_t count) override {
+        void texCoords(const TexPoint* values, std::size_t count, const LetGo&) override {
             check(count == drawing.vertices.size());
             for (std::size_t k = 0; k < count; ++k) std::memcpy(drawing.vertices[k].texCoord, &values[k], sizeof values[k]);
         }

@@ -325,6 +325,14 @@ std::uint64_t attributeSlot(std::int32_t normal, std::int32_t texCoord) {
 std::int32_t slotNormal(std::uint64_t slot) { return std::int32_t(std::uint32_t(slot) - 2u); }
 std::int32_t slotTexCoord(std::uint64_t slot) { return std::int32_t(std::uint32_t(slot >> 32) - 2u); }
 
+// A taker's LetGo for a list handed to it: gives the memory back where the
+// list may go (the drawing's own, or the mesh's when taken apart).
+template <class T>
+DrawingSink::LetGo letGoOf(PodList<T>& list, bool mayGo) {
+    if (!mayGo) return [](std::size_t) {};
+    return [&list](std::size_t count) { list.discard(0, count); };
+}
+
 // OpenGL's defaults, drawn until a corner sets its own.
 constexpr Vector3f kDefaultNormal{0, 0, 1};
 constexpr TexPoint kDefaultTexCoord{0, 0};
@@ -363,9 +371,10 @@ public:
         handTriangles();
         if (!m_anyTriangle) {
             // Nothing is drawn: no vertex is needed either.
-            m_sink.positions(nullptr, 0);
-            m_sink.normals(nullptr, 0);
-            m_sink.texCoords(nullptr, 0);
+            const DrawingSink::LetGo nothing = [](std::size_t) {};
+            m_sink.positions(nullptr, 0, nothing);
+            m_sink.normals(nullptr, 0, nothing);
+            m_sink.texCoords(nullptr, 0, nothing);
             return;
         }
         handPositions();
@@ -534,14 +543,14 @@ private:
         const std::size_t count = positions.size();
         std::vector<FurtherVertex>().swap(m_furtherTable);
         if (m_further.empty()) {
-            m_sink.positions(positions.data(), count);
+            m_sink.positions(positions.data(), count, letGoOf(positions, m_consume));
         } else {
             Vector3fList made;
             Vector3fList& out = m_consume ? positions : made;
             if (!m_consume) out = positions;
             out.resize(count + m_further.size());
             for (const FurtherVertex& vertex : m_further) out[count + vertex.number] = out[vertex.position];
-            m_sink.positions(out.data(), out.size());
+            m_sink.positions(out.data(), out.size(), letGoOf(out, true));
         }
         if (m_consume) positions = Vector3fList();
     }
@@ -576,11 +585,11 @@ private:
     // last list made also lets the slots go as it reads them.
     template <class T>
     void handAttribute(PodList<T>& list, std::int32_t (*indexOf)(std::uint64_t), const T& absent,
-                       void (DrawingSink::*hand)(const T*, std::size_t), bool last) {
+                       void (DrawingSink::*hand)(const T*, std::size_t, const DrawingSink::LetGo&), bool last) {
         const std::size_t positions = m_positionCount;
         const auto value = [&](std::int32_t index) { return index >= 0 ? list[static_cast<std::size_t>(index)] : absent; };
         if (m_further.empty() && list.size() >= positions && ownEntries(indexOf)) {
-            (m_sink.*hand)(list.data(), positions);
+            (m_sink.*hand)(list.data(), positions, letGoOf(list, m_consume));
             if (m_consume) list = PodList<T>();
         } else {
             PodList<T> made;
@@ -606,7 +615,7 @@ private:
             }
             // The mesh's list goes before the taker makes its copy.
             if (m_consume) list = PodList<T>();
-            (m_sink.*hand)(made.data(), made.size());
+            (m_sink.*hand)(made.data(), made.size(), letGoOf(made, true));
         }
         if (last) {
             m_slots = PodList<std::uint64_t>();
@@ -650,18 +659,18 @@ void handOver(const DrawGeometry& geometry, DrawingSink& sink) {
         const DrawVertex& v = geometry.vertices[k];
         positions[k] = {v.position[0], v.position[1], v.position[2]};
     }
-    sink.positions(positions.data(), count);
+    sink.positions(positions.data(), count, letGoOf(positions, true));
     positions = Vector3fList();
     normals.resizeForOverwrite(count);
     for (std::size_t k = 0; k < count; ++k) {
         const DrawVertex& v = geometry.vertices[k];
         normals[k] = {v.normal[0], v.normal[1], v.normal[2]};
     }
-    sink.normals(normals.data(), count);
+    sink.normals(normals.data(), count, letGoOf(normals, true));
     normals = Vector3fList();
     texCoords.resizeForOverwrite(count);
     for (std::size_t k = 0; k < count; ++k) texCoords[k] = {geometry.vertices[k].texCoord[0], geometry.vertices[k].texCoord[1]};
-    sink.texCoords(texCoords.data(), count);
+    sink.texCoords(texCoords.data(), count, letGoOf(texCoords, true));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "model/mesh.h"
@@ -52,10 +53,15 @@ public:
     virtual void triangles(const std::uint32_t* indices, std::size_t count) = 0;
     // Then each vertex list once, in this order and of one length: vertex k
     // is positions[k], normals[k], texCoords[k]. Only the entries the
-    // triangles number are drawn; the others hold any values.
-    virtual void positions(const Vector3f* positions, std::size_t count) = 0;
-    virtual void normals(const Vector3f* normals, std::size_t count) = 0;
-    virtual void texCoords(const TexPoint* texCoords, std::size_t count) = 0;
+    // triangles number are drawn; the others hold any values. The taker may
+    // call letGo(n) once it will not read entries [0, n) again: a list the
+    // drawing made, or the mesh's own when it is taken apart, then gives
+    // their memory back at once (whole huge pages, which then read as zero),
+    // so a taker that copies a list piece by piece never holds it twice.
+    using LetGo = std::function<void(std::size_t count)>;
+    virtual void positions(const Vector3f* positions, std::size_t count, const LetGo& letGo) = 0;
+    virtual void normals(const Vector3f* normals, std::size_t count, const LetGo& letGo) = 0;
+    virtual void texCoords(const TexPoint* texCoords, std::size_t count, const LetGo& letGo) = 0;
 };
 
 // The drawing of buildDrawGeometry (the same triangles, corner for corner, with

@@ -53,15 +53,29 @@ Mat4 objectFrame(const Scene& scene, bool withFreeForm) {
 // At most MeshUpload::kBatchTriangles triangles. Their indices are 16-bit
 // above a base vertex where all their vertices lie within 65,536 of the
 // lowest (neighbouring triangles of a model mostly share nearby vertices),
-// else 32-bit.
+// else 32-bit. A batch may draw from vertex buffers of its own that hold only
+// its vertices, from its lowest on (then its indices count from there).
 struct IndexBatch {
     unsigned buffer = 0;
     int count = 0;
     GLenum type = GL_UNSIGNED_INT;
     int baseVertex = 0;
+    std::uint32_t low = 0, high = 0;  // its lowest and highest vertex
+    unsigned attributes[3] = {0, 0, 0};  // its own vertex buffers, or none: the mesh's
 };
 
 namespace {
+
+// Position, normal, texture coordinate: 3, 3 and 2 floats, each from its own buffer.
+constexpr GLint kAttributeSizes[3] = {3, 3, 2};
+
+// Points the bound vertex array's three attributes at `buffers`.
+void pointAttributes(const GlApi& gl, const unsigned (&buffers)[3]) {
+    for (GLuint i = 0; i < 3; ++i) {
+        gl.BindBuffer(GL_ARRAY_BUFFER, buffers[i]);
+        gl.VertexAttribPointer(i, kAttributeSizes[i], GL_FLOAT, GL_FALSE, 0, nullptr);
+    }
+}
 
 // Draws the batches of the bound vertex array as triangles, with at most two
 // in flight. A software rasteriser keeps every triangle of a draw (about 170
@@ -72,8 +86,10 @@ void drawTriangles(const GlApi& gl, const std::vector<IndexBatch>& batches) {
     GLsync previous = nullptr;
     for (std::size_t b = 0; b < batches.size(); ++b) {
         const IndexBatch& batch = batches[b];
+        const bool own = batch.attributes[0] != 0;
+        if (own) pointAttributes(gl, batch.attributes);
         gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch.buffer);
-        gl.DrawElementsBaseVertex(GL_TRIANGLES, batch.count, batch.type, nullptr, batch.baseVertex);
+        gl.DrawElementsBaseVertex(GL_TRIANGLES, batch.count, batch.type, nullptr, own ? 0 : batch.baseVertex);
         if (b + 1 == batches.size()) break;
         GLsync issued = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         if (previous) {
@@ -91,6 +107,10 @@ void drawTriangles(const GlApi& gl, const std::vector<IndexBatch>& batches) {
 // Hands a drawing to the bound vertex array's buffers, timing the hand-over:
 // the triangles in batches of kBatchTriangles, each in an index buffer of its
 // own, so that no more than one batch is ever held beside the GPU's copy.
+// A software OpenGL clears a buffer's whole memory when it is made, so a
+// vertex list copied into one buffer is held twice for a moment; where the
+// batches allow (inOwnBuffers), each batch's vertices go into buffers of its
+// own instead, and each piece of the list is let go once copied.
 class MeshUpload final : public model::DrawingSink {
 public:
     static constexpr std::size_t kBatchTriangles = 65536;
@@ -112,16 +132,17 @@ public:
         }
         m_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    void positions(const model::Vector3f* positions, std::size_t count) override {
+    void positions(const model::Vector3f* positions, std::size_t count, const LetGo& letGo) override {
         flush();
-        attribute(0, positions, count * sizeof(model::Vector3f));
+        m_ownBuffers = inOwnBuffers(count);
+        attribute(0, positions, sizeof(model::Vector3f), count, letGo);
         m_vertexCount = count;
     }
-    void normals(const model::Vector3f* normals, std::size_t count) override {
-        attribute(1, normals, count * sizeof(model::Vector3f));
+    void normals(const model::Vector3f* normals, std::size_t count, const LetGo& letGo) override {
+        attribute(1, normals, sizeof(model::Vector3f), count, letGo);
     }
-    void texCoords(const model::TexPoint* texCoords, std::size_t count) override {
-        attribute(2, texCoords, count * sizeof(model::TexPoint));
+    void texCoords(const model::TexPoint* texCoords, std::size_t count, const LetGo& letGo) override {
+        attribute(2, texCoords, sizeof(model::TexPoint), count, letGo);
     }
 
     std::size_t indexCount() const { return m_indexCount; }
@@ -129,10 +150,38 @@ public:
     double seconds() const { return m_seconds; }
 
 private:
-    void attribute(int which, const void* data, std::size_t bytes) {
+    // Whether every batch can draw from buffers of its own: its indices are
+    // 16-bit, the batches run through the vertices in order (so a piece of
+    // a list, once copied, is not read again) and overlap little (so little
+    // is copied twice).
+    bool inOwnBuffers(std::size_t vertexCount) const {
+        if (m_batches.empty()) return false;
+        std::size_t copied = 0;
+        for (std::size_t b = 0; b < m_batches.size(); ++b) {
+            const IndexBatch& batch = m_batches[b];
+            if (batch.type != GL_UNSIGNED_SHORT) return false;
+            if (b > 0 && (batch.low < m_batches[b - 1].low || batch.high < m_batches[b - 1].high)) return false;
+            copied += batch.high - batch.low + 1;
+        }
+        return copied <= vertexCount + vertexCount / 8;
+    }
+
+    void attribute(int which, const void* data, std::size_t size, std::size_t count, const LetGo& letGo) {
         const auto start = std::chrono::steady_clock::now();
-        m_gl.BindBuffer(GL_ARRAY_BUFFER, m_attributes[which]);
-        m_gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), data, GL_STATIC_DRAW);
+        if (!m_ownBuffers) {
+            m_gl.BindBuffer(GL_ARRAY_BUFFER, m_attributes[which]);
+            m_gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(count * size), data, GL_STATIC_DRAW);
+        } else {
+            const auto* bytes = static_cast<const unsigned char*>(data);
+            for (std::size_t b = 0; b < m_batches.size(); ++b) {
+                IndexBatch& batch = m_batches[b];
+                m_gl.GenBuffers(1, &batch.attributes[which]);
+                m_gl.BindBuffer(GL_ARRAY_BUFFER, batch.attributes[which]);
+                m_gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr((batch.high - batch.low + 1) * size), bytes + batch.low * size,
+                                GL_STATIC_DRAW);
+                letGo(b + 1 < m_batches.size() ? m_batches[b + 1].low : count);
+            }
+        }
         m_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
@@ -142,6 +191,8 @@ private:
         const auto [low, high] = std::minmax_element(m_pending.begin(), m_pending.end());
         IndexBatch batch;
         batch.count = int(m_pending.size());
+        batch.low = *low;
+        batch.high = *high;
         const void* data = m_pending.data();
         std::size_t bytes = m_pending.size() * sizeof(std::uint32_t);
         if (*high - *low <= 0xFFFF) {
@@ -169,6 +220,7 @@ private:
     std::vector<std::uint32_t> m_pending;
     std::vector<std::uint16_t> m_short;
     std::size_t m_indexCount = 0, m_vertexCount = 0;
+    bool m_ownBuffers = false;
     double m_seconds = 0;
 };
 
@@ -188,13 +240,8 @@ SceneRenderer::SceneRenderer(const ProcResolver& resolve) : m_gl(std::make_uniqu
     gl.GenVertexArrays(1, &m_meshVao);
     gl.GenBuffers(3, m_meshAttributes);
     gl.BindVertexArray(m_meshVao);
-    // Position, normal, texture coordinate: 3, 3 and 2 floats, each from its own buffer.
-    const GLint sizes[3] = {3, 3, 2};
-    for (GLuint i = 0; i < 3; ++i) {
-        gl.BindBuffer(GL_ARRAY_BUFFER, m_meshAttributes[i]);
-        gl.VertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, 0, nullptr);
-        gl.EnableVertexAttribArray(i);
-    }
+    pointAttributes(gl, m_meshAttributes);
+    for (GLuint i = 0; i < 3; ++i) gl.EnableVertexAttribArray(i);
 
     gl.GenVertexArrays(1, &m_axisVao);
     gl.GenBuffers(1, &m_axisVertices);
@@ -231,9 +278,25 @@ void SceneRenderer::release() {
 }
 
 void SceneRenderer::deleteBatches() {
-    for (const IndexBatch& batch : m_batches) m_gl->DeleteBuffers(1, &batch.buffer);
+    for (const IndexBatch& batch : m_batches) {
+        m_gl->DeleteBuffers(1, &batch.buffer);
+        for (const unsigned buffer : batch.attributes)
+            if (buffer) m_gl->DeleteBuffers(1, &buffer);
+    }
     m_batches.clear();
     m_indexCount = 0;
+}
+
+void SceneRenderer::dropDrawing() {
+    const GlApi& gl = *m_gl;
+    deleteBatches();
+    for (const GLuint buffer : m_meshAttributes) {
+        gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+        gl.BufferData(GL_ARRAY_BUFFER, 0, nullptr, GL_STATIC_DRAW);
+    }
+    // The bound vertex array may point at a batch's own buffers.
+    pointAttributes(gl, m_meshAttributes);
+    m_vertexCount = 0;
 }
 
 void SceneRenderer::syncMesh(const Scene& scene) {
@@ -247,7 +310,7 @@ void SceneRenderer::syncMesh(const Scene& scene) {
     const GlApi& gl = *m_gl;
     gl.BindVertexArray(m_meshVao);
     // The old drawing goes before the new one is made.
-    deleteBatches();
+    dropDrawing();
     MeshUpload upload(gl, m_batches, m_meshAttributes);
     try {
         // Taken apart as it is drawn when the document can give it again: the
@@ -262,12 +325,7 @@ void SceneRenderer::syncMesh(const Scene& scene) {
         // A mesh that cannot be drawn shows nothing, as an interrupted draw
         // would; the error waits for the caller to report it.
         m_drawError = e.what();
-        deleteBatches();
-        for (const GLuint buffer : m_meshAttributes) {
-            gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
-            gl.BufferData(GL_ARRAY_BUFFER, 0, nullptr, GL_STATIC_DRAW);
-        }
-        m_vertexCount = 0;
+        dropDrawing();
     }
     gl.BindVertexArray(0);
     gl.BindBuffer(GL_ARRAY_BUFFER, 0);

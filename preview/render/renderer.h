@@ -77,6 +77,9 @@ private:
     void drawAxes(const Scene& scene, const float* view, const float* projection, int width, int height);
 
     void deleteBatches();
+    // Deletes the mesh's drawing and points the mesh's vertex array at its
+    // own (then empty) vertex buffers; with the vertex array bound.
+    void dropDrawing();
 
     std::unique_ptr<GlApi> m_gl;
     unsigned m_meshProgram = 0, m_axisProgram = 0;

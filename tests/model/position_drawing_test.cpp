@@ -4,6 +4,7 @@
 // drawing took read again from its source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -17,6 +18,19 @@
 namespace vorlan::model::test {
 namespace {
 
+// Reads a vertex list as the renderer does, piece by piece, letting each piece
+// go once read: a drawing that gave back more than it was let go of would
+// have later pieces read as zero.
+template <class T, class Store>
+void readInPieces(const T* data, std::size_t count, const DrawingSink::LetGo& letGo, Store store) {
+    constexpr std::size_t kPiece = 10000;
+    for (std::size_t first = 0; first < count; first += kPiece) {
+        const std::size_t end = std::min(count, first + kPiece);
+        for (std::size_t k = first; k < end; ++k) store(k, data[k]);
+        letGo(end);
+    }
+}
+
 // Collects what a build hands over into one geometry, and checks the order it
 // hands it over in: the triangles, then positions, normals and texture
 // coordinates, each list once and all of one length.
@@ -25,20 +39,26 @@ struct CollectingSink final : DrawingSink {
         EXPECT_EQ(listsSeen, 0);
         geometry.indices.insert(geometry.indices.end(), data, data + count);
     }
-    void positions(const Vector3f* data, std::size_t count) override {
+    void positions(const Vector3f* data, std::size_t count, const LetGo& letGo) override {
         EXPECT_EQ(listsSeen++, 0);
         geometry.vertices.assign(count, DrawVertex{});
-        for (std::size_t k = 0; k < count; ++k) std::memcpy(geometry.vertices[k].position, &data[k], sizeof data[k]);
+        readInPieces(data, count, letGo, [this](std::size_t k, const Vector3f& v) {
+            std::memcpy(geometry.vertices[k].position, &v, sizeof v);
+        });
     }
-    void normals(const Vector3f* data, std::size_t count) override {
+    void normals(const Vector3f* data, std::size_t count, const LetGo& letGo) override {
         EXPECT_EQ(listsSeen++, 1);
         ASSERT_EQ(count, geometry.vertices.size());
-        for (std::size_t k = 0; k < count; ++k) std::memcpy(geometry.vertices[k].normal, &data[k], sizeof data[k]);
+        readInPieces(data, count, letGo, [this](std::size_t k, const Vector3f& v) {
+            std::memcpy(geometry.vertices[k].normal, &v, sizeof v);
+        });
     }
-    void texCoords(const TexPoint* data, std::size_t count) override {
+    void texCoords(const TexPoint* data, std::size_t count, const LetGo& letGo) override {
         EXPECT_EQ(listsSeen++, 2);
         ASSERT_EQ(count, geometry.vertices.size());
-        for (std::size_t k = 0; k < count; ++k) std::memcpy(geometry.vertices[k].texCoord, &data[k], sizeof data[k]);
+        readInPieces(data, count, letGo, [this](std::size_t k, const TexPoint& v) {
+            std::memcpy(geometry.vertices[k].texCoord, &v, sizeof v);
+        });
     }
     DrawGeometry geometry;
     int listsSeen = 0;
@@ -174,9 +194,9 @@ TEST(Drawing, HasThePlainDrawingsTrianglesAlsoWhenItTakesTheMeshApart) {
 TEST(Drawing, ListsInStepAreHandedOverAsTheMeshHoldsThem) {
     struct Handed final : DrawingSink {
         void triangles(const std::uint32_t*, std::size_t count) override { indices += count; }
-        void positions(const Vector3f* data, std::size_t count) override { lists[0] = {data, count}; }
-        void normals(const Vector3f* data, std::size_t count) override { lists[1] = {data, count}; }
-        void texCoords(const TexPoint* data, std::size_t count) override { lists[2] = {data, count}; }
+        void positions(const Vector3f* data, std::size_t count, const LetGo&) override { lists[0] = {data, count}; }
+        void normals(const Vector3f* data, std::size_t count, const LetGo&) override { lists[1] = {data, count}; }
+        void texCoords(const TexPoint* data, std::size_t count, const LetGo&) override { lists[2] = {data, count}; }
         std::size_t indices = 0;
         std::pair<const void*, std::size_t> lists[3];
     };

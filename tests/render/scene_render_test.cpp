@@ -341,8 +341,10 @@ TEST_P(SceneRender, AModelOfManyTrianglesCoversWhatItsOutlineCovers) {
 }
 
 // The renderer keeps a batch's indices in 16 bits above its lowest vertex
-// where its vertices lie within 65,536 of each other, else in 32: both draw
-// the same triangles, so the same picture.
+// where its vertices lie within 65,536 of each other, else in 32; and where
+// the batches run through the vertices in order (the grid numbered row by
+// row), each batch's vertices in buffers of its own, else all in one set of
+// buffers: both draw the same triangles, so the same picture.
 TEST_P(SceneRender, TheSameTrianglesDrawTheSamePixelsHoweverTheirVerticesAreNumbered) {
     QImage picture(32, 32, QImage::Format_RGB32);
     for (int y = 0; y < 32; ++y)

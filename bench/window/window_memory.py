@@ -60,15 +60,21 @@ def main():
     for model in (big, grid, sample):
         size_mib = os.path.getsize(model) / 2**20
         runs = {name: [] for name in [*windows, "f3d"]}
-        for _ in range(args.rounds):
-            for name, program in windows.items():
-                seconds, peak = measure(tool, args.work, [program, model], printed)
+        for r in range(args.rounds):
+            # Every other round runs the programs in the opposite order, so
+            # that none always starts right after another (f3d, say, which
+            # has just handed back half a gigabyte).
+            order = [*windows, "f3d"]
+            for name in order if r % 2 == 0 else reversed(order):
+                if name == "f3d":
+                    seconds, peak = measure(tool, args.work, ["f3d", "--dry-run", f"--resolution={PREVIEW}",
+                                                              f"--output={os.path.join(args.work, 'f3d.png')}", model])
+                    runs["f3d"].append((seconds, seconds, peak))
+                    continue
+                seconds, peak = measure(tool, args.work, [windows[name], model], printed)
                 with open(printed) as f:
                     first = float(f.read().split(":")[1].split()[0])
                 runs[name].append((first, seconds, peak))
-            seconds, peak = measure(tool, args.work, ["f3d", "--dry-run", f"--resolution={PREVIEW}",
-                                                      f"--output={os.path.join(args.work, 'f3d.png')}", model])
-            runs["f3d"].append((seconds, seconds, peak))
         print(f"model: {os.path.basename(model)} ({size_mib:.1f} MiB), {args.rounds} alternating rounds")
         print(f"  {'program':22} {'first frame s':>13} {'process s':>10} {'peak MiB':>9} {'peak / file':>11}")
         for name, values in runs.items():

@@ -103,6 +103,8 @@ std::string drawingCountsText() {
     return "Number of Vertices does not match number of Normals or Texture coordinates.";
 }
 
+std::string holdCompactlyText() { return "Hold the lists compactly before adding vertices."; }
+
 std::string unknownModelFormatText(const std::string& extension) {
     return "No reader is registered for the file extension \"" + extension + "\".";
 }

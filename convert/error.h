@@ -103,6 +103,7 @@ std::string qLineWithoutTLineText();
 std::string modeAfterVerticesText();
 std::string polygonCompleteText();
 std::string drawingCountsText();
+std::string holdCompactlyText();
 std::string unknownModelFormatText(const std::string& extension);
 
 // The preview's OpenGL: a function ("gl" + `name`) or version the context

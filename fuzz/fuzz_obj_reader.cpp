@@ -90,11 +90,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The drawing by position (the renderer's) draws the same corners bit for
     // bit, also when it takes the mesh apart as it reads it, which leaves none.
     struct Collected final : DrawingSink {
-        void indices(const std::uint32_t* indices, std::size_t count) override {
-            drawing.indices.assign(indices, indices + count);
+        void triangles(const std::uint32_t* indices, std::size_t count) override {
+            drawing.indices.insert(drawing.indices.end(), indices, indices + count);
         }
-        void vertices(const DrawVertex* vertices, std::size_t count) override {
-            drawing.vertices.assign(vertices, vertices + count);
+        void positions(const Vector3f* values, std::size_t count, const LetGo&) override {
+            drawing.vertices.assign(count, DrawVertex{});
+            for (std::size_t k = 0; k < count; ++k) std::memcpy(drawing.vertices[k].position, &values[k], sizeof values[k]);
+        }
+        void normals(const Vector3f* values, std::size_t count, const LetGo&) override {
+            check(count == drawing.vertices.size());
+            for (std::size_t k = 0; k < count; ++k) std::memcpy(drawing.vertices[k].normal, &values[k], sizeof values[k]);
+        }
+        void texCoords(const TexPoint* values, std::size_t count, const LetGo&) override {
+            check(count == drawing.vertices.size());
+            for (std::size_t k = 0; k < count; ++k) std::memcpy(drawing.vertices[k].texCoord, &values[k], sizeof values[k]);
         }
         DrawGeometry drawing;
     };

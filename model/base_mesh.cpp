@@ -49,6 +49,20 @@ void BaseMesh::restore() const {
     }
 }
 
+void BaseMesh::fillInLists() const {
+    if (!m_compactLists) return;
+    m_compactLists = false;
+    for (std::size_t m = 0; m < m_meshObjects->count(); ++m) {
+        FaceGroupList& groups = (*m_meshObjects)[m].faceGroups;
+        for (std::size_t g = 0; g < groups.count(); ++g) {
+            if (auto* group = dynamic_cast<ObjFaceGroup*>(&groups[g])) {
+                group->expandNormalIndices();
+                group->expandTexCoordIndices();
+            }
+        }
+    }
+}
+
 void BaseMesh::readInto(const std::string& fileName, vorlan::Stream& stream) {
     m_meshObjects->clear();
     const std::string extension = lowerCase(extractFileExt(fileName));
@@ -59,9 +73,11 @@ void BaseMesh::readInto(const std::string& fileName, vorlan::Stream& stream) {
         reader->loadFromStream(stream);
     } catch (...) {
         m_lastReadLineNumber = reader->lineNumber();
+        m_compactLists = true;
         throw;
     }
     m_lastReadLineNumber = reader->lineNumber();
+    m_compactLists = true;
 }
 
 }  // namespace vorlan::model

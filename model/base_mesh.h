@@ -20,12 +20,15 @@ public:
 
     // The lists, read again from the source first when a drawing took them
     // (meshObjectsToConsume); reader errors of that read pass on.
+    // Every index list is held in full here (ObjFaceGroup::holdRepeatsCompactly).
     MeshObjectList& meshObjects() {
         restore();
+        fillInLists();
         return *m_meshObjects;
     }
     const MeshObjectList& meshObjects() const {
         restore();
+        fillInLists();
         return *m_meshObjects;
     }
 
@@ -47,6 +50,8 @@ public:
     // The lists for a drawing that keeps its own copy (the renderer's GPU
     // buffers) and may take them apart as it reads them, so that the mesh and
     // its drawing never take the memory of both: null unless a source is set.
+    // The reader's groups may hold their normal and texture-coordinate lists
+    // compactly here, as a drawing reads them.
     // Whatever the drawing leaves, the lists count as taken, and the next
     // meshObjects() reads them again from the source, with no structure change.
     MeshObjectList* meshObjectsToConsume() const;
@@ -67,12 +72,15 @@ protected:
 private:
     void readInto(const std::string& fileName, vorlan::Stream& stream);
     void restore() const;
+    void fillInLists() const;
 
     std::unique_ptr<MeshObjectList> m_meshObjects;
     std::string m_sourceName;
     StreamSource m_source;
     // The lists were handed to a drawing; the source gives them back.
     mutable bool m_consumed = false;
+    // A read may have left groups holding lists compactly.
+    mutable bool m_compactLists = false;
     std::uint64_t m_structureRevision = 0;
     std::int64_t m_lastReadLineNumber = 0;
 };

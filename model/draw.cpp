@@ -34,6 +34,45 @@ std::uint64_t hashVertex(const DrawVertex& v) {
 
 bool isDrawn(const MeshObject& mesh) { return mesh.visible && mesh.mode == MeshObjectMode::FaceGroups; }
 
+// Where a group's corners find their normal and texture-coordinate indices:
+// the group's own lists, or its position list where a list repeats it (held
+// compactly); a null texCoords: the group has none.
+struct CornerLists {
+    const std::int32_t* normals;
+    const std::int32_t* texCoords;
+};
+
+// Throws the model's consistency error when a list held in full is shorter
+// than the group's corners (a texture-coordinate list may also be empty).
+CornerLists cornerListsOf(const ObjFaceGroup& group) {
+    const std::size_t corners = group.vertexIndices.size();
+    if ((!group.normalsRepeatPositions() && group.normalIndices.size() < corners) ||
+        (!group.texCoordsRepeatPositions() && !group.texCoordIndices.empty() &&
+         group.texCoordIndices.size() < corners))
+        throw ModelAssertion(drawingCountsText());
+    const std::int32_t* positions = group.vertexIndices.data();
+    return {group.normalsRepeatPositions() ? positions : group.normalIndices.data(),
+            group.texCoordsRepeatPositions() ? positions
+            : group.texCoordIndices.empty()  ? nullptr
+                                             : group.texCoordIndices.data()};
+}
+
+// Absent for a polygon corner is any negative index; a strip counts only -1 as absent.
+bool inRange(std::int32_t index, std::size_t count) { return index >= 0 && static_cast<std::size_t>(index) < count; }
+
+bool cornersInRange(const MeshObject& mesh, const ObjFaceGroup& group, const CornerLists& lists, std::size_t first,
+                    std::size_t count, bool strip) {
+    for (std::size_t c = first; c < first + count; ++c) {
+        if (!inRange(group.vertexIndices[c], mesh.positions.size())) return false;
+        const std::int32_t normal = lists.normals[c];
+        if ((strip ? normal != -1 : normal >= 0) && !inRange(normal, mesh.normals.size())) return false;
+        if (lists.texCoords == nullptr) continue;
+        const std::int32_t texCoord = lists.texCoords[c];
+        if ((strip ? texCoord != -1 : texCoord >= 0) && !inRange(texCoord, mesh.texCoords.size())) return false;
+    }
+    return true;
+}
+
 class GeometryBuilder {
 public:
     GeometryBuilder(DrawGeometry& out, bool merge) : m_out(out), m_merge(merge) {}
@@ -76,9 +115,7 @@ public:
 
     void addGroup(const MeshObject& mesh, const ObjFaceGroup& group) {
         const std::size_t corners = group.vertexIndices.size();
-        if (group.normalIndices.size() < corners ||
-            (!group.texCoordIndices.empty() && group.texCoordIndices.size() < corners))
-            throw ModelAssertion(drawingCountsText());
+        m_lists = cornerListsOf(group);
         if (group.mode() == ObjFaceGroupMode::Strip) {
             addStrip(mesh, group);
             return;
@@ -99,37 +136,18 @@ public:
     }
 
 private:
-    // Absent for a polygon corner is any negative index; a strip counts only -1 as absent.
-    static bool inRange(std::int32_t index, std::size_t count) {
-        return index >= 0 && static_cast<std::size_t>(index) < count;
-    }
-
-    static bool cornersInRange(const MeshObject& mesh, const ObjFaceGroup& group,
-                               std::size_t first, std::size_t count, bool strip) {
-        const bool textured = !group.texCoordIndices.empty();
-        for (std::size_t c = first; c < first + count; ++c) {
-            if (!inRange(group.vertexIndices[c], mesh.positions.size())) return false;
-            const std::int32_t normal = group.normalIndices[c];
-            if ((strip ? normal != -1 : normal >= 0) && !inRange(normal, mesh.normals.size())) return false;
-            if (!textured) continue;
-            const std::int32_t texCoord = group.texCoordIndices[c];
-            if ((strip ? texCoord != -1 : texCoord >= 0) && !inRange(texCoord, mesh.texCoords.size())) return false;
-        }
-        return true;
-    }
-
     // Applies the corner's own normal and texture coordinate, when it has them,
     // and returns the vertex as drawn with the values current after that.
     DrawVertex corner(const MeshObject& mesh, const ObjFaceGroup& group, std::size_t c) {
-        const std::int32_t normal = group.normalIndices[c];
+        const std::int32_t normal = m_lists.normals[c];
         if (normal >= 0) {
             const Vector3f& n = mesh.normals[static_cast<std::size_t>(normal)];
             m_current.normal[0] = n.x;
             m_current.normal[1] = n.y;
             m_current.normal[2] = n.z;
         }
-        if (!group.texCoordIndices.empty() && group.texCoordIndices[c] >= 0) {
-            const TexPoint& t = mesh.texCoords[static_cast<std::size_t>(group.texCoordIndices[c])];
+        if (m_lists.texCoords != nullptr && m_lists.texCoords[c] >= 0) {
+            const TexPoint& t = mesh.texCoords[static_cast<std::size_t>(m_lists.texCoords[c])];
             m_current.texCoord[0] = t.x;
             m_current.texCoord[1] = t.y;
         }
@@ -143,7 +161,7 @@ private:
                     std::size_t count) {
         // A polygon with an index outside its list is skipped whole: none of it
         // is drawn and the current normal and texture coordinate stay as they were.
-        if (!cornersInRange(mesh, group, first, count, false)) return;
+        if (!cornersInRange(mesh, group, m_lists, first, count, false)) return;
         if (count < 3) {
             // Nothing visible, but its corners still set the current values.
             for (std::size_t c = first; c < first + count; ++c) corner(mesh, group, c);
@@ -162,7 +180,7 @@ private:
     void addStrip(const MeshObject& mesh, const ObjFaceGroup& group) {
         const std::size_t count = group.vertexIndices.size();
         // Like a polygon, a strip with an index outside its list is skipped whole.
-        if (!cornersInRange(mesh, group, 0, count, true)) return;
+        if (!cornersInRange(mesh, group, m_lists, 0, count, true)) return;
         if (count < 3) {
             for (std::size_t c = 0; c < count; ++c) corner(mesh, group, c);
             return;
@@ -196,14 +214,14 @@ private:
         DrawVertex v{{p.x, p.y, p.z},
                      {m_current.normal[0], m_current.normal[1], m_current.normal[2]},
                      {m_current.texCoord[0], m_current.texCoord[1]}};
-        if (const std::int32_t normal = group.normalIndices[c]; inRange(normal, mesh.normals.size())) {
+        if (const std::int32_t normal = m_lists.normals[c]; inRange(normal, mesh.normals.size())) {
             const Vector3f& n = mesh.normals[static_cast<std::size_t>(normal)];
             v.normal[0] = n.x;
             v.normal[1] = n.y;
             v.normal[2] = n.z;
         }
-        if (!group.texCoordIndices.empty()) {
-            if (const std::int32_t texCoord = group.texCoordIndices[c]; inRange(texCoord, mesh.texCoords.size())) {
+        if (m_lists.texCoords != nullptr) {
+            if (const std::int32_t texCoord = m_lists.texCoords[c]; inRange(texCoord, mesh.texCoords.size())) {
                 const TexPoint& t = mesh.texCoords[static_cast<std::size_t>(texCoord)];
                 v.texCoord[0] = t.x;
                 v.texCoord[1] = t.y;
@@ -273,6 +291,7 @@ private:
     DrawGeometry& m_out;
     const bool m_merge;
     CurrentAttributes m_current;
+    CornerLists m_lists{};  // the current group's
     std::vector<std::uint32_t> m_ids;  // the current polygon's vertex numbers
     std::vector<std::uint64_t> m_table;
     // Per position of every drawn mesh object, the number of the vertex last
@@ -307,19 +326,37 @@ std::uint64_t attributeSlot(std::int32_t normal, std::int32_t texCoord) {
 std::int32_t slotNormal(std::uint64_t slot) { return std::int32_t(std::uint32_t(slot) - 2u); }
 std::int32_t slotTexCoord(std::uint64_t slot) { return std::int32_t(std::uint32_t(slot >> 32) - 2u); }
 
-// buildDrawing for one drawn mesh object. The first pass reads the faces in
-// order: each corner's vertex is its position, unless that position was met
-// before with other attributes, which makes a further vertex (looked up by
-// position and attributes, never by value). The second reads the positions
-// in order and makes the vertices. Only the indices, a slot per position and
-// the further vertices are held besides the mesh.
+// A taker's LetGo for a list handed to it: gives the memory back where the
+// list may go (the drawing's own, or the mesh's when taken apart).
+template <class T>
+DrawingSink::LetGo letGoOf(PodList<T>& list, bool mayGo) {
+    if (!mayGo) return [](std::size_t) {};
+    return [&list](std::size_t count) { list.discard(0, count); };
+}
+
+// OpenGL's defaults, drawn until a corner sets its own.
+constexpr Vector3f kDefaultNormal{0, 0, 1};
+constexpr TexPoint kDefaultTexCoord{0, 0};
+
+// buildDrawing for one drawn mesh object. The faces are read in order and
+// their triangles handed over as they come: each corner's vertex is its
+// position, unless that position was met before with other attributes, which
+// makes a further vertex (looked up by position and attributes, never by
+// value). Then each vertex list is made and handed over in turn, or handed
+// over as the mesh holds it where it is the mesh's own list. Only a slot per
+// position and the further vertices are held besides the mesh, and none of
+// that when every group's lists repeat its positions (then every vertex is
+// its position's).
 class PositionDrawing {
 public:
-    PositionDrawing(MeshObject& mesh, bool consume) : m_mesh(mesh), m_consume(consume) {}
+    PositionDrawing(MeshObject& mesh, bool consume, DrawingSink& sink)
+        : m_mesh(mesh), m_consume(consume), m_sink(sink) {}
 
-    void build(DrawingSink& sink) {
+    void build() {
+        m_positionCount = m_mesh.positions.size();
         chooseIndexLists();
-        reserve();
+        if (!m_repeatsOnly) m_slots.resize(m_positionCount);
+        m_chunk.reserve(kChunk);
         for (std::size_t g = 0; g < m_mesh.faceGroups.count(); ++g) {
             // Only OBJ face groups exist in this program; other kinds draw nothing.
             auto* group = dynamic_cast<ObjFaceGroup*>(&m_mesh.faceGroups[g]);
@@ -332,22 +369,18 @@ public:
             }
         }
         if (m_consume) m_mesh.faceGroups.clear();
-        numberVertices();
-        sink.indices(m_indices.data(), m_indices.size());
-        m_indices = PodList<std::uint32_t>();
-        // The vertices are made in memory of their own rather than straight
-        // into the taker's: a software OpenGL clears a whole buffer when it is
-        // made, which would add it to the mesh's lists before they can go.
-        PodList<DrawVertex> vertices;
-        vertices.resizeForOverwrite(m_drawnPositions + m_further.size());
-        makeFurtherVertices(vertices);
-        makePositionVertices(vertices);
-        if (m_consume) {
-            m_mesh.positions = Vector3fList();
-            m_mesh.normals = Vector3fList();
-            m_mesh.texCoords = TexPointList();
+        handTriangles();
+        if (!m_anyTriangle) {
+            // Nothing is drawn: no vertex is needed either.
+            const DrawingSink::LetGo nothing = [](std::size_t) {};
+            m_sink.positions(nullptr, 0, nothing);
+            m_sink.normals(nullptr, 0, nothing);
+            m_sink.texCoords(nullptr, 0, nothing);
+            return;
         }
-        sink.vertices(vertices.data(), vertices.size());
+        handPositions();
+        handAttribute(m_mesh.normals, slotNormal, kDefaultNormal, &DrawingSink::normals, false);
+        handAttribute(m_mesh.texCoords, slotTexCoord, kDefaultTexCoord, &DrawingSink::texCoords, true);
     }
 
 private:
@@ -359,49 +392,42 @@ private:
 
     // How many corners or positions are read between two hand-backs of the lists' memory.
     static constexpr std::size_t kDiscardStep = std::size_t(1) << 17;
+    // How many triangle indices are handed over at a time.
+    static constexpr std::size_t kChunk = 3 * 16384;
 
-    void reserve() {
-        std::size_t triangleCorners = 0;
+    // Checks every group's lists before anything is drawn and notes where its
+    // corners find their indices. When taking the mesh apart, a list that
+    // repeats the position indices goes at once, before the drawing needs
+    // memory of its own.
+    void chooseIndexLists() {
+        m_lists.assign(m_mesh.faceGroups.count(), CornerLists{});
+        m_repeatsOnly = true;
         for (std::size_t g = 0; g < m_mesh.faceGroups.count(); ++g) {
-            const auto* group = dynamic_cast<const ObjFaceGroup*>(&m_mesh.faceGroups[g]);
+            auto* group = dynamic_cast<ObjFaceGroup*>(&m_mesh.faceGroups[g]);
             if (!group) continue;
+            CornerLists lists = cornerListsOf(*group);
+            const std::int32_t* positions = group->vertexIndices.data();
             const std::size_t corners = group->vertexIndices.size();
-            if (group->mode() == ObjFaceGroupMode::Strip) {
-                if (corners >= 3) triangleCorners += (corners - 2) * 3;
-                continue;
-            }
-            for (const std::int32_t size : group->polygonSizes())
-                if (size >= 3) triangleCorners += (static_cast<std::size_t>(size) - 2) * 3;
+            const auto repeats = [&](const std::int32_t* list) {
+                return list == positions ||
+                       (list != nullptr && std::memcmp(list, positions, corners * sizeof(std::int32_t)) == 0);
+            };
+            if (repeats(lists.normals)) lists.normals = positions;
+            if (repeats(lists.texCoords)) lists.texCoords = positions;
+            if (m_consume) group->compactRepeatedIndices();
+            if (lists.normals != positions || lists.texCoords != positions) m_repeatsOnly = false;
+            m_lists[g] = lists;
         }
-        m_indices.reserve(triangleCorners);
-        m_slots.resize(m_mesh.positions.size());
-    }
-
-    static bool inRange(std::int32_t index, std::size_t count) {
-        return index >= 0 && static_cast<std::size_t>(index) < count;
-    }
-
-    // As GeometryBuilder::cornersInRange, through the group's index lists in use.
-    bool cornersInRange(const ObjFaceGroup& group, std::size_t first, std::size_t count,
-                        bool strip) const {
-        for (std::size_t c = first; c < first + count; ++c) {
-            if (!inRange(group.vertexIndices[c], m_mesh.positions.size())) return false;
-            const std::int32_t normal = m_normalIndices[c];
-            if ((strip ? normal != -1 : normal >= 0) && !inRange(normal, m_mesh.normals.size())) return false;
-            if (m_texCoordIndices == nullptr) continue;
-            const std::int32_t texCoord = m_texCoordIndices[c];
-            if ((strip ? texCoord != -1 : texCoord >= 0) && !inRange(texCoord, m_mesh.texCoords.size()))
-                return false;
-        }
-        return true;
     }
 
     // Takes the corner's own normal and texture coordinate, when it has them,
     // as the current ones and returns the number of its vertex.
-    std::uint32_t corner(const ObjFaceGroup& group, std::size_t c) {
-        if (m_normalIndices[c] >= 0) m_normal = m_normalIndices[c];
-        if (m_texCoordIndices != nullptr && m_texCoordIndices[c] >= 0) m_texCoord = m_texCoordIndices[c];
+    std::uint32_t corner(const ObjFaceGroup& group, const CornerLists& lists, std::size_t c) {
         const auto position = static_cast<std::uint32_t>(group.vertexIndices[c]);
+        // Every drawn corner has its own normal and texture coordinate, those of its position.
+        if (m_repeatsOnly) return position;
+        if (lists.normals[c] >= 0) m_normal = lists.normals[c];
+        if (lists.texCoords != nullptr && lists.texCoords[c] >= 0) m_texCoord = lists.texCoords[c];
         const std::uint64_t slot = attributeSlot(m_normal, m_texCoord);
         std::uint64_t& held = m_slots[position];
         if (held == 0) held = slot;
@@ -409,102 +435,73 @@ private:
         return static_cast<std::uint32_t>(m_slots.size()) + furtherVertex(position, slot);
     }
 
-    // Which lists a group's normal and texture-coordinate indices are read from.
-    struct IndexLists {
-        bool normalsRepeatPositions = false;
-        bool texCoordsRepeatPositions = false;
-    };
-
-    // Checks every group's lists before anything is drawn. When taking the
-    // mesh apart, a list that repeats the position indices (an exporter that
-    // writes v, vt and vn lines in step makes them so) goes at once, before
-    // the drawing needs memory of its own, and the position indices stand in
-    // for it.
-    void chooseIndexLists() {
-        m_lists.assign(m_mesh.faceGroups.count(), IndexLists{});
-        for (std::size_t g = 0; g < m_mesh.faceGroups.count(); ++g) {
-            auto* group = dynamic_cast<ObjFaceGroup*>(&m_mesh.faceGroups[g]);
-            if (!group) continue;
-            const std::size_t corners = group->vertexIndices.size();
-            if (group->normalIndices.size() < corners ||
-                (!group->texCoordIndices.empty() && group->texCoordIndices.size() < corners))
-                throw ModelAssertion(drawingCountsText());
-            const auto repeatsPositions = [&](const IntList& list) {
-                return m_consume && corners != 0 && !list.empty() &&
-                       std::memcmp(list.data(), group->vertexIndices.data(), corners * sizeof(std::int32_t)) == 0;
-            };
-            if (repeatsPositions(group->normalIndices)) {
-                group->normalIndices = IntList();
-                m_lists[g].normalsRepeatPositions = true;
-            }
-            if (repeatsPositions(group->texCoordIndices)) {
-                group->texCoordIndices = IntList();
-                m_lists[g].texCoordsRepeatPositions = true;
-            }
-        }
-    }
-
-    void addGroup(ObjFaceGroup& group, const IndexLists& lists) {
+    void addGroup(ObjFaceGroup& group, const CornerLists& lists) {
         const std::size_t corners = group.vertexIndices.size();
-        m_normalIndices = lists.normalsRepeatPositions ? group.vertexIndices.data() : group.normalIndices.data();
-        m_texCoordIndices = lists.texCoordsRepeatPositions ? group.vertexIndices.data()
-                            : group.texCoordIndices.empty()  ? nullptr
-                                                             : group.texCoordIndices.data();
         if (group.mode() == ObjFaceGroupMode::Strip) {
-            addStrip(group);
+            addStrip(group, lists);
             return;
         }
-        std::size_t first = 0, discarded = 0;
+        std::size_t first = 0, discarded = 0, polygon = 0;
         for (const std::int32_t size : group.polygonSizes()) {
             // Sizes that run past the corners (a group not built by addCorner)
             // end the group: nothing is read beyond its lists.
             if (size < 0 || static_cast<std::size_t>(size) > corners - first) return;
-            addPolygon(group, first, static_cast<std::size_t>(size));
+            addPolygon(group, lists, first, static_cast<std::size_t>(size));
             first += static_cast<std::size_t>(size);
+            ++polygon;
             if (m_consume && first - discarded >= kDiscardStep) {
                 group.vertexIndices.discard(0, first);
                 group.normalIndices.discard(0, first);
                 group.texCoordIndices.discard(0, first);
+                group.discardPolygonSizes(polygon);
                 discarded = first;
             }
         }
     }
 
-    void addPolygon(const ObjFaceGroup& group, std::size_t first, std::size_t count) {
+    void addPolygon(const ObjFaceGroup& group, const CornerLists& lists, std::size_t first, std::size_t count) {
         // A polygon with an index outside its list is skipped whole: none of it
         // is drawn and the current normal and texture coordinate stay as they were.
-        if (!cornersInRange(group, first, count, false)) return;
+        if (!cornersInRange(m_mesh, group, lists, first, count, false)) return;
         if (count < 3) {
             // Nothing visible, but its corners still set the current values.
-            for (std::size_t c = first; c < first + count; ++c) corner(group, c);
+            for (std::size_t c = first; c < first + count; ++c) corner(group, lists, c);
             return;
         }
         m_ids.clear();
-        for (std::size_t c = first; c < first + count; ++c) m_ids.push_back(corner(group, c));
-        for (std::size_t i = 2; i < count; ++i) {
-            m_indices.push_back(m_ids[0]);
-            m_indices.push_back(m_ids[i - 1]);
-            m_indices.push_back(m_ids[i]);
-        }
+        for (std::size_t c = first; c < first + count; ++c) m_ids.push_back(corner(group, lists, c));
+        for (std::size_t i = 2; i < count; ++i) addTriangle(m_ids[0], m_ids[i - 1], m_ids[i]);
     }
 
-    void addStrip(const ObjFaceGroup& group) {
+    void addStrip(const ObjFaceGroup& group, const CornerLists& lists) {
         const std::size_t count = group.vertexIndices.size();
         // Like a polygon, a strip with an index outside its list is skipped whole.
-        if (!cornersInRange(group, 0, count, true)) return;
+        if (!cornersInRange(m_mesh, group, lists, 0, count, true)) return;
         if (count < 3) {
-            for (std::size_t c = 0; c < count; ++c) corner(group, c);
+            for (std::size_t c = 0; c < count; ++c) corner(group, lists, c);
             return;
         }
         m_ids.clear();
-        for (std::size_t c = 0; c < count; ++c) m_ids.push_back(corner(group, c));
+        for (std::size_t c = 0; c < count; ++c) m_ids.push_back(corner(group, lists, c));
         for (std::size_t i = 0; i + 2 < count; ++i) {
             // Every second triangle swaps its first two corners to keep the strip's winding.
             const bool odd = i % 2 != 0;
-            m_indices.push_back(m_ids[odd ? i + 1 : i]);
-            m_indices.push_back(m_ids[odd ? i : i + 1]);
-            m_indices.push_back(m_ids[i + 2]);
+            addTriangle(m_ids[odd ? i + 1 : i], m_ids[odd ? i : i + 1], m_ids[i + 2]);
         }
+    }
+
+    void addTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        m_chunk.push_back(a);
+        m_chunk.push_back(b);
+        m_chunk.push_back(c);
+        if (m_chunk.size() + 3 > kChunk) handTriangles();
+    }
+
+    void handTriangles() {
+        if (m_chunk.empty()) return;
+        m_anyTriangle = true;
+        m_sink.triangles(m_chunk.data(), m_chunk.size());
+        m_chunk.clear();
     }
 
     static std::uint64_t furtherHash(std::uint32_t position, std::uint64_t slot) {
@@ -540,57 +537,26 @@ private:
         m_furtherTable.swap(table);
     }
 
-    // Positions drawn get the numbers 0, 1, ... in position order, the further
-    // vertices the numbers after them; the indices are renumbered to match.
-    void numberVertices() {
-        const std::size_t positions = m_slots.size();
-        m_drawnBelow.assign(positions / 64 + 1, 0);
-        m_drawnBits.assign(positions / 64 + 1, 0);
-        std::uint32_t drawn = 0;
-        for (std::size_t p = 0; p < positions; ++p) {
-            if (p % 64 == 0) m_drawnBelow[p / 64] = drawn;
-            if (m_slots[p] == 0) continue;
-            m_drawnBits[p / 64] |= std::uint64_t(1) << (p % 64);
-            ++drawn;
-        }
-        m_drawnPositions = drawn;
-        for (std::uint32_t& index : m_indices) {
-            if (index < positions) {
-                const std::uint64_t below = m_drawnBits[index / 64] & ((std::uint64_t(1) << (index % 64)) - 1);
-                index = m_drawnBelow[index / 64] + static_cast<std::uint32_t>(std::popcount(below));
-            } else {
-                index = drawn + (index - static_cast<std::uint32_t>(positions));
-            }
-        }
-        std::vector<std::uint32_t>().swap(m_drawnBelow);
-        std::vector<std::uint64_t>().swap(m_drawnBits);
-    }
-
-    DrawVertex vertexOf(std::uint32_t position, std::uint64_t slot) const {
-        const Vector3f& p = m_mesh.positions[position];
-        DrawVertex v{{p.x, p.y, p.z}, {0, 0, 1}, {0, 0}};
-        if (const std::int32_t normal = slotNormal(slot); normal >= 0) {
-            const Vector3f& n = m_mesh.normals[static_cast<std::size_t>(normal)];
-            v.normal[0] = n.x;
-            v.normal[1] = n.y;
-            v.normal[2] = n.z;
-        }
-        if (const std::int32_t texCoord = slotTexCoord(slot); texCoord >= 0) {
-            const TexPoint& t = m_mesh.texCoords[static_cast<std::size_t>(texCoord)];
-            v.texCoord[0] = t.x;
-            v.texCoord[1] = t.y;
-        }
-        return v;
-    }
-
-    void makeFurtherVertices(PodList<DrawVertex>& vertices) {
-        for (const FurtherVertex& vertex : m_further)
-            vertices[m_drawnPositions + vertex.number] = vertexOf(vertex.position, vertex.slot);
-        std::vector<FurtherVertex>().swap(m_further);
+    // The positions, then those of the further vertices; taking the mesh
+    // apart, those are added to the mesh's own list (which grows in place).
+    void handPositions() {
+        Vector3fList& positions = m_mesh.positions;
+        const std::size_t count = positions.size();
         std::vector<FurtherVertex>().swap(m_furtherTable);
+        if (m_further.empty()) {
+            m_sink.positions(positions.data(), count, letGoOf(positions, m_consume));
+        } else {
+            Vector3fList made;
+            Vector3fList& out = m_consume ? positions : made;
+            if (!m_consume) out = positions;
+            out.resize(count + m_further.size());
+            for (const FurtherVertex& vertex : m_further) out[count + vertex.number] = out[vertex.position];
+            m_sink.positions(out.data(), out.size(), letGoOf(out, true));
+        }
+        if (m_consume) positions = Vector3fList();
     }
 
-    // The normals and texture coordinates are read through the slots, in any
+    // The normals or texture coordinates are read through the slots, in any
     // order: each huge page of them is given back after the last position
     // that reads it.
     template <class T>
@@ -614,47 +580,99 @@ private:
         static constexpr std::size_t kGiven = ~std::size_t(0);
     };
 
-    void makePositionVertices(PodList<DrawVertex>& vertices) {
-        const std::size_t positions = m_slots.size();
-        PageUse<Vector3f> normalPages(m_mesh.normals);
-        PageUse<TexPoint> texCoordPages(m_mesh.texCoords);
-        if (m_consume) {
-            for (std::size_t p = 0; p < positions; ++p) {
-                if (m_slots[p] == 0) continue;
-                if (const std::int32_t normal = slotNormal(m_slots[p]); normal >= 0)
-                    normalPages.read(static_cast<std::size_t>(normal), p);
-                if (const std::int32_t texCoord = slotTexCoord(m_slots[p]); texCoord >= 0)
-                    texCoordPages.read(static_cast<std::size_t>(texCoord), p);
+    // The normals or texture coordinates (`list`, its index in a slot got by
+    // `indexOf`) of the vertices: the mesh's own list when every drawn position
+    // takes its own entry and there are no further vertices, else made. The
+    // last list made also lets the slots go as it reads them.
+    template <class T>
+    void handAttribute(PodList<T>& list, std::int32_t (*indexOf)(std::uint64_t), const T& absent,
+                       void (DrawingSink::*hand)(const T*, std::size_t, const DrawingSink::LetGo&), bool last) {
+        const std::size_t positions = m_positionCount;
+        const auto value = [&](std::int32_t index) { return index >= 0 ? list[static_cast<std::size_t>(index)] : absent; };
+        if (m_further.empty() && list.size() >= positions && ownEntries(indexOf)) {
+            (m_sink.*hand)(list.data(), positions, letGoOf(list, m_consume));
+            if (m_consume) list = PodList<T>();
+        } else {
+            PodList<T> made;
+            made.resizeForOverwrite(positions + m_further.size());
+            for (const FurtherVertex& vertex : m_further) made[positions + vertex.number] = value(indexOf(vertex.slot));
+            PageUse<T> pages(list);
+            if (m_consume && !m_repeatsOnly) {
+                for (std::size_t p = 0; p < positions; ++p)
+                    if (const std::int32_t index = indexOf(m_slots[p]); index >= 0)
+                        pages.read(static_cast<std::size_t>(index), p);
             }
+            for (std::size_t p = 0; p < positions; ++p) {
+                if (m_repeatsOnly)
+                    made[p] = p < list.size() ? list[p] : absent;
+                else
+                    made[p] = m_slots[p] == 0 ? absent : value(indexOf(m_slots[p]));
+                if (!m_consume || (p % kDiscardStep != kDiscardStep - 1 && p + 1 < positions)) continue;
+                if (m_repeatsOnly)
+                    list.discard(0, p + 1);
+                else
+                    pages.giveBack(list, p + 1);
+                if (last) m_slots.discard(0, p + 1);
+            }
+            // The mesh's list goes before the taker makes its copy.
+            if (m_consume) list = PodList<T>();
+            (m_sink.*hand)(made.data(), made.size(), letGoOf(made, true));
         }
-        std::size_t next = 0;
-        for (std::size_t p = 0; p < positions; ++p) {
-            if (m_slots[p] != 0) vertices[next++] = vertexOf(static_cast<std::uint32_t>(p), m_slots[p]);
-            if (!m_consume || (p % kDiscardStep != kDiscardStep - 1 && p + 1 < positions)) continue;
-            m_mesh.positions.discard(0, p + 1);
-            m_slots.discard(0, p + 1);
-            normalPages.giveBack(m_mesh.normals, p + 1);
-            texCoordPages.giveBack(m_mesh.texCoords, p + 1);
+        if (last) {
+            m_slots = PodList<std::uint64_t>();
+            std::vector<FurtherVertex>().swap(m_further);
         }
-        m_slots = PodList<std::uint64_t>();
+    }
+
+    // Whether every drawn position takes the entry of its own number.
+    bool ownEntries(std::int32_t (*indexOf)(std::uint64_t)) const {
+        if (m_repeatsOnly) return true;
+        for (std::size_t p = 0; p < m_slots.size(); ++p)
+            if (m_slots[p] != 0 && indexOf(m_slots[p]) != static_cast<std::int32_t>(p)) return false;
+        return true;
     }
 
     MeshObject& m_mesh;
     const bool m_consume;
+    DrawingSink& m_sink;
+    // Every group's normal and texture-coordinate lists repeat its positions.
+    bool m_repeatsOnly = true;
+    bool m_anyTriangle = false;
+    std::size_t m_positionCount = 0;
     std::int32_t m_normal = -1;
     std::int32_t m_texCoord = -1;
-    std::vector<IndexLists> m_lists;                  // per group
-    const std::int32_t* m_normalIndices = nullptr;    // the current group's
-    const std::int32_t* m_texCoordIndices = nullptr;  // null: the group has none
-    PodList<std::uint32_t> m_indices;
+    std::vector<CornerLists> m_lists;  // per group
+    std::vector<std::uint32_t> m_chunk;  // triangles not handed over yet
     PodList<std::uint64_t> m_slots;  // per position: the attributes of its first corner (attributeSlot)
     std::vector<std::uint32_t> m_ids;  // the current polygon's vertex numbers
     std::vector<FurtherVertex> m_further;       // in the order they were met
     std::vector<FurtherVertex> m_furtherTable;  // their lookup
-    std::size_t m_drawnPositions = 0;
-    std::vector<std::uint32_t> m_drawnBelow;  // per 64 positions, how many drawn positions precede them
-    std::vector<std::uint64_t> m_drawnBits;
 };
+
+// Hands a drawing made whole over in the sink's pieces.
+void handOver(const DrawGeometry& geometry, DrawingSink& sink) {
+    sink.triangles(geometry.indices.data(), geometry.indices.size());
+    const std::size_t count = geometry.vertices.size();
+    Vector3fList positions, normals;
+    TexPointList texCoords;
+    positions.resizeForOverwrite(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const DrawVertex& v = geometry.vertices[k];
+        positions[k] = {v.position[0], v.position[1], v.position[2]};
+    }
+    sink.positions(positions.data(), count, letGoOf(positions, true));
+    positions = Vector3fList();
+    normals.resizeForOverwrite(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const DrawVertex& v = geometry.vertices[k];
+        normals[k] = {v.normal[0], v.normal[1], v.normal[2]};
+    }
+    sink.normals(normals.data(), count, letGoOf(normals, true));
+    normals = Vector3fList();
+    texCoords.resizeForOverwrite(count);
+    for (std::size_t k = 0; k < count; ++k) texCoords[k] = {geometry.vertices[k].texCoord[0], geometry.vertices[k].texCoord[1]};
+    sink.texCoords(texCoords.data(), count, letGoOf(texCoords, true));
+}
 
 }  // namespace
 
@@ -674,14 +692,12 @@ void buildDrawingOf(MeshObjectList& meshObjects, bool consume, DrawingSink& sink
             ++drawnCount;
         }
         if (drawnCount == 1) {
-            PositionDrawing(*drawn, consume).build(sink);
+            PositionDrawing(*drawn, consume, sink).build();
         } else {
             // A corner's current values can come from another object's lists there.
             DrawGeometry geometry = buildMergedDrawGeometry(meshObjects);
             if (consume) meshObjects.clear();
-            sink.indices(geometry.indices.data(), geometry.indices.size());
-            std::vector<std::uint32_t>().swap(geometry.indices);
-            sink.vertices(geometry.vertices.data(), geometry.vertices.size());
+            handOver(geometry, sink);
         }
     } catch (...) {
         if (consume) meshObjects.clear();

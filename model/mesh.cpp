@@ -43,6 +43,37 @@ void ObjFaceGroup::polygonComplete() {
     m_pendingCorners = 0;
 }
 
+void ObjFaceGroup::holdRepeatsCompactly() {
+    if (!vertexIndices.empty()) throw ModelAssertion(holdCompactlyText());
+    m_normalsRepeatPositions = m_texCoordsRepeatPositions = true;
+}
+
+void ObjFaceGroup::expandNormalIndices() {
+    if (!m_normalsRepeatPositions) return;
+    m_normalsRepeatPositions = false;
+    normalIndices = vertexIndices;
+}
+
+void ObjFaceGroup::expandTexCoordIndices() {
+    if (!m_texCoordsRepeatPositions) return;
+    m_texCoordsRepeatPositions = false;
+    texCoordIndices = vertexIndices;
+}
+
+void ObjFaceGroup::compactRepeatedIndices() {
+    const auto repeats = [this](const IntList& list) {
+        return list.size() == vertexIndices.size() && std::equal(list.begin(), list.end(), vertexIndices.begin());
+    };
+    if (!m_normalsRepeatPositions && repeats(normalIndices)) {
+        normalIndices = IntList();
+        m_normalsRepeatPositions = true;
+    }
+    if (!m_texCoordsRepeatPositions && repeats(texCoordIndices)) {
+        texCoordIndices = IntList();
+        m_texCoordsRepeatPositions = true;
+    }
+}
+
 void ObjFaceGroup::shrinkToFit() {
     vertexIndices.shrink_to_fit();
     normalIndices.shrink_to_fit();

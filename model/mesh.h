@@ -112,12 +112,35 @@ public:
     void setMode(ObjFaceGroupMode mode);
 
     // Appends one corner to the three index lists and counts it as pending.
+    // A list held compactly stays empty while the corners repeat the
+    // position indices in it.
     void addCorner(std::int32_t vertexIndex, std::int32_t normalIndex, std::int32_t texCoordIndex) {
+        if (m_normalsRepeatPositions && normalIndex != vertexIndex) expandNormalIndices();
+        if (m_texCoordsRepeatPositions && texCoordIndex != vertexIndex) expandTexCoordIndices();
         vertexIndices.push_back(vertexIndex);
-        normalIndices.push_back(normalIndex);
-        texCoordIndices.push_back(texCoordIndex);
+        if (!m_normalsRepeatPositions) normalIndices.push_back(normalIndex);
+        if (!m_texCoordsRepeatPositions) texCoordIndices.push_back(texCoordIndex);
         ++m_pendingCorners;
     }
+
+    // A normal or texture-coordinate list that repeats the position list
+    // corner for corner (an exporter that writes v, vt and vn lines in step
+    // writes "f 7/7/7 8/8/8 ...") can be held compactly: empty, with its
+    // repeatsPositions flag set. holdRepeatsCompactly, on a group without
+    // corners (ModelAssertion, holdCompactlyText), holds both so until a
+    // corner differs; the reader holds its groups so, and BaseMesh fills them
+    // in before anyone but a drawing looks at them. Code that reads the lists
+    // directly expands them first.
+    void holdRepeatsCompactly();
+    bool normalsRepeatPositions() const { return m_normalsRepeatPositions; }
+    bool texCoordsRepeatPositions() const { return m_texCoordsRepeatPositions; }
+    // A compactly held list gets its entries again, one per corner, and is
+    // held in full from then on.
+    void expandNormalIndices();
+    void expandTexCoordIndices();
+    // A list held in full that repeats the position list is let go and held
+    // compactly (a drawing that takes the mesh apart does this).
+    void compactRepeatedIndices();
     // Polygon mode only (ModelAssertion, polygonCompleteText): the pending
     // corners, however few, become one polygon.
     void polygonComplete();
@@ -130,10 +153,16 @@ public:
 
     std::string groupName;  // UTF-8; empty for unnamed and strip groups
 
+    // The sizes of polygons [0, count) will not be read again (a drawing that
+    // takes the mesh apart has read them): see PodList::discard.
+    void discardPolygonSizes(std::size_t count) { m_polygonSizes.discard(0, count); }
+
 private:
     ObjFaceGroupMode m_mode = ObjFaceGroupMode::Strip;
     IntList m_polygonSizes;
     std::int32_t m_pendingCorners = 0;
+    bool m_normalsRepeatPositions = false;
+    bool m_texCoordsRepeatPositions = false;
 };
 
 // The ordered face groups of one mesh object; owns them.

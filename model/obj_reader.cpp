@@ -1,5 +1,6 @@
 #include "model/obj_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -389,6 +390,7 @@ private:
     void readStrip(std::string_view rest) {
         // Created in strip mode, unnamed and unregistered.
         m_current = &m_mesh.faceGroups.add<ObjFaceGroup>();
+        m_current->holdRepeatsCompactly();
         m_currentName.clear();
         addCorners(rest);
     }
@@ -405,6 +407,9 @@ private:
         auto& group = m_mesh.faceGroups.add<ObjFaceGroup>();
         group.groupName = ansiToUtf8(name);
         group.setMode(ObjFaceGroupMode::Polygons);
+        // Most models write "f 7/7/7": then only the position list is held
+        // while reading (BaseMesh fills the others in for whoever reads them).
+        group.holdRepeatsCompactly();
         RegisteredGroup entry{std::string(name), &group};
         if (found != m_registry.end())
             found->second = std::move(entry);
@@ -420,6 +425,14 @@ private:
             if (!group) continue;
             group->shrinkToFit();
             if (group->mode() != ObjFaceGroupMode::Polygons) continue;
+            if (group->normalsRepeatPositions()) {
+                // Each corner's normal index is its position's: only a corner
+                // whose position index is absent lacks a normal.
+                const bool everyNormal = std::all_of(group->vertexIndices.begin(), group->vertexIndices.end(),
+                                                     [](std::int32_t index) { return index >= 0; });
+                if (everyNormal) continue;
+                group->expandNormalIndices();
+            }
             std::size_t first = 0;
             for (const std::int32_t size : group->polygonSizes()) {
                 const auto n = static_cast<std::size_t>(size);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The window's peak memory and first frame against f3d's, on the benchmark's
-# large model (bench_make_obj 2000000, seed 1234) and on the sample, in one run
-# under one Xvfb; OTHER=DIR adds another build's window (main's) alongside.
-# Installs f3d (Debian package) when missing; the large model is kept in WORK.
+# two large models (bench_make_obj 2000000 and bench_make_obj --grid 2000000,
+# seed 1234) and on the sample, in one run under one Xvfb; OTHER=DIR adds
+# another build's window (main's) alongside. Installs f3d (Debian package)
+# when missing; the large models are kept in WORK.
 # Usage: bench/window/window_memory.sh   (ROUNDS=N, BUILD=DIR, OTHER=DIR, WORK=DIR)
 set -euo pipefail
 source "$(dirname "$0")/../f3d_setup.sh"

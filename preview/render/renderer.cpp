@@ -48,19 +48,49 @@ Mat4 objectFrame(const Scene& scene, bool withFreeForm) {
     return frame;
 }
 
-// Draws `indexCount` indices of the bound vertex array as triangles, in
-// batches with at most two in flight. A software rasteriser keeps every
-// triangle of a draw (about 170 bytes each) until it has rasterised it, so one
-// draw of a million triangles held more memory than the model itself; a
-// graphics card overlaps the batches as it would the single draw.
-void drawTriangles(const GlApi& gl, std::size_t indexCount) {
-    constexpr std::size_t kBatch = 3 * 65536;
+}  // namespace
+
+// At most MeshUpload::kBatchTriangles triangles. Their indices are 16-bit
+// above a base vertex where all their vertices lie within 65,536 of the
+// lowest (neighbouring triangles of a model mostly share nearby vertices),
+// else 32-bit. A batch may draw from vertex buffers of its own that hold only
+// its vertices, from its lowest on (then its indices count from there).
+struct IndexBatch {
+    unsigned buffer = 0;
+    int count = 0;
+    GLenum type = GL_UNSIGNED_INT;
+    int baseVertex = 0;
+    std::uint32_t low = 0, high = 0;  // its lowest and highest vertex
+    unsigned attributes[3] = {0, 0, 0};  // its own vertex buffers, or none: the mesh's
+};
+
+namespace {
+
+// Position, normal, texture coordinate: 3, 3 and 2 floats, each from its own buffer.
+constexpr GLint kAttributeSizes[3] = {3, 3, 2};
+
+// Points the bound vertex array's three attributes at `buffers`.
+void pointAttributes(const GlApi& gl, const unsigned (&buffers)[3]) {
+    for (GLuint i = 0; i < 3; ++i) {
+        gl.BindBuffer(GL_ARRAY_BUFFER, buffers[i]);
+        gl.VertexAttribPointer(i, kAttributeSizes[i], GL_FLOAT, GL_FALSE, 0, nullptr);
+    }
+}
+
+// Draws the batches of the bound vertex array as triangles, with at most two
+// in flight. A software rasteriser keeps every triangle of a draw (about 170
+// bytes each) until it has rasterised it, so one draw of a million triangles
+// held more memory than the model itself; a graphics card overlaps the
+// batches as it would a single draw.
+void drawTriangles(const GlApi& gl, const std::vector<IndexBatch>& batches) {
     GLsync previous = nullptr;
-    for (std::size_t first = 0; first < indexCount; first += kBatch) {
-        const std::size_t count = std::min(kBatch, indexCount - first);
-        gl.DrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT,
-                        reinterpret_cast<const void*>(first * sizeof(std::uint32_t)));
-        if (first + count == indexCount) break;
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+        const IndexBatch& batch = batches[b];
+        const bool own = batch.attributes[0] != 0;
+        if (own) pointAttributes(gl, batch.attributes);
+        gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch.buffer);
+        gl.DrawElementsBaseVertex(GL_TRIANGLES, batch.count, batch.type, nullptr, own ? 0 : batch.baseVertex);
+        if (b + 1 == batches.size()) break;
         GLsync issued = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         if (previous) {
             // A lost context fails the wait; the draw then goes on unbounded.
@@ -74,24 +104,124 @@ void drawTriangles(const GlApi& gl, std::size_t indexCount) {
     if (previous) gl.DeleteSync(previous);
 }
 
-// Hands a drawing to the bound vertex array's buffers, timing the hand-over.
-struct MeshUpload final : model::DrawingSink {
-    explicit MeshUpload(const GlApi& api) : gl(&api) {}
-    void indices(const std::uint32_t* indices, std::size_t count) override {
-        const auto start = std::chrono::steady_clock::now();
-        gl->BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(count * sizeof(std::uint32_t)), indices, GL_STATIC_DRAW);
-        indexCount = count;
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// Hands a drawing to the bound vertex array's buffers, timing the hand-over:
+// the triangles in batches of kBatchTriangles, each in an index buffer of its
+// own, so that no more than one batch is ever held beside the GPU's copy.
+// A software OpenGL clears a buffer's whole memory when it is made, so a
+// vertex list copied into one buffer is held twice for a moment; where the
+// batches allow (inOwnBuffers), each batch's vertices go into buffers of its
+// own instead, and each piece of the list is let go once copied.
+class MeshUpload final : public model::DrawingSink {
+public:
+    static constexpr std::size_t kBatchTriangles = 65536;
+
+    MeshUpload(const GlApi& api, std::vector<IndexBatch>& batches,
+               const unsigned (&attributes)[3])
+        : m_gl(api), m_batches(batches), m_attributes(attributes) {
+        m_pending.reserve(3 * kBatchTriangles);
     }
-    void vertices(const model::DrawVertex* vertices, std::size_t count) override {
+
+    void triangles(const std::uint32_t* indices, std::size_t count) override {
         const auto start = std::chrono::steady_clock::now();
-        gl->BufferData(GL_ARRAY_BUFFER, GLsizeiptr(count * sizeof(model::DrawVertex)), vertices, GL_STATIC_DRAW);
-        vertexCount = count;
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        while (count != 0) {
+            const std::size_t taken = std::min(count, 3 * kBatchTriangles - m_pending.size());
+            m_pending.insert(m_pending.end(), indices, indices + taken);
+            indices += taken;
+            count -= taken;
+            if (m_pending.size() == 3 * kBatchTriangles) flush();
+        }
+        m_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    const GlApi* gl;
-    std::size_t indexCount = 0, vertexCount = 0;
-    double seconds = 0;
+    void positions(const model::Vector3f* positions, std::size_t count, const LetGo& letGo) override {
+        flush();
+        m_ownBuffers = inOwnBuffers(count);
+        attribute(0, positions, sizeof(model::Vector3f), count, letGo);
+        m_vertexCount = count;
+    }
+    void normals(const model::Vector3f* normals, std::size_t count, const LetGo& letGo) override {
+        attribute(1, normals, sizeof(model::Vector3f), count, letGo);
+    }
+    void texCoords(const model::TexPoint* texCoords, std::size_t count, const LetGo& letGo) override {
+        attribute(2, texCoords, sizeof(model::TexPoint), count, letGo);
+    }
+
+    std::size_t indexCount() const { return m_indexCount; }
+    std::size_t vertexCount() const { return m_vertexCount; }
+    double seconds() const { return m_seconds; }
+
+private:
+    // Whether every batch can draw from buffers of its own: its indices are
+    // 16-bit, the batches run through the vertices in order (so a piece of
+    // a list, once copied, is not read again) and overlap little (so little
+    // is copied twice).
+    bool inOwnBuffers(std::size_t vertexCount) const {
+        if (m_batches.empty()) return false;
+        std::size_t copied = 0;
+        for (std::size_t b = 0; b < m_batches.size(); ++b) {
+            const IndexBatch& batch = m_batches[b];
+            if (batch.type != GL_UNSIGNED_SHORT) return false;
+            if (b > 0 && (batch.low < m_batches[b - 1].low || batch.high < m_batches[b - 1].high)) return false;
+            copied += batch.high - batch.low + 1;
+        }
+        return copied <= vertexCount + vertexCount / 8;
+    }
+
+    void attribute(int which, const void* data, std::size_t size, std::size_t count, const LetGo& letGo) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!m_ownBuffers) {
+            m_gl.BindBuffer(GL_ARRAY_BUFFER, m_attributes[which]);
+            m_gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(count * size), data, GL_STATIC_DRAW);
+        } else {
+            const auto* bytes = static_cast<const unsigned char*>(data);
+            for (std::size_t b = 0; b < m_batches.size(); ++b) {
+                IndexBatch& batch = m_batches[b];
+                m_gl.GenBuffers(1, &batch.attributes[which]);
+                m_gl.BindBuffer(GL_ARRAY_BUFFER, batch.attributes[which]);
+                m_gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr((batch.high - batch.low + 1) * size), bytes + batch.low * size,
+                                GL_STATIC_DRAW);
+                letGo(b + 1 < m_batches.size() ? m_batches[b + 1].low : count);
+            }
+        }
+        m_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    // The pending triangles become one batch.
+    void flush() {
+        if (m_pending.empty()) return;
+        const auto [low, high] = std::minmax_element(m_pending.begin(), m_pending.end());
+        IndexBatch batch;
+        batch.count = int(m_pending.size());
+        batch.low = *low;
+        batch.high = *high;
+        const void* data = m_pending.data();
+        std::size_t bytes = m_pending.size() * sizeof(std::uint32_t);
+        if (*high - *low <= 0xFFFF) {
+            m_short.resize(m_pending.size());
+            for (std::size_t k = 0; k < m_pending.size(); ++k) m_short[k] = std::uint16_t(m_pending[k] - *low);
+            batch.type = GL_UNSIGNED_SHORT;
+            batch.baseVertex = int(*low);
+            data = m_short.data();
+            bytes = m_short.size() * sizeof(std::uint16_t);
+        } else {
+            batch.type = GL_UNSIGNED_INT;
+        }
+        m_gl.GenBuffers(1, &batch.buffer);
+        // Bound to the mesh's vertex array, which every batch's draw rebinds.
+        m_gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch.buffer);
+        m_gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(bytes), data, GL_STATIC_DRAW);
+        m_batches.push_back(batch);
+        m_indexCount += m_pending.size();
+        m_pending.clear();
+    }
+
+    const GlApi& m_gl;
+    std::vector<IndexBatch>& m_batches;
+    const unsigned (&m_attributes)[3];
+    std::vector<std::uint32_t> m_pending;
+    std::vector<std::uint16_t> m_short;
+    std::size_t m_indexCount = 0, m_vertexCount = 0;
+    bool m_ownBuffers = false;
+    double m_seconds = 0;
 };
 
 }  // namespace
@@ -108,15 +238,9 @@ SceneRenderer::SceneRenderer(const ProcResolver& resolve) : m_gl(std::make_uniqu
     }
 
     gl.GenVertexArrays(1, &m_meshVao);
-    gl.GenBuffers(1, &m_meshVertices);
-    gl.GenBuffers(1, &m_meshIndices);
+    gl.GenBuffers(3, m_meshAttributes);
     gl.BindVertexArray(m_meshVao);
-    gl.BindBuffer(GL_ARRAY_BUFFER, m_meshVertices);
-    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_meshIndices);
-    using model::DrawVertex;
-    gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(offsetof(DrawVertex, position)));
-    gl.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(offsetof(DrawVertex, normal)));
-    gl.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(offsetof(DrawVertex, texCoord)));
+    pointAttributes(gl, m_meshAttributes);
     for (GLuint i = 0; i < 3; ++i) gl.EnableVertexAttribArray(i);
 
     gl.GenVertexArrays(1, &m_axisVao);
@@ -140,15 +264,39 @@ void SceneRenderer::release() {
     if (m_axisProgram) gl.DeleteProgram(m_axisProgram);
     if (m_meshVao) gl.DeleteVertexArrays(1, &m_meshVao);
     if (m_axisVao) gl.DeleteVertexArrays(1, &m_axisVao);
-    const GLuint buffers[] = {m_meshVertices, m_meshIndices, m_axisVertices};
-    for (GLuint buffer : buffers)
+    deleteBatches();
+    for (GLuint& buffer : m_meshAttributes) {
         if (buffer) gl.DeleteBuffers(1, &buffer);
+        buffer = 0;
+    }
+    if (m_axisVertices) gl.DeleteBuffers(1, &m_axisVertices);
     if (m_texture) gl.DeleteTextures(1, &m_texture);
     m_meshProgram = m_axisProgram = m_meshVao = m_axisVao = 0;
-    m_meshVertices = m_meshIndices = m_axisVertices = m_texture = 0;
-    m_indexCount = 0;
+    m_axisVertices = m_texture = 0;
     m_meshBuilt = m_textureSeen = m_textured = false;
     m_axisLength = -1;
+}
+
+void SceneRenderer::deleteBatches() {
+    for (const IndexBatch& batch : m_batches) {
+        m_gl->DeleteBuffers(1, &batch.buffer);
+        for (const unsigned buffer : batch.attributes)
+            if (buffer) m_gl->DeleteBuffers(1, &buffer);
+    }
+    m_batches.clear();
+    m_indexCount = 0;
+}
+
+void SceneRenderer::dropDrawing() {
+    const GlApi& gl = *m_gl;
+    deleteBatches();
+    for (const GLuint buffer : m_meshAttributes) {
+        gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+        gl.BufferData(GL_ARRAY_BUFFER, 0, nullptr, GL_STATIC_DRAW);
+    }
+    // The bound vertex array may point at a batch's own buffers.
+    pointAttributes(gl, m_meshAttributes);
+    m_vertexCount = 0;
 }
 
 void SceneRenderer::syncMesh(const Scene& scene) {
@@ -161,8 +309,9 @@ void SceneRenderer::syncMesh(const Scene& scene) {
     const auto start = std::chrono::steady_clock::now();
     const GlApi& gl = *m_gl;
     gl.BindVertexArray(m_meshVao);
-    gl.BindBuffer(GL_ARRAY_BUFFER, m_meshVertices);
-    MeshUpload upload(gl);
+    // The old drawing goes before the new one is made.
+    dropDrawing();
+    MeshUpload upload(gl, m_batches, m_meshAttributes);
     try {
         // Taken apart as it is drawn when the document can give it again: the
         // mesh and its drawing are never both held whole.
@@ -170,20 +319,18 @@ void SceneRenderer::syncMesh(const Scene& scene) {
             model::consumeIntoDrawing(*taken, upload);
         else
             model::buildDrawing(form.meshObjects(), upload);
+        m_indexCount = upload.indexCount();
+        m_vertexCount = upload.vertexCount();
     } catch (const std::exception& e) {
         // A mesh that cannot be drawn shows nothing, as an interrupted draw
         // would; the error waits for the caller to report it.
         m_drawError = e.what();
-        upload = MeshUpload(gl);
-        upload.indices(nullptr, 0);
-        upload.vertices(nullptr, 0);
+        dropDrawing();
     }
-    m_vertexCount = upload.vertexCount;
-    m_indexCount = upload.indexCount;
     gl.BindVertexArray(0);
     gl.BindBuffer(GL_ARRAY_BUFFER, 0);
     m_lastUploadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    m_lastGeometrySeconds = m_lastUploadSeconds - upload.seconds;
+    m_lastGeometrySeconds = m_lastUploadSeconds - upload.seconds();
 }
 
 void SceneRenderer::syncTexture(const Scene& scene) {
@@ -312,7 +459,7 @@ void SceneRenderer::drawMesh(const Scene& scene, const float* viewData, const fl
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_2D, m_textured ? m_texture : 0);
     gl.BindVertexArray(m_meshVao);
-    drawTriangles(gl, m_indexCount);
+    drawTriangles(gl, m_batches);
     gl.BindTexture(GL_TEXTURE_2D, 0);
 }
 

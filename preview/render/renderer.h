@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QImage>
 
@@ -18,6 +19,8 @@
 namespace vorlan::preview {
 
 struct GlApi;
+// One draw of the mesh's triangles, with its indices in a buffer of its own (renderer.cpp).
+struct IndexBatch;
 
 // The picture SceneRenderer::renderImage reads back: RGB888, or RGBA with the
 // drawing's alpha, premultiplied by it (which holds for a drawing whose
@@ -73,9 +76,16 @@ private:
     void drawMesh(const Scene& scene, const float* view, const float* projection);
     void drawAxes(const Scene& scene, const float* view, const float* projection, int width, int height);
 
+    void deleteBatches();
+    // Deletes the mesh's drawing and points the mesh's vertex array at its
+    // own (then empty) vertex buffers; with the vertex array bound.
+    void dropDrawing();
+
     std::unique_ptr<GlApi> m_gl;
     unsigned m_meshProgram = 0, m_axisProgram = 0;
-    unsigned m_meshVao = 0, m_meshVertices = 0, m_meshIndices = 0;
+    // One buffer a vertex attribute: the drawing hands them over one by one.
+    unsigned m_meshVao = 0, m_meshAttributes[3] = {0, 0, 0};
+    std::vector<IndexBatch> m_batches;
     unsigned m_axisVao = 0, m_axisVertices = 0;
     unsigned m_texture = 0;
     std::size_t m_indexCount = 0;

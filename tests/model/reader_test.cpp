@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -382,6 +383,63 @@ TEST(ObjReaderText, AFailedReadKeepsWhatCameBeforeAndComputesNoNormals) {
     // The offending f line's corners were added to the strip before it failed.
     EXPECT_EQ(ints(group(m, 1).vertexIndices), Ints({0, 1, 2, 1, 0}));
     EXPECT_EQ(mesh.structureRevision(), 0u);
+}
+
+// While reading, a normal or texture-coordinate list that repeats the
+// position list ("f 7/7/7") is held compactly: a drawing that takes the lists
+// finds it so; whoever asks for the mesh's lists gets every list in full, with
+// the entries a reader holding them in full makes.
+TEST(ObjReaderText, ListsInStepAreHeldCompactlyAndFilledInForWhoeverReadsThem) {
+    struct Case {
+        const char* name;
+        std::string text;
+        Ints normals, texCoords;  // of the first group, in full
+        bool normalsCompact, texCoordsCompact;  // as a drawing takes them
+    };
+    const Case cases[] = {
+        {"every corner in step", std::string(kPreamble) + "f 1/1/1 2/2/2 3/3/3\n", {0, 1, 2}, {0, 1, 2}, true, true},
+        {"a later corner's normal differs", std::string(kPreamble) + "f 1/1/1 2/2/2 3/3/3\nf 1/1/2 2/2/2 3/3/3\n",
+         {0, 1, 2, 1, 1, 2}, {0, 1, 2, 0, 1, 2}, false, true},
+        {"no texture coordinates", std::string(kPreamble) + "f 1//1 2//2 3//3\n", {0, 1, 2}, {-1, -1, -1}, true, false},
+        {"no normals: computed ones", std::string(kPreamble) + "f 1/1 2/2 3/3\n", {3, 4, 5}, {0, 1, 2}, false, true},
+        {"an absent position gets a computed normal", std::string(kPreamble) + "f 1/1/1 2/2/2 0/0/0\n", {0, 1, 3},
+         {0, 1, -1}, false, true},
+        {"relative indices into lists of other lengths", std::string(kPreamble) + "f -3/-3/-3 -2/-2/-2 -1/-1/-1\n",
+         {0, 1, 2}, {0, 1, 2}, false, false},
+        {"a strip in step", std::string(kPreamble) + "t 1/1/1 2/2/2 3/3/3\nq 2/2/2\n", {0, 1, 2, 1}, {0, 1, 2, 1}, true,
+         true},
+        {"a strip without normals", std::string(kPreamble) + "t 1/1 2/2 3/3\n", {-1, -1, -1}, {0, 1, 2}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BaseMesh mesh;
+        ASSERT_EQ(loadFailure(c.text, mesh).kind, LoadFailure::None);
+        // The same bytes again for the lists once a drawing has taken them.
+        const std::string text = c.text;
+        mesh.setSource("dummy.obj", [text] {
+            auto stream = std::make_unique<MemoryStream>();
+            stream->write(text.data(), text.size());
+            stream->setPosition(0);
+            return stream;
+        });
+        const ObjFaceGroup& taken = group((*mesh.meshObjectsToConsume())[0], 0);
+        EXPECT_EQ(taken.normalsRepeatPositions(), c.normalsCompact);
+        EXPECT_EQ(taken.normalIndices.empty(), c.normalsCompact);
+        EXPECT_EQ(taken.texCoordsRepeatPositions(), c.texCoordsCompact);
+        EXPECT_EQ(taken.texCoordIndices.empty(), c.texCoordsCompact);
+
+        const ObjFaceGroup& full = group(mesh.meshObjects()[0], 0);
+        EXPECT_FALSE(full.normalsRepeatPositions() || full.texCoordsRepeatPositions());
+        EXPECT_EQ(ints(full.normalIndices), c.normals);
+        EXPECT_EQ(ints(full.texCoordIndices), c.texCoords);
+    }
+
+    // A read that fails leaves its lists filled in too.
+    BaseMesh failed;
+    ASSERT_EQ(loadFailure(std::string(kPreamble) + "f 1/1/1 2/2/2 3/3/3\nt 1 2\nf 3 2 1\n", failed).kind,
+              LoadFailure::Assertion);
+    EXPECT_EQ(ints(group(failed.meshObjects()[0], 0).normalIndices), Ints({0, 1, 2}));
+    EXPECT_EQ(ints(group(failed.meshObjects()[0], 0).texCoordIndices), Ints({0, 1, 2}));
 }
 
 // A comment line of `size` bytes without its line end.

@@ -3,9 +3,14 @@
 // through EGL without a display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
+#include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "render_support.h"
 
@@ -279,26 +284,51 @@ TEST_P(SceneRender, AtFocalLength300TheModelVanishesButTheAxesStay) {
 // A large model is drawn in several batches; every one of them lands where
 // the model lies: a unit quad cut into 318,402 triangles, row by row, covers
 // exactly the pixels of the same quad drawn whole.
-TEST_P(SceneRender, AModelOfManyTrianglesCoversWhatItsOutlineCovers) {
+// The unit quad facing the camera cut into 2 x 399 x 399 triangles (more
+// than one batch of the renderer's): its 400 x 400 vertices numbered row by
+// row, or, with `seed`, in a shuffled order (the same triangles, but a
+// batch's vertices then lie far apart). Each vertex has a texture coordinate
+// and a normal of its own ("f 7/7/7 ..."); the texture coordinates run over
+// the picture in a sawtooth (no plane through the positions holds them), so
+// that a triangle drawn through other vertices shows.
+std::string quadCutIntoManyTriangles(unsigned seed = 0) {
     constexpr int kSide = 400;  // vertices per row and column
+    std::vector<int> number(std::size_t(kSide) * kSide);  // a grid point's vertex number
+    std::iota(number.begin(), number.end(), 0);
+    if (seed != 0) std::shuffle(number.begin(), number.end(), std::mt19937(seed));
+    std::vector<int> point(number.size());  // the grid point of each vertex number
+    for (std::size_t k = 0; k < number.size(); ++k) point[std::size_t(number[k])] = int(k);
     std::string grid;
-    grid.reserve(std::size_t(kSide) * kSide * 60);
-    char line[96];
-    for (int row = 0; row < kSide; ++row)
-        for (int column = 0; column < kSide; ++column) {
-            std::snprintf(line, sizeof line, "v 0 %.6f %.6f\n", -0.5 + double(column) / (kSide - 1),
-                          -0.5 + double(row) / (kSide - 1));
-            grid += line;
-        }
-    grid += "vn 1 0 0\n";
+    grid.reserve(std::size_t(kSide) * kSide * 130);
+    char line[192];
+    for (const int p : point) {
+        std::snprintf(line, sizeof line, "v 0 %.6f %.6f\n", -0.5 + double(p % kSide) / (kSide - 1),
+                      -0.5 + double(p / kSide) / (kSide - 1));
+        grid += line;
+    }
+    for (const int p : point) {
+        std::snprintf(line, sizeof line, "vt %.6f %.6f\n", double(p % kSide % 16) / 15, double(p / kSide % 16) / 15);
+        grid += line;
+    }
+    for (const int p : point) {
+        std::snprintf(line, sizeof line, "vn 1 %.4f %.4f\n", 0.5 * std::sin(0.1 * (p % kSide)),
+                      0.5 * std::cos(0.07 * (p / kSide)));
+        grid += line;
+    }
     for (int row = 0; row + 1 < kSide; ++row)
         for (int column = 0; column + 1 < kSide; ++column) {
-            const int corner = row * kSide + column + 1;
-            std::snprintf(line, sizeof line, "f %d//1 %d//1 %d//1 %d//1\n", corner, corner + 1, corner + kSide + 1,
-                          corner + kSide);
+            const int corner = row * kSide + column;
+            const int a = number[corner] + 1, b = number[corner + 1] + 1;
+            const int c = number[corner + kSide + 1] + 1, d = number[corner + kSide] + 1;
+            std::snprintf(line, sizeof line, "f %d/%d/%d %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, b, b, b, c, c, c, d,
+                          d, d);
             grid += line;
         }
-    const QImage many = render({grid});
+    return grid;
+}
+
+TEST_P(SceneRender, AModelOfManyTrianglesCoversWhatItsOutlineCovers) {
+    const QImage many = render({quadCutIntoManyTriangles()});
     const QImage whole = render({facingQuad()});
     ASSERT_FALSE(many.isNull());
     ASSERT_FALSE(whole.isNull());
@@ -308,6 +338,27 @@ TEST_P(SceneRender, AModelOfManyTrianglesCoversWhatItsOutlineCovers) {
             differing += (many.pixel(x, y) == kBackground) != (whole.pixel(x, y) == kBackground) ? 1 : 0;
     EXPECT_EQ(differing, 0);
     keepIfFailed(many);
+}
+
+// The renderer keeps a batch's indices in 16 bits above its lowest vertex
+// where its vertices lie within 65,536 of each other, else in 32; and where
+// the batches run through the vertices in order (the grid numbered row by
+// row), each batch's vertices in buffers of its own, else all in one set of
+// buffers: both draw the same triangles, so the same picture.
+TEST_P(SceneRender, TheSameTrianglesDrawTheSamePixelsHoweverTheirVerticesAreNumbered) {
+    QImage picture(32, 32, QImage::Format_RGB32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) picture.setPixel(x, y, qRgb(8 * x, 8 * y, (37 * x + 91 * y) % 256));
+    const QImage nearby = render({quadCutIntoManyTriangles(), picture});
+    const QImage scattered = render({quadCutIntoManyTriangles(7), picture});
+    ASSERT_FALSE(nearby.isNull());
+    // The picture shows: the quad has many colours.
+    std::set<QRgb> shades;
+    for (int y = 130; y < 230; ++y)
+        for (int x = 140; x < 240; ++x) shades.insert(nearby.pixel(x, y));
+    EXPECT_GT(shades.size(), 20u);
+    EXPECT_TRUE(nearby == scattered);
+    keepIfFailed(scattered);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPaths, SceneRender, testing::ValuesIn(kAllPaths), pathName);

@@ -42,7 +42,7 @@ namespace vorlan::preview {
     X(PFNGLBUFFERDATAPROC, BufferData)                                                                              \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                                                            \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)                                                    \
-    X(PFNGLDRAWELEMENTSPROC, DrawElements)                                                                          \
+    X(PFNGLDRAWELEMENTSBASEVERTEXPROC, DrawElementsBaseVertex)                                                      \
     X(PFNGLDRAWARRAYSPROC, DrawArrays)                                                                              \
     X(PFNGLCREATESHADERPROC, CreateShader)                                                                          \
     X(PFNGLSHADERSOURCEPROC, ShaderSource)                                                                          \

@@ -19,7 +19,7 @@ struct TextReadNotes;
 
 namespace vorlan::cli {
 
-struct OptionSpec {
+struct OptionEntry {
     std::string_view name;       // "--mode" or "-o"
     std::string_view valueName;  // "N"; empty for a flag without value
     std::string_view help;
@@ -46,7 +46,7 @@ struct Command {
     std::string_view name;
     std::string_view usage;    // after "vorlan-cli NAME "
     std::string_view summary;  // one line for --help
-    std::vector<OptionSpec> options;
+    std::vector<OptionEntry> options;
     int (*run)(const ParsedArgs& args);  // returns the exit status; throws vorlan::Error for work errors
 };
 

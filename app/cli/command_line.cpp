@@ -1,7 +1,6 @@
 #include "app/cli/command_line.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -15,7 +14,7 @@ namespace vorlan::cli {
 namespace {
 
 // Options that every command takes, before its name or among its own.
-const std::vector<OptionSpec> kGlobalOptions = {
+const std::vector<OptionEntry> kGlobalOptions = {
     {"--codepage", "N",
      "before or after the command's name: the ANSI code page of text without a byte-order mark and of all "
      "text written, 874, 932, 936, 949, 950 or 1250 to 1258 (default: VORLAN_CODEPAGE, else 1252, on "
@@ -103,14 +102,14 @@ void configure(CLI::App& app) {
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
-void addOptions(CLI::App& app, const std::vector<OptionSpec>& options, const std::string& group) {
-    for (const OptionSpec& spec : options) {
-        const std::string name(spec.name);
-        CLI::Option* option = spec.valueName.empty() ? app.add_flag(name)
-                                                     : app.add_option(name)->type_name(std::string(spec.valueName));
+void addOptions(CLI::App& app, const std::vector<OptionEntry>& options, const std::string& group) {
+    for (const OptionEntry& entry : options) {
+        const std::string name(entry.name);
+        CLI::Option* option = entry.valueName.empty() ? app.add_flag(name)
+                                                      : app.add_option(name)->type_name(std::string(entry.valueName));
         // Help shows a value that may be left out as "--lsl[=FILE.lsl]".
-        if (spec.valueOptional) option->option_text("[=" + std::string(spec.valueName) + "]");
-        option->description(std::string(spec.help))->group(group);
+        if (entry.valueOptional) option->option_text("[=" + std::string(entry.valueName) + "]");
+        option->description(std::string(entry.help))->group(group);
     }
 }
 
@@ -161,8 +160,8 @@ private:
         std::string names;
         for (const CLI::App* command : group.get_subcommands({}))
             names.append(names.empty() ? "" : "|").append(command->get_name());
-        return usageText(UsageText::GroupUsage, {group.get_name(), names}) + "\n\ncommands:\n" +
-               commandEntries(group) + globalOptions(group);
+        return usageText(UsageText::GroupUsage, {group.get_name(), names}) + "\n\ncommands:\n" + commandEntries(group) +
+               globalOptions(group);
     }
 
     static std::string commandHelp(const CLI::App& app, const Command& command) {
@@ -194,7 +193,8 @@ private:
 
     static std::string optionLines(const CLI::App& app, const std::string& group, std::size_t indent) {
         std::string lines;
-        for (const CLI::Option* option : app.get_options([&](const CLI::Option* o) { return o->get_group() == group; })) {
+        for (const CLI::Option* option :
+             app.get_options([&](const CLI::Option* o) { return o->get_group() == group; })) {
             std::string left = option->get_name();
             if (hasOptionalValue(*option))
                 left.append(option->get_option_text());
@@ -219,7 +219,8 @@ CommandTree::CommandTree() : m_program(std::string(kDescription), "vorlan-cli") 
         std::string name(command.name);
         if (const auto space = name.find(' '); space != std::string::npos) {
             const std::string group = name.substr(0, space);
-            const auto groups = m_program.get_subcommands([&](const CLI::App* app) { return app->get_name() == group; });
+            const auto groups =
+                m_program.get_subcommands([&](const CLI::App* app) { return app->get_name() == group; });
             parent = groups.empty() ? nullptr : groups.front();
             if (!parent) {
                 parent = m_program.add_subcommand(group);
@@ -400,7 +401,8 @@ Invocation readCommandLine(const std::vector<std::string>& arguments) {
     const std::string_view name = invocation.command->name;
     const std::vector<std::string> rest(words.begin() + 1 + std::count(name.begin(), name.end(), ' '), words.end());
     // Any --help after the command's name asks for its help, even as a value.
-    if (std::find(rest.begin(), rest.end(), kHelp) != rest.end()) return {Invocation::Kind::Help, nullptr, {}, app.help()};
+    if (std::find(rest.begin(), rest.end(), kHelp) != rest.end())
+        return {Invocation::Kind::Help, nullptr, {}, app.help()};
     try {
         readCommand(app, rest, invocation.args);
     } catch (UsageError& error) {

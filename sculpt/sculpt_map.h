@@ -35,7 +35,11 @@ bool isDetail(int detail);
 // The largest map written: the limit of the pictures the program reads, so
 // every map it writes can be opened again.
 inline constexpr int kMaxMapSide = 32768;
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 inline constexpr long long kMaxMapPixels = 1LL << 28;
+#else
+inline constexpr long long kMaxMapPixels = 1LL << 22;  // a fuzz build's picture limit, for the same reason
+#endif
 
 // The coordinate a channel value gives in the unit prim: c / 255 - 0.5.
 inline float channelCoordinate(std::uint8_t channel) { return static_cast<float>(channel) / 255.0f - 0.5f; }

@@ -16,7 +16,16 @@ namespace vorlan::preview {
 // The program's own picture limit: a header claiming more is refused before
 // anything of that size is allocated. Sculpt maps are held to it too.
 inline constexpr std::int64_t kMaxPictureSide = 32768;
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 28;
+#else
+// A fuzz build reads at most 4 M pixels. A header of a few bytes may claim
+// any size within the limit (a 300-byte metafile drew 18144 x 6037), and such
+// a picture, decoded under the sanitizers, outlasts the fuzzer's hang timeout;
+// the bounded fuzz runs of the test suite then failed or passed by how fast
+// the machine reached that input. Size is not what fuzzing looks for.
+inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 22;
+#endif
 
 // A decoded picture. Color is B G R x a pixel, Alpha one byte a pixel; rows top-down.
 struct DecodedPicture {

@@ -5,11 +5,19 @@
 namespace vorlan::platform {
 
 std::uint64_t holdableBytes() {
-    MEMORYSTATUSEX status{};
-    status.dwLength = sizeof status;
-    if (!::GlobalMemoryStatusEx(&status)) return ~std::uint64_t{0};
-    // The physical memory, or the process's address space where that is less.
-    return status.ullTotalPhys < status.ullTotalVirtual ? status.ullTotalPhys : status.ullTotalVirtual;
+    // Asked once, under the lock of a local static: the answer holds for the
+    // whole run, and Wine's GlobalMemoryStatusEx answers all zeros to a thread
+    // that asks while another's first question is under way (and to any in a
+    // process started within a second of the tick count's wrap).
+    static const std::uint64_t bytes = [] {
+        MEMORYSTATUSEX status{};
+        status.dwLength = sizeof status;
+        if (!::GlobalMemoryStatusEx(&status) || status.ullTotalPhys == 0 || status.ullTotalVirtual == 0)
+            return ~std::uint64_t{0};
+        // The physical memory, or the process's address space where that is less.
+        return status.ullTotalPhys < status.ullTotalVirtual ? status.ullTotalPhys : status.ullTotalVirtual;
+    }();
+    return bytes;
 }
 
 // Every block comes from the heap: the system offers no transparent huge

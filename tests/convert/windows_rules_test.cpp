@@ -1,19 +1,24 @@
 // The Windows forms of the text and path rules (built for Windows only, run
 // under Wine): "\" and the drive colon, full paths by GetFullPathNameW, UTF-8
 // names of any script, the replacement of a file in one step that a failure
-// or a kill leaves whole, and the version record's reader.
+// or a kill leaves whole, files read from several threads at once, and the
+// version record's reader.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <latch>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "convert/error.h"
 #include "convert/text.h"
 #include "platform/library.h"
+#include "platform/memory.h"
 #include "platform/version_record.h"
 #include "tests/support/temp_folder.h"
 
@@ -146,6 +151,42 @@ TEST(WindowsReplace, AKilledSaveLeavesTheOldFileWholeAndNoTemporary) {
     ::CloseHandle(child.hThread);
     EXPECT_EQ(test::readBytes(target), "old\r\n");
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"model.obj"});
+}
+
+// Several files read at once as the program's first reads, as `convert` does
+// with several inputs: each is checked against the memory the program can
+// hold, which Wine told every thread but the first that asked as 0 bytes.
+TEST(WindowsReading, FilesReadFromSeveralThreadsAtOnceAreAllRead) {
+    TempFolder folder;
+    constexpr int kThreads = 8;
+    std::latch start(kThreads);
+    std::vector<std::uint64_t> holdable(kThreads);
+    std::vector<std::string> errors(kThreads);
+    std::vector<std::size_t> lineCounts(kThreads);
+    {
+        std::vector<std::jthread> readers;
+        for (int i = 0; i < kThreads; ++i) {
+            const std::string file = folder.write("model" + std::to_string(i) + ".obj", "v 1 2 3\r\nv 4 5 6\r\n");
+            readers.emplace_back([&, i, file] {
+                start.arrive_and_wait();
+                // Asked bare first, as the opening of a file asks, so that the
+                // threads ask at the same moment.
+                holdable[i] = platform::holdableBytes();
+                try {
+                    LineList lines;
+                    readTextLines(lines, file);
+                    lineCounts[i] = lines.size();
+                } catch (const std::exception& error) {
+                    errors[i] = error.what();
+                }
+            });
+        }
+    }
+    for (int i = 0; i < kThreads; ++i) {
+        EXPECT_GT(holdable[i], std::uint64_t{1} << 20) << "thread " << i;
+        EXPECT_EQ(errors[i], "") << "thread " << i;
+        EXPECT_EQ(lineCounts[i], 2u) << "thread " << i;
+    }
 }
 
 TEST(WindowsVersionRecord, IsReadUnderItsFirstTranslation) {

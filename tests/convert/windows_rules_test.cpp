@@ -155,7 +155,8 @@ TEST(WindowsReplace, AKilledSaveLeavesTheOldFileWholeAndNoTemporary) {
 
 // Several files read at once as the program's first reads, as `convert` does
 // with several inputs: each is checked against the memory the program can
-// hold, which Wine told every thread but the first that asked as 0 bytes.
+// hold, which Wine told as 0 bytes to a thread that asked while another
+// thread's first question was under way.
 TEST(WindowsReading, FilesReadFromSeveralThreadsAtOnceAreAllRead) {
     TempFolder folder;
     constexpr int kThreads = 8;
